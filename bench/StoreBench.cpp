@@ -1,0 +1,103 @@
+// Store-layer benchmarks on a generated database (100,000 products, 200,000 sales).
+// The database is made once in $VENTARA_BENCH_DB (default /tmp/ventara-bench.fdb)
+// and reused by later runs.
+#include "DemoData.h"
+#include "common/Clock.h"
+#include "common/Dialogs.h"
+#include "store/Counters.h"
+#include "store/ErrorCapture.h"
+#include "store/OperationLog.h"
+#include "store/Schema.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <vector>
+
+using namespace ventara;
+
+namespace {
+
+QString benchDatabase() {
+  static QString path = [] {
+    QString p = qEnvironmentVariable("VENTARA_BENCH_DB", QStringLiteral("/tmp/ventara-bench.fdb"));
+    if (!QFile::exists(p)) {
+      fb::Database db;
+      db.create(p);
+      SchemaApplier(db).apply(SchemaApplier::builtinScripts());
+      loadDemoShop(db);
+      generateData(db, 100000, 200000, [](const QString& m) { fprintf(stderr, "%s\n", qPrintable(m)); });
+    }
+    return p;
+  }();
+  return path;
+}
+
+fb::Database& database() {
+  static fb::Database db;
+  if (!db.isAttached()) db.attach(benchDatabase());
+  return db;
+}
+
+std::vector<QString> sampleBarcodes(int n) {
+  fb::Transaction tx(database());
+  fb::Statement st(tx, QStringLiteral("select first 1000 BARRAS from TBPRODUTOS where BARRAS is not null order by COD desc"));
+  std::vector<QString> out;
+  st.execute();
+  while (st.fetch() && int(out.size()) < n) out.push_back(st.row().text("BARRAS"));
+  return out;
+}
+
+void BM_ProductByBarcode(benchmark::State& state) {
+  auto codes = sampleBarcodes(1000);
+  fb::Transaction tx(database());
+  fb::Statement st(tx, QStringLiteral("select * from TBPRODUTOS where BARRAS = :b"));
+  size_t i = 0;
+  for (auto _ : state) {
+    auto row = st.set(QStringLiteral("b"), codes[i++ % codes.size()]).first();
+    benchmark::DoNotOptimize(row);
+  }
+}
+BENCHMARK(BM_ProductByBarcode)->Unit(benchmark::kMicrosecond);
+
+void BM_ListaProdutosBeginsWith(benchmark::State& state) {
+  fb::Transaction tx(database());
+  fb::Statement st(tx, QStringLiteral("select first 100 * from PC_LISTA_PRODUTOS(:dsc)"));
+  const QStringList prefixes = {QStringLiteral("AR%"), QStringLiteral("CAF%"), QStringLiteral("SAB%"), QStringLiteral("LEI%")};
+  int i = 0;
+  for (auto _ : state) {
+    auto rows = st.set(QStringLiteral("dsc"), prefixes[i++ % prefixes.size()]).all();
+    benchmark::DoNotOptimize(rows);
+  }
+}
+BENCHMARK(BM_ListaProdutosBeginsWith)->Unit(benchmark::kMillisecond);
+
+void BM_ProximoCodigo(benchmark::State& state) {
+  Counters counters(database());
+  for (auto _ : state) benchmark::DoNotOptimize(counters.ProximoCodigo(QStringLiteral("benchcounter")));
+}
+BENCHMARK(BM_ProximoCodigo)->Unit(benchmark::kMicrosecond);
+
+void BM_AddLog(benchmark::State& state) {
+  QTemporaryDir dir;
+  ScriptedDialogs dialogs;
+  ErrorCapture errors(dir.filePath(QStringLiteral("EPDV.log")), systemClock(), &dialogs);
+  Counters counters(database());
+  OperationLog log(database(), counters, systemClock(), errors, dialogs);
+  log.setOperador(QStringLiteral("BENCH"));
+  for (auto _ : state) log.addLog(QStringLiteral("VENDA INICIADA A0000001"));
+}
+BENCHMARK(BM_AddLog)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchDatabase();
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,575 @@
+-- Stored procedures of the sale database: stock, product lists, customer balances, sale
+-- maintenance and DAV / pre-sale status. Helpers come before the procedures that call them.
+-- Stock is never read from TBPRODUTOS.ESTOQUE: it is computed from the stock movements
+-- (TBESTOQUESDET) and the items sold afterwards (TBVENDASDET).
+
+SET TERM ^ ;
+
+/* PC_EST_VENDIDO: quantity of a product sold in valid sales from DESDE (inclusive) to ATE (exclusive).
+   GRADE null: items without grade item; GRADE '*': every item of the product; otherwise that grade item.
+   Counts items not cancelled, of sale type, whose sale header is neither cancelled nor a pre-sale/DAV. */
+CREATE OR ALTER PROCEDURE PC_EST_VENDIDO (
+    PROD VARCHAR(14),
+    GRADE VARCHAR(8),
+    DESDE TIMESTAMP,
+    ATE TIMESTAMP)
+RETURNS (
+    QUANTIDADE NUMERIC(18,3))
+AS
+DECLARE VARIABLE DI DATE;
+DECLARE VARIABLE DF DATE;
+BEGIN
+    IF (DESDE IS NULL) THEN DESDE = TIMESTAMP '1900-01-01 00:00:00';
+    IF (ATE IS NULL) THEN ATE = TIMESTAMP '9999-12-31 23:59:59';
+    DI = CAST(DESDE AS DATE);
+    DF = CAST(ATE AS DATE);
+    GRADE = NULLIF(TRIM(GRADE), '');
+    QUANTIDADE = 0;
+    SELECT COALESCE(SUM(D.QUANTIDADE), 0)
+      FROM TBVENDASDET D
+     WHERE D.PRODUTO = :PROD
+       AND D.DATA BETWEEN :DI AND :DF
+       AND D.DATA + COALESCE(D.HORA, TIME '00:00:00') >= :DESDE
+       AND D.DATA + COALESCE(D.HORA, TIME '00:00:00') < :ATE
+       AND (:GRADE = '*'
+            OR (:GRADE IS NULL AND (D.CODGRADE IS NULL OR D.CODGRADE = ''))
+            OR D.CODGRADE = :GRADE)
+       AND COALESCE(D.CANCELADA, 'N') <> 'S'
+       AND COALESCE(D.DAV_CANCELADO, 'N') <> 'S'
+       AND COALESCE(D.TIPO_DOC, 'V') = 'V'
+       AND NOT EXISTS (SELECT 1 FROM TBVENDAS V
+                        WHERE V.COD = D.VENDA
+                          AND (V.CANCELADA = 'S' OR V.DOC_TIPO IN ('P', 'D')))
+      /* only the items of the product since its movement, whatever the index statistics say */
+      PLAN (D INDEX (IX_TBVENDASDET_PRODUTO_DATA))
+      INTO :QUANTIDADE;
+END^
+
+/* PC_EST_LINHA: stock of one stock line (a product without grade item, or one grade item) before ATE
+   (null = now): ESTOQUE of the latest movement of the line (highest ID) minus what was sold since
+   that movement, including the quantity consumed by kits sold in that period (product line only).
+   Without any movement the line starts at 0. */
+CREATE OR ALTER PROCEDURE PC_EST_LINHA (
+    PROD VARCHAR(14),
+    GRADE VARCHAR(8),
+    ATE TIMESTAMP)
+RETURNS (
+    ESTOQUE NUMERIC(18,3))
+AS
+DECLARE VARIABLE BASE NUMERIC(18,3);
+DECLARE VARIABLE DESDE TIMESTAMP;
+DECLARE VARIABLE VENDIDO NUMERIC(18,3);
+DECLARE VARIABLE KIT VARCHAR(8);
+DECLARE VARIABLE QKIT NUMERIC(18,3);
+BEGIN
+    GRADE = NULLIF(TRIM(GRADE), '');
+    IF (ATE IS NULL) THEN ATE = TIMESTAMP '9999-12-31 23:59:59';
+    BASE = 0;
+    DESDE = NULL;
+    IF (GRADE IS NULL) THEN
+        SELECT FIRST 1 COALESCE(M.ESTOQUE, 0),
+               COALESCE(M.DATA, DATE '1900-01-01') + COALESCE(M.HORA, TIME '00:00:00')
+          FROM TBESTOQUESDET M
+         WHERE M.PRODUTO = :PROD
+           AND (M.CODGRADE IS NULL OR M.CODGRADE = '')
+           AND COALESCE(M.DATA, DATE '1900-01-01') + COALESCE(M.HORA, TIME '00:00:00') < :ATE
+         ORDER BY M.ID DESC
+          INTO :BASE, :DESDE;
+    ELSE
+        SELECT FIRST 1 COALESCE(M.ESTOQUE, 0),
+               COALESCE(M.DATA, DATE '1900-01-01') + COALESCE(M.HORA, TIME '00:00:00')
+          FROM TBESTOQUESDET M
+         WHERE M.PRODUTO = :PROD
+           AND M.CODGRADE = :GRADE
+           AND COALESCE(M.DATA, DATE '1900-01-01') + COALESCE(M.HORA, TIME '00:00:00') < :ATE
+         ORDER BY M.ID DESC
+          INTO :BASE, :DESDE;
+
+    EXECUTE PROCEDURE PC_EST_VENDIDO(:PROD, :GRADE, :DESDE, :ATE) RETURNING_VALUES :VENDIDO;
+    ESTOQUE = BASE - VENDIDO;
+
+    IF (GRADE IS NULL) THEN
+        FOR SELECT C.PRODCOMP, COALESCE(C.QUANT, 0)
+              FROM TBPRODCOMP C
+             WHERE C.PRODUTO = :PROD
+               AND C.PRODCOMP IS NOT NULL
+              INTO :KIT, :QKIT
+        DO
+        BEGIN
+            EXECUTE PROCEDURE PC_EST_VENDIDO(:KIT, '*', :DESDE, :ATE) RETURNING_VALUES :VENDIDO;
+            ESTOQUE = ESTOQUE - VENDIDO * QKIT;
+        END
+END^
+
+/* PC_EST_SIMPLES: stock of a product before ATE (null = now), without kit rules: its own line plus,
+   for a grade product, the lines of all its grade items. */
+CREATE OR ALTER PROCEDURE PC_EST_SIMPLES (
+    PROD VARCHAR(14),
+    ATE TIMESTAMP)
+RETURNS (
+    ESTOQUE NUMERIC(18,3))
+AS
+DECLARE VARIABLE TEMGRADE CHAR(1);
+DECLARE VARIABLE CODG VARCHAR(8);
+DECLARE VARIABLE E NUMERIC(18,3);
+BEGIN
+    EXECUTE PROCEDURE PC_EST_LINHA(:PROD, NULL, :ATE) RETURNING_VALUES :ESTOQUE;
+    TEMGRADE = NULL;
+    SELECT P.GRADE FROM TBPRODUTOS P WHERE P.COD = :PROD INTO :TEMGRADE;
+    IF (TEMGRADE = 'S') THEN
+        FOR SELECT G.COD FROM TBPRODGRADE G WHERE G.PRODUTO = :PROD INTO :CODG
+        DO
+        BEGIN
+            EXECUTE PROCEDURE PC_EST_LINHA(:PROD, :CODG, :ATE) RETURNING_VALUES :E;
+            ESTOQUE = ESTOQUE + E;
+        END
+END^
+
+/* PC_EST_PRODUTO: stock of a product before ATE (null = now). A kit (COMPOSTO = SIM with
+   components) has as many units as its scarcest component allows (whole kits); any other product
+   is computed by PC_EST_SIMPLES. */
+CREATE OR ALTER PROCEDURE PC_EST_PRODUTO (
+    PROD VARCHAR(14),
+    ATE TIMESTAMP)
+RETURNS (
+    ESTOQUE NUMERIC(18,3))
+AS
+DECLARE VARIABLE COMPOSTO CHAR(3);
+DECLARE VARIABLE COMP VARCHAR(8);
+DECLARE VARIABLE QCOMP NUMERIC(18,3);
+DECLARE VARIABLE E NUMERIC(18,3);
+DECLARE VARIABLE K NUMERIC(18,3);
+BEGIN
+    COMPOSTO = NULL;
+    SELECT P.COMPOSTO FROM TBPRODUTOS P WHERE P.COD = :PROD INTO :COMPOSTO;
+    ESTOQUE = NULL;
+    IF (COMPOSTO = 'SIM') THEN
+        FOR SELECT C.PRODUTO, C.QUANT
+              FROM TBPRODCOMP C
+             WHERE C.PRODCOMP = :PROD
+               AND C.PRODUTO IS NOT NULL
+               AND C.QUANT > 0
+              INTO :COMP, :QCOMP
+        DO
+        BEGIN
+            EXECUTE PROCEDURE PC_EST_SIMPLES(:COMP, :ATE) RETURNING_VALUES :E;
+            K = FLOOR(E / QCOMP);
+            IF (ESTOQUE IS NULL OR K < ESTOQUE) THEN ESTOQUE = K;
+        END
+    IF (ESTOQUE IS NULL) THEN
+        EXECUTE PROCEDURE PC_EST_SIMPLES(:PROD, :ATE) RETURNING_VALUES :ESTOQUE;
+END^
+
+/* PC_BUSCAR_ESTOQUE: current stock of a product (0 for an unknown code); always one row. */
+CREATE OR ALTER PROCEDURE PC_BUSCAR_ESTOQUE (
+    COD VARCHAR(14))
+RETURNS (
+    ESTOQUE NUMERIC(18,2))
+AS
+DECLARE VARIABLE E NUMERIC(18,3);
+BEGIN
+    EXECUTE PROCEDURE PC_EST_PRODUTO(TRIM(:COD), NULL) RETURNING_VALUES :E;
+    ESTOQUE = COALESCE(E, 0);
+    SUSPEND;
+END^
+
+/* PC_LISTA_PRODUTOS: sellable lines (active products; a grade product gives one line per active
+   grade item) whose product description matches the LIKE pattern DSC (case-sensitive; products
+   are registered in upper case). A leading literal part of the pattern is searched through the
+   DESCRICAO index. ESTOQUE is the current stock of the line; DESCRICAO of a grade line is the
+   product description followed by the grade item text; BARRAS, REFERENCIA and PRECO of a grade
+   item replace the product's when set. */
+CREATE OR ALTER PROCEDURE PC_LISTA_PRODUTOS (
+    DSC VARCHAR(200))
+RETURNS (
+    COD VARCHAR(8),
+    BARRAS VARCHAR(14),
+    REFERENCIA VARCHAR(20),
+    MARCA VARCHAR(20),
+    CURVA CHAR(1),
+    UND VARCHAR(2),
+    DESCRICAO VARCHAR(200),
+    PRECO NUMERIC(18,3),
+    CUSTO_C NUMERIC(18,3),
+    APLICACAO VARCHAR(100),
+    LOCAL VARCHAR(6),
+    ESTOQUE NUMERIC(18,2),
+    CODGRADE VARCHAR(8),
+    MATPRIMA VARCHAR(1),
+    ITEMCONSUMO VARCHAR(1),
+    IMOBILIZADO VARCHAR(1))
+AS
+DECLARE VARIABLE PREFIXO VARCHAR(200);
+DECLARE VARIABLE P1 INTEGER;
+DECLARE VARIABLE P2 INTEGER;
+DECLARE VARIABLE E NUMERIC(18,3);
+BEGIN
+    IF (DSC IS NULL OR DSC = '') THEN DSC = '%';
+    P1 = POSITION('%' IN DSC);
+    P2 = POSITION('_' IN DSC);
+    IF (P1 = 0 OR (P2 > 0 AND P2 < P1)) THEN P1 = P2;
+    IF (P1 = 0) THEN PREFIXO = DSC; ELSE PREFIXO = SUBSTRING(DSC FROM 1 FOR P1 - 1);
+
+    IF (PREFIXO <> '') THEN
+        FOR SELECT P.COD, COALESCE(G.BARRAS, P.BARRAS), COALESCE(G.REFERENCIA, P.REFERENCIA),
+                   P.MARCA, P.CURVA, P.UND,
+                   CASE WHEN G.COD IS NULL THEN P.DESCRICAO
+                        ELSE TRIM(P.DESCRICAO) || ' ' || TRIM(COALESCE(G.DESCRICAO, '')) END,
+                   COALESCE(G.PRECO, P.PRECO), P.CUSTO_C, P.APLICACAO, P.LOCAL, G.COD,
+                   COALESCE(P.MATPRIMA, 'N'), COALESCE(P.ITEMCONSUMO, 'N'), COALESCE(P.IMOBILIZADO, 'N')
+              FROM TBPRODUTOS P
+              LEFT JOIN TBPRODGRADE G
+                ON G.PRODUTO = P.COD AND P.GRADE = 'S' AND COALESCE(G.ATIVO, 'S') <> 'N'
+             WHERE P.DESCRICAO STARTING WITH :PREFIXO
+               AND P.DESCRICAO LIKE :DSC
+               AND COALESCE(P.ATIVO, 'S') <> 'N'
+              INTO :COD, :BARRAS, :REFERENCIA, :MARCA, :CURVA, :UND, :DESCRICAO, :PRECO, :CUSTO_C,
+                   :APLICACAO, :LOCAL, :CODGRADE, :MATPRIMA, :ITEMCONSUMO, :IMOBILIZADO
+        DO
+        BEGIN
+            IF (CODGRADE IS NULL) THEN
+                EXECUTE PROCEDURE PC_EST_PRODUTO(:COD, NULL) RETURNING_VALUES :E;
+            ELSE
+                EXECUTE PROCEDURE PC_EST_LINHA(:COD, :CODGRADE, NULL) RETURNING_VALUES :E;
+            ESTOQUE = COALESCE(E, 0);
+            SUSPEND;
+        END
+    ELSE
+        FOR SELECT P.COD, COALESCE(G.BARRAS, P.BARRAS), COALESCE(G.REFERENCIA, P.REFERENCIA),
+                   P.MARCA, P.CURVA, P.UND,
+                   CASE WHEN G.COD IS NULL THEN P.DESCRICAO
+                        ELSE TRIM(P.DESCRICAO) || ' ' || TRIM(COALESCE(G.DESCRICAO, '')) END,
+                   COALESCE(G.PRECO, P.PRECO), P.CUSTO_C, P.APLICACAO, P.LOCAL, G.COD,
+                   COALESCE(P.MATPRIMA, 'N'), COALESCE(P.ITEMCONSUMO, 'N'), COALESCE(P.IMOBILIZADO, 'N')
+              FROM TBPRODUTOS P
+              LEFT JOIN TBPRODGRADE G
+                ON G.PRODUTO = P.COD AND P.GRADE = 'S' AND COALESCE(G.ATIVO, 'S') <> 'N'
+             WHERE P.DESCRICAO LIKE :DSC
+               AND COALESCE(P.ATIVO, 'S') <> 'N'
+              INTO :COD, :BARRAS, :REFERENCIA, :MARCA, :CURVA, :UND, :DESCRICAO, :PRECO, :CUSTO_C,
+                   :APLICACAO, :LOCAL, :CODGRADE, :MATPRIMA, :ITEMCONSUMO, :IMOBILIZADO
+        DO
+        BEGIN
+            IF (CODGRADE IS NULL) THEN
+                EXECUTE PROCEDURE PC_EST_PRODUTO(:COD, NULL) RETURNING_VALUES :E;
+            ELSE
+                EXECUTE PROCEDURE PC_EST_LINHA(:COD, :CODGRADE, NULL) RETURNING_VALUES :E;
+            ESTOQUE = COALESCE(E, 0);
+            SUSPEND;
+        END
+END^
+
+/* PC_ESTOQUES: the lines of PC_LISTA_PRODUTOS (same selection) with its first ten columns,
+   without computing stock. */
+CREATE OR ALTER PROCEDURE PC_ESTOQUES (
+    DSC VARCHAR(200))
+RETURNS (
+    COD VARCHAR(8),
+    BARRAS VARCHAR(14),
+    REFERENCIA VARCHAR(20),
+    MARCA VARCHAR(20),
+    CURVA CHAR(1),
+    UND VARCHAR(2),
+    DESCRICAO VARCHAR(200),
+    PRECO NUMERIC(18,3),
+    CUSTO_C NUMERIC(18,3),
+    APLICACAO VARCHAR(100))
+AS
+DECLARE VARIABLE PREFIXO VARCHAR(200);
+DECLARE VARIABLE P1 INTEGER;
+DECLARE VARIABLE P2 INTEGER;
+BEGIN
+    IF (DSC IS NULL OR DSC = '') THEN DSC = '%';
+    P1 = POSITION('%' IN DSC);
+    P2 = POSITION('_' IN DSC);
+    IF (P1 = 0 OR (P2 > 0 AND P2 < P1)) THEN P1 = P2;
+    IF (P1 = 0) THEN PREFIXO = DSC; ELSE PREFIXO = SUBSTRING(DSC FROM 1 FOR P1 - 1);
+
+    IF (PREFIXO <> '') THEN
+        FOR SELECT P.COD, COALESCE(G.BARRAS, P.BARRAS), COALESCE(G.REFERENCIA, P.REFERENCIA),
+                   P.MARCA, P.CURVA, P.UND,
+                   CASE WHEN G.COD IS NULL THEN P.DESCRICAO
+                        ELSE TRIM(P.DESCRICAO) || ' ' || TRIM(COALESCE(G.DESCRICAO, '')) END,
+                   COALESCE(G.PRECO, P.PRECO), P.CUSTO_C, P.APLICACAO
+              FROM TBPRODUTOS P
+              LEFT JOIN TBPRODGRADE G
+                ON G.PRODUTO = P.COD AND P.GRADE = 'S' AND COALESCE(G.ATIVO, 'S') <> 'N'
+             WHERE P.DESCRICAO STARTING WITH :PREFIXO
+               AND P.DESCRICAO LIKE :DSC
+               AND COALESCE(P.ATIVO, 'S') <> 'N'
+              INTO :COD, :BARRAS, :REFERENCIA, :MARCA, :CURVA, :UND, :DESCRICAO, :PRECO, :CUSTO_C,
+                   :APLICACAO
+        DO SUSPEND;
+    ELSE
+        FOR SELECT P.COD, COALESCE(G.BARRAS, P.BARRAS), COALESCE(G.REFERENCIA, P.REFERENCIA),
+                   P.MARCA, P.CURVA, P.UND,
+                   CASE WHEN G.COD IS NULL THEN P.DESCRICAO
+                        ELSE TRIM(P.DESCRICAO) || ' ' || TRIM(COALESCE(G.DESCRICAO, '')) END,
+                   COALESCE(G.PRECO, P.PRECO), P.CUSTO_C, P.APLICACAO
+              FROM TBPRODUTOS P
+              LEFT JOIN TBPRODGRADE G
+                ON G.PRODUTO = P.COD AND P.GRADE = 'S' AND COALESCE(G.ATIVO, 'S') <> 'N'
+             WHERE P.DESCRICAO LIKE :DSC
+               AND COALESCE(P.ATIVO, 'S') <> 'N'
+              INTO :COD, :BARRAS, :REFERENCIA, :MARCA, :CURVA, :UND, :DESCRICAO, :PRECO, :CUSTO_C,
+                   :APLICACAO
+        DO SUSPEND;
+END^
+
+/* PC_SALDO_CLIENTE: credit-account figures of one customer (no output when the code is unknown).
+   TOTAL: sum of the installments not paid; VENCIDOS: those of them already due (due date before
+   today); LIMITE: credit limit minus TOTAL; ULTCRED: date of the last installment for credit
+   customers (TIPO beginning with CREDI), of the last valid sale for the others. */
+CREATE OR ALTER PROCEDURE PC_SALDO_CLIENTE (
+    CLIENTE VARCHAR(8))
+RETURNS (
+    CLI VARCHAR(8),
+    NOME VARCHAR(60),
+    TOTAL NUMERIC(18,3),
+    ENDERECO VARCHAR(60),
+    LIMITE NUMERIC(18,3),
+    DATA DATE,
+    ULTCRED DATE,
+    TIPO VARCHAR(15),
+    VENCIDOS NUMERIC(18,3),
+    VIP VARCHAR(1),
+    CPF CHAR(15),
+    CNPJ VARCHAR(15),
+    BAIRRO VARCHAR(30),
+    CIDADE VARCHAR(30))
+AS
+DECLARE VARIABLE LIM NUMERIC(18,3);
+DECLARE VARIABLE TIPOCLI VARCHAR(20);
+BEGIN
+    CLI = NULL;
+    SELECT C.COD, C.NOME, C.ENDERECO, C.LIMITE, C.DATA_CAD, C.TIPO, C.VIP, C.CPF, C.CNPJ,
+           C.BAIRRO, C.CIDADE
+      FROM TBCLIENTES C
+     WHERE C.COD = :CLIENTE
+      INTO :CLI, :NOME, :ENDERECO, :LIM, :DATA, :TIPOCLI, :VIP, :CPF, :CNPJ, :BAIRRO, :CIDADE;
+    IF (CLI IS NULL) THEN EXIT;
+    TIPO = SUBSTRING(TIPOCLI FROM 1 FOR 15);
+
+    SELECT COALESCE(SUM(CR.VALOR), 0),
+           COALESCE(SUM(CASE WHEN CR.VENCIMENTO < CURRENT_DATE THEN CR.VALOR ELSE 0 END), 0)
+      FROM TBCREDIARIO CR
+     WHERE CR.CLIENTE = :CLI
+       AND COALESCE(CR.PAGO, 'N') <> 'S'
+      INTO :TOTAL, :VENCIDOS;
+    LIMITE = COALESCE(LIM, 0) - TOTAL;
+
+    IF (UPPER(TRIM(TIPOCLI)) STARTING WITH 'CREDI') THEN
+        SELECT MAX(CR.DATA) FROM TBCREDIARIO CR WHERE CR.CLIENTE = :CLI INTO :ULTCRED;
+    ELSE
+        SELECT MAX(V.DATA) FROM TBVENDAS V
+         WHERE V.CLIENTE = :CLI
+           AND COALESCE(V.CANCELADA, 'N') <> 'S'
+           AND COALESCE(V.DOC_TIPO, 'V') = 'V'
+          INTO :ULTCRED;
+END^
+
+/* pcsaldos: one row per customer (the given code; every customer when CLIENTE is null) with the
+   credit-account figures of PC_SALDO_CLIENTE. */
+CREATE OR ALTER PROCEDURE PCSALDOS (
+    CLIENTE VARCHAR(8))
+RETURNS (
+    CLI VARCHAR(8),
+    NOME VARCHAR(60),
+    TOTAL NUMERIC(18,3),
+    ENDERECO VARCHAR(60),
+    LIMITE NUMERIC(18,3),
+    DATA DATE,
+    ULTCRED DATE,
+    TIPO VARCHAR(15),
+    VENCIDOS NUMERIC(18,3),
+    VIP VARCHAR(1),
+    CPF CHAR(15),
+    CNPJ VARCHAR(15),
+    BAIRRO VARCHAR(30),
+    CIDADE VARCHAR(30))
+AS
+DECLARE VARIABLE C VARCHAR(8);
+BEGIN
+    IF (CLIENTE IS NOT NULL) THEN
+    BEGIN
+        EXECUTE PROCEDURE PC_SALDO_CLIENTE(:CLIENTE)
+            RETURNING_VALUES :CLI, :NOME, :TOTAL, :ENDERECO, :LIMITE, :DATA, :ULTCRED, :TIPO,
+                             :VENCIDOS, :VIP, :CPF, :CNPJ, :BAIRRO, :CIDADE;
+        IF (CLI IS NOT NULL) THEN SUSPEND;
+    END
+    ELSE
+        FOR SELECT COD FROM TBCLIENTES ORDER BY COD INTO :C
+        DO
+        BEGIN
+            EXECUTE PROCEDURE PC_SALDO_CLIENTE(:C)
+                RETURNING_VALUES :CLI, :NOME, :TOTAL, :ENDERECO, :LIMITE, :DATA, :ULTCRED, :TIPO,
+                                 :VENCIDOS, :VIP, :CPF, :CNPJ, :BAIRRO, :CIDADE;
+            SUSPEND;
+        END
+END^
+
+/* pcsaldoscc: current-account figures of every customer that has current-account entries or whose
+   TIPO begins with CONTA. TOTAL: DEBITO entries minus CREDITO entries; LIMITE: credit limit minus
+   TOTAL; ULTCRED: date of the last DEBITO entry; VENCIDOS: the part of TOTAL made of debits older
+   than the collection period (TBOPCOESGERAIS.DIASCOBRANCA days, 30 when unset), credits paying the
+   oldest debits first. Read with WHERE CLI = :CLIENTE. */
+CREATE OR ALTER PROCEDURE PCSALDOSCC
+RETURNS (
+    CLI VARCHAR(8),
+    NOME VARCHAR(50),
+    TOTAL NUMERIC(18,3),
+    ENDERECO VARCHAR(60),
+    LIMITE NUMERIC(18,3),
+    DATA DATE,
+    ULTCRED DATE,
+    TIPO VARCHAR(15),
+    VENCIDOS NUMERIC(18,3),
+    VIP VARCHAR(1))
+AS
+DECLARE VARIABLE LIM NUMERIC(18,3);
+DECLARE VARIABLE DIAS INTEGER;
+DECLARE VARIABLE CORTE DATE;
+DECLARE VARIABLE DEBANT NUMERIC(18,3);
+DECLARE VARIABLE CRED NUMERIC(18,3);
+BEGIN
+    DIAS = NULL;
+    SELECT FIRST 1 DIASCOBRANCA FROM TBOPCOESGERAIS INTO :DIAS;
+    IF (DIAS IS NULL OR DIAS <= 0) THEN DIAS = 30;
+    CORTE = CURRENT_DATE - DIAS;
+
+    FOR SELECT C.COD, SUBSTRING(C.NOME FROM 1 FOR 50), C.ENDERECO, C.LIMITE, C.DATA_CAD,
+               SUBSTRING(C.TIPO FROM 1 FOR 15), C.VIP
+          FROM TBCLIENTES C
+         WHERE UPPER(C.TIPO) STARTING WITH 'CONTA'
+            OR EXISTS (SELECT 1 FROM TBCCHISTORICO H WHERE H.CLIENTE = C.COD)
+         ORDER BY C.COD
+          INTO :CLI, :NOME, :ENDERECO, :LIM, :DATA, :TIPO, :VIP
+    DO
+    BEGIN
+        SELECT COALESCE(SUM(CASE WHEN UPPER(H.TIPO) STARTING WITH 'DEB' THEN H.VALOR ELSE 0 END), 0),
+               COALESCE(SUM(CASE WHEN UPPER(H.TIPO) STARTING WITH 'CRED' THEN H.VALOR ELSE 0 END), 0),
+               COALESCE(SUM(CASE WHEN UPPER(H.TIPO) STARTING WITH 'DEB' AND H.DATA < :CORTE
+                                 THEN H.VALOR ELSE 0 END), 0),
+               MAX(CASE WHEN UPPER(H.TIPO) STARTING WITH 'DEB' THEN H.DATA END)
+          FROM TBCCHISTORICO H
+         WHERE H.CLIENTE = :CLI
+          INTO :TOTAL, :CRED, :DEBANT, :ULTCRED;
+        TOTAL = TOTAL - CRED;
+        VENCIDOS = DEBANT - CRED;
+        IF (VENCIDOS < 0) THEN VENCIDOS = 0;
+        IF (VENCIDOS > TOTAL) THEN VENCIDOS = TOTAL;
+        IF (VENCIDOS < 0) THEN VENCIDOS = 0;
+        LIMITE = COALESCE(LIM, 0) - TOTAL;
+        SUSPEND;
+    END
+END^
+
+/* PC_EXCLUIR_DADOS_VENDA: deletes what was recorded for a sale that did not complete: payments,
+   stored items, cash movements generated by the sale, card receivables, installments,
+   current-account entries and customer history lines of the sale. The sale header is left to
+   the caller's transaction. */
+CREATE OR ALTER PROCEDURE PC_EXCLUIR_DADOS_VENDA (
+    CDVENDA VARCHAR(8))
+AS
+BEGIN
+    IF (CDVENDA IS NULL OR TRIM(CDVENDA) = '') THEN EXIT;
+    DELETE FROM TBVENDASPAG WHERE VENDA = :CDVENDA;
+    DELETE FROM TBVENDASDET WHERE VENDA = :CDVENDA;
+    DELETE FROM TBCAIXA WHERE CODVENDA = :CDVENDA AND VENDA = 'S';
+    DELETE FROM TBCARTOESCONTAS WHERE VENDA = :CDVENDA;
+    DELETE FROM TBCREDIARIO WHERE NUMERODOC = :CDVENDA;
+    DELETE FROM TBCCHISTORICO WHERE DOCUMENTO = :CDVENDA;
+    DELETE FROM TBHISTCLIENTE WHERE DOC = :CDVENDA;
+END^
+
+/* PC_CANCELA_PV_DAV: puts the pre-sale (TIPO P) or DAV (TIPO D) numbered VENDA back to STATUS. */
+CREATE OR ALTER PROCEDURE PC_CANCELA_PV_DAV (
+    VENDA VARCHAR(10),
+    STATUS VARCHAR(1),
+    TIPO VARCHAR(1))
+AS
+BEGIN
+    UPDATE TBVENDAS
+       SET DAV_STATUS = :STATUS
+     WHERE DAV_NUM = TRIM(:VENDA)
+       AND DOC_TIPO = :TIPO;
+END^
+
+/* PC_DAV_FINALIZADO: marks the DAV numbered VENDA (or whose code is VENDA) as finalised by the
+   fiscal document MODELO / MARCA / COO issued on the device with serial number NUMFAB. */
+CREATE OR ALTER PROCEDURE PC_DAV_FINALIZADO (
+    MODELO VARCHAR(20),
+    MARCA VARCHAR(10),
+    COO VARCHAR(10),
+    VENDA VARCHAR(10),
+    NUMFAB VARCHAR(20))
+AS
+BEGIN
+    UPDATE TBVENDAS
+       SET DAV_STATUS = 'F',
+           DAV_ECF_MODELO = :MODELO,
+           DAV_ECF_MARCA = :MARCA,
+           DAV_ECF_COO = :COO,
+           ECF = COALESCE(:NUMFAB, ECF)
+     WHERE DOC_TIPO = 'D'
+       AND (DAV_NUM = TRIM(:VENDA) OR COD = TRIM(:VENDA));
+END^
+
+/* PC_ATUALIZA_VALOR_DAV: sets the value (VALORBRUTO) of the DAV whose code (or number) is COD. */
+CREATE OR ALTER PROCEDURE PC_ATUALIZA_VALOR_DAV (
+    COD VARCHAR(10),
+    VALOR NUMERIC(18,3))
+AS
+BEGIN
+    UPDATE TBVENDAS
+       SET VALORBRUTO = :VALOR
+     WHERE COD = TRIM(:COD)
+        OR (DOC_TIPO = 'D' AND DAV_NUM = TRIM(:COD));
+END^
+
+/* PC_PRODUTOS_VENDA: the items of a sale that were not cancelled: product code, description (with
+   the grade item text), quantity, total, unit price after the item discount (LIQUIDO) and item ID. */
+CREATE OR ALTER PROCEDURE PC_PRODUTOS_VENDA (
+    CODVENDA VARCHAR(8))
+RETURNS (
+    COD VARCHAR(14),
+    DESCRICAO VARCHAR(110),
+    QUANTIDADE NUMERIC(18,3),
+    TOTAL NUMERIC(18,3),
+    PRECO NUMERIC(18,3),
+    ID INTEGER)
+AS
+BEGIN
+    FOR SELECT TRIM(D.PRODUTO),
+               TRIM(COALESCE(P.DESCRICAO, '')) || COALESCE(' ' || TRIM(G.DESCRICAO), ''),
+               D.QUANTIDADE, D.TOTAL, COALESCE(D.LIQUIDO, D.PRECO), D.ID
+          FROM TBVENDASDET D
+          LEFT JOIN TBPRODUTOS P ON P.COD = D.PRODUTO
+          LEFT JOIN TBPRODGRADE G ON G.COD = D.CODGRADE
+         WHERE D.VENDA = :CODVENDA
+           AND COALESCE(D.CANCELADA, 'N') <> 'S'
+           AND COALESCE(D.DAV_CANCELADO, 'N') <> 'S'
+         ORDER BY D.ID
+          INTO :COD, :DESCRICAO, :QUANTIDADE, :TOTAL, :PRECO, :ID
+    DO SUSPEND;
+END^
+
+/* PC_VENDAS_PAG: the payments of a sale that were not cancelled, one row per payment form with
+   the sum of its amounts. */
+CREATE OR ALTER PROCEDURE PC_VENDAS_PAG (
+    COD VARCHAR(8))
+RETURNS (
+    DESCRICAO VARCHAR(15),
+    TOTAL NUMERIC(18,2))
+AS
+BEGIN
+    FOR SELECT PG.FORMA, SUM(PG.VALOR)
+          FROM TBVENDASPAG PG
+         WHERE PG.VENDA = :COD
+           AND COALESCE(PG.CANCELADA, 'N') <> 'S'
+         GROUP BY PG.FORMA
+          INTO :DESCRICAO, :TOTAL
+    DO SUSPEND;
+END^
+
+SET TERM ; ^

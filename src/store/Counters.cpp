@@ -1,0 +1,52 @@
+#include "store/Counters.h"
+
+namespace ventara {
+
+Counters::Counters(fb::Database& db) : tx_(db) {}
+
+Counters::~Counters() = default;
+
+QString Counters::ProximoCodigo(const QString& name, int width) {
+  const QString campo = name.trimmed().toUpper();
+  try {
+    // The increment is one statement: the row is read and written under its
+    // lock, so two terminals can never both get the same value.
+    if (!update_) {
+      update_ = std::make_unique<fb::Statement>(
+          tx_, QStringLiteral("update TBCODIGOS2 set COD = coalesce(COD, 0) + 1 where ID = "
+                              "(select min(ID) from TBCODIGOS2 where TABELA = :CAMPO) returning COD"));
+    }
+    update_->set(QStringLiteral("CAMPO"), campo).execute();
+    int64_t value = 0;
+    const fb::Row& r = update_->row();
+    if (r.size() > 0 && !r.at(0).null) {
+      value = r.at(0).integer;
+    } else {
+      if (!insert_)
+        insert_ = std::make_unique<fb::Statement>(
+            tx_, QStringLiteral("insert into TBCODIGOS2 (TABELA, COD) values (:CAMPO, 1)"));
+      try {
+        insert_->set(QStringLiteral("CAMPO"), campo).execute();
+        value = 1;
+      } catch (const fb::Error& e) {
+        // Another terminal created the counter at the same moment: draw from its row.
+        if (!e.isUniqueViolation()) throw;
+        tx_.rollback();
+        update_->execute();
+        if (update_->row().size() == 0 || update_->row().at(0).null) throw;
+        value = update_->row().at(0).integer;
+      }
+    }
+    tx_.commit();
+    return QString::number(value).rightJustified(width, u'0');
+  } catch (...) {
+    tx_.rollbackNoThrow();
+    throw;
+  }
+}
+
+QString Counters::codigoComLetra(const QString& letra, const QString& valor) {
+  return letra.left(1) + valor.rightJustified(8, u'0').mid(1, 7);
+}
+
+}  // namespace ventara

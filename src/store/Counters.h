@@ -1,0 +1,31 @@
+#pragma once
+// Named record counters (TBCODIGOS2) shared by every terminal of a sale
+// database. Each draw runs in a short transaction of its own and is committed
+// at once; a draw that meets another terminal's uncommitted draw of the same
+// counter fails at once with the lock-conflict error (no wait, no retry).
+#include "store/firebird/Firebird.h"
+
+#include <memory>
+
+namespace ventara {
+
+class Counters {
+ public:
+  explicit Counters(fb::Database& db);
+  ~Counters();
+
+  // The next value of the counter `name` (compared in upper case) as text
+  // left-padded with "0" to `width`; a longer value is returned whole.
+  // Throws fb::Error (isLockConflict() for a simultaneous draw).
+  QString ProximoCodigo(const QString& name, int width = 8);
+
+  // Sale and installment codes: the terminal letter followed by characters 2
+  // to 8 of the 8-digit counter value.
+  static QString codigoComLetra(const QString& letra, const QString& valor);
+
+ private:
+  fb::Transaction tx_;
+  std::unique_ptr<fb::Statement> update_, insert_;
+};
+
+}  // namespace ventara

@@ -1,0 +1,49 @@
+#include "store/OperationLog.h"
+
+namespace ventara {
+
+void mostrarErroSuporte(Dialogs& dialogs, const QString& numero) {
+  dialogs.aviso(QStringLiteral("Erro"), QStringLiteral("Informe o código abaixo ao suporte"),
+                QStringLiteral("ERRO N°: ") + numero);
+}
+
+OperationLog::OperationLog(fb::Database& db, Counters& counters, const Clock& clock, ErrorCapture& errors,
+                           Dialogs& dialogs)
+    : tx_(db), counters_(counters), clock_(clock), errors_(errors), dialogs_(dialogs) {}
+
+OperationLog::~OperationLog() = default;
+
+bool OperationLog::addLog(const QString& descricao, Decimal ax1, Decimal ax2) {
+  bool stored = false;
+  try {
+    errors_.setFormAtual(placeText(QStringLiteral("frmPrincipal"), QStringLiteral(" - Gravar qrLog em addLog()")));
+    if (!insert_)
+      insert_ = std::make_unique<fb::Statement>(
+          tx_, QStringLiteral("insert into TBLOGPDV (COD, DATA, HORA, USR, DESCRICAO, AX1, AX2) "
+                              "values (:COD, :DATA, :HORA, :USR, :DESCRICAO, :AX1, :AX2)"));
+    const QDateTime now = clock_.now();
+    const QString cod = counters_.ProximoCodigo(QStringLiteral("logpdv"), 8);
+    insert_->set(QStringLiteral("COD"), cod)
+        .set(QStringLiteral("DATA"), now.date())
+        .set(QStringLiteral("HORA"), QTime(now.time().hour(), now.time().minute(), now.time().second()))
+        .set(QStringLiteral("USR"), operador_.left(kUsrWidth))
+        .set(QStringLiteral("DESCRICAO"), descricao.left(kDescricaoWidth))
+        .set(QStringLiteral("AX1"), ax1)
+        .set(QStringLiteral("AX2"), ax2);
+    insert_->execute();
+    stored = true;
+  } catch (const std::exception& e) {
+    errors_.captureSilently(errors_.FormAtual(), QString::fromUtf8(e.what()));
+    mostrarErroSuporte(dialogs_, QStringLiteral("0020"));
+  }
+  // The log transaction is committed after every row, also after a failed store.
+  try {
+    tx_.commit();
+  } catch (const std::exception&) {
+    tx_.rollbackNoThrow();
+    stored = false;
+  }
+  return stored;
+}
+
+}  // namespace ventara

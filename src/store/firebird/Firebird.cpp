@@ -1,0 +1,900 @@
+#include "store/firebird/Firebird.h"
+
+#include <firebird/Interface.h>
+
+#include <QHash>
+#include <algorithm>
+#include <cstring>
+
+using namespace Firebird;
+
+namespace ventara::fb {
+namespace {
+
+constexpr unsigned kCsUtf8 = 4;
+constexpr unsigned kSqlBoolean = 32764;
+constexpr unsigned kSqlNull = 32766;
+constexpr unsigned kBlobSegment = 32 * 1024;
+
+struct Api {
+  IMaster* master = fb_get_master_interface();
+  IProvider* provider = master->getDispatcher();
+  IUtil* util = master->getUtilInterface();
+};
+
+Api& api() {
+  static Api a;  // lives as long as the process: the client library is never unloaded
+  return a;
+}
+
+// Status wrapper for one call; disposed on every path.
+struct Status {
+  ThrowStatusWrapper w{api().master->getStatus()};
+  ~Status() { w.dispose(); }
+  ThrowStatusWrapper* operator&() { return &w; }
+};
+
+Error toError(const FbException& e) {
+  const IStatus* status = e.getStatus();
+  char buf[2048];
+  api().util->formatStatus(buf, sizeof buf, const_cast<IStatus*>(status));
+  std::vector<long> codes;
+  const intptr_t* v = status->getErrors();
+  for (int i = 0; v && v[i] != isc_arg_end && i < 60;) {
+    intptr_t type = v[i];
+    if (type == isc_arg_gds) codes.push_back(long(v[i + 1]));
+    i += (type == isc_arg_cstring) ? 3 : 2;
+  }
+  int sqlCode = v ? int(isc_sqlcode(reinterpret_cast<const ISC_STATUS*>(v))) : 0;
+  return Error(QString::fromUtf8(buf), std::move(codes), sqlCode);
+}
+
+template <class F>
+auto guarded(F&& f) -> decltype(f(std::declval<ThrowStatusWrapper*>())) {
+  try {
+    Status st;
+    return f(&st);
+  } catch (const FbException& e) {
+    throw toError(e);
+  }
+}
+
+// Builds a DPB/TPB with the util's builder and hands its bytes to `use`.
+template <class F>
+auto withXpb(unsigned kind, F&& fill) {
+  return guarded([&](ThrowStatusWrapper* st) {
+    IXpbBuilder* b = api().util->getXpbBuilder(st, kind, nullptr, 0);
+    struct Rel {
+      IXpbBuilder* b;
+      ~Rel() { b->dispose(); }
+    } rel{b};
+    fill(st, b);
+    return std::vector<unsigned char>(b->getBuffer(st), b->getBuffer(st) + b->getBufferLength(st));
+  });
+}
+
+std::vector<unsigned char> makeDpb(const ConnectParams& p, const CreateParams* create) {
+  return withXpb(IXpbBuilder::DPB, [&](ThrowStatusWrapper* st, IXpbBuilder* b) {
+    b->insertString(st, isc_dpb_user_name, p.user.toUtf8().constData());
+    if (!p.password.isEmpty()) b->insertString(st, isc_dpb_password, p.password.toUtf8().constData());
+    if (!p.role.isEmpty()) b->insertString(st, isc_dpb_sql_role_name, p.role.toUtf8().constData());
+    b->insertString(st, isc_dpb_lc_ctype, "UTF8");
+    b->insertInt(st, isc_dpb_sql_dialect, 3);
+    if (create) {
+      b->insertString(st, isc_dpb_set_db_charset, create->charset.toUtf8().constData());
+      b->insertInt(st, isc_dpb_page_size, create->pageSize);
+    }
+  });
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- Error
+
+Error::Error(const QString& message, std::vector<long> codes, int sqlCode)
+    : std::runtime_error(message.toStdString()), codes_(std::move(codes)), sqlCode_(sqlCode) {}
+
+bool Error::has(long code) const { return std::find(codes_.begin(), codes_.end(), code) != codes_.end(); }
+
+bool Error::isLockConflict() const {
+  return has(isc_lock_conflict) || has(isc_update_conflict) || has(isc_deadlock);
+}
+
+bool Error::isUniqueViolation() const { return has(isc_unique_key_violation) || has(isc_no_dup); }
+
+bool Error::isConnectionLost() const {
+  return has(isc_network_error) || has(isc_net_read_err) || has(isc_net_write_err) || has(isc_shutdown) ||
+         has(isc_att_shutdown) || has(isc_conn_lost) || has(isc_bad_db_handle);
+}
+
+// ---------------------------------------------------------------- Database
+
+Database::Database() = default;
+
+Database::~Database() { detach(); }
+
+bool Database::isRemotePath(const QString& path) {
+  QString p = path.trimmed();
+  if (p.startsWith(QLatin1String("inet"), Qt::CaseInsensitive) && p.contains(QLatin1String("://"))) return true;
+  qsizetype colon = p.indexOf(u':');
+  if (colon <= 1) return false;  // no host, or a drive letter "C:\..."
+  return true;
+}
+
+void Database::attach(const QString& path, const ConnectParams& params) {
+  detach();
+  auto dpb = makeDpb(params, nullptr);
+  att_ = guarded([&](ThrowStatusWrapper* st) {
+    return api().provider->attachDatabase(st, path.toUtf8().constData(), unsigned(dpb.size()), dpb.data());
+  });
+  path_ = path;
+}
+
+void Database::create(const QString& path, const ConnectParams& params, const CreateParams& create) {
+  detach();
+  auto dpb = makeDpb(params, &create);
+  att_ = guarded([&](ThrowStatusWrapper* st) {
+    return api().provider->createDatabase(st, path.toUtf8().constData(), unsigned(dpb.size()), dpb.data());
+  });
+  path_ = path;
+}
+
+void Database::detach() noexcept {
+  if (!att_) return;
+  try {
+    Status st;
+    att_->detach(&st);  // releases on success
+  } catch (const FbException&) {
+    att_->release();
+  }
+  att_ = nullptr;
+}
+
+void Database::drop() {
+  if (!att_) throw Error(QStringLiteral("database not attached"));
+  guarded([&](ThrowStatusWrapper* st) { att_->dropDatabase(st); });
+  att_ = nullptr;
+}
+
+IAttachment* Database::handle() const {
+  if (!att_) throw Error(QStringLiteral("Banco de dados não conectado"), {isc_bad_db_handle});
+  return att_;
+}
+
+// ---------------------------------------------------------------- Transaction
+
+Transaction::Transaction(Database& db, TxParams params) : db_(db), params_(params) {}
+
+Transaction::~Transaction() { rollbackNoThrow(); }
+
+void Transaction::start() {
+  if (tra_) return;
+  auto tpb = withXpb(IXpbBuilder::TPB, [&](ThrowStatusWrapper* st, IXpbBuilder* b) {
+    switch (params_.isolation) {
+      case TxParams::Isolation::ReadCommitted:
+        b->insertTag(st, isc_tpb_read_committed);
+        b->insertTag(st, params_.recordVersion ? isc_tpb_rec_version : isc_tpb_no_rec_version);
+        break;
+      case TxParams::Isolation::Snapshot:
+        b->insertTag(st, isc_tpb_concurrency);
+        break;
+      case TxParams::Isolation::Consistency:
+        b->insertTag(st, isc_tpb_consistency);
+        break;
+    }
+    b->insertTag(st, params_.wait ? isc_tpb_wait : isc_tpb_nowait);
+    b->insertTag(st, params_.readOnly ? isc_tpb_read : isc_tpb_write);
+  });
+  IAttachment* att = db_.handle();
+  tra_ = guarded([&](ThrowStatusWrapper* st) { return att->startTransaction(st, unsigned(tpb.size()), tpb.data()); });
+}
+
+ITransaction* Transaction::handle() {
+  start();
+  return tra_;
+}
+
+void Transaction::commit() {
+  if (!tra_) return;
+  guarded([&](ThrowStatusWrapper* st) { tra_->commit(st); });
+  tra_ = nullptr;
+}
+
+void Transaction::commitRetaining() {
+  if (!tra_) return;
+  guarded([&](ThrowStatusWrapper* st) { tra_->commitRetaining(st); });
+}
+
+void Transaction::rollback() {
+  if (!tra_) return;
+  ITransaction* t = tra_;
+  tra_ = nullptr;
+  try {
+    guarded([&](ThrowStatusWrapper* st) { t->rollback(st); });
+  } catch (...) {
+    t->release();
+    throw;
+  }
+}
+
+void Transaction::rollbackRetaining() {
+  if (!tra_) return;
+  guarded([&](ThrowStatusWrapper* st) { tra_->rollbackRetaining(st); });
+}
+
+void Transaction::rollbackNoThrow() noexcept {
+  try {
+    rollback();
+  } catch (...) {
+  }
+}
+
+void Transaction::executeImmediate(const QString& sql) {
+  ITransaction* t = handle();
+  IAttachment* att = db_.handle();
+  QByteArray text = sql.toUtf8();
+  guarded([&](ThrowStatusWrapper* st) {
+    att->execute(st, t, unsigned(text.size()), text.constData(), SQL_DIALECT_V6, nullptr, nullptr, nullptr, nullptr);
+  });
+}
+
+// ---------------------------------------------------------------- Row
+
+int Row::indexOf(const QString& name) const {
+  if (!names_) return -1;
+  for (int i = 0; i < int(names_->size()); ++i)
+    if ((*names_)[i].compare(name, Qt::CaseInsensitive) == 0) return i;
+  return -1;
+}
+
+const Value& Row::operator[](const QString& name) const {
+  int i = indexOf(name);
+  if (i < 0) throw Error(QStringLiteral("Campo não encontrado: %1").arg(name));
+  return values_[i];
+}
+
+QString Row::text(const QString& name, const QString& def) const {
+  const Value& v = (*this)[name];
+  if (v.null) return def;
+  switch (v.kind) {
+    case ColumnKind::Text:
+    case ColumnKind::Blob:
+      return v.text;
+    case ColumnKind::SmallInt:
+    case ColumnKind::Integer:
+    case ColumnKind::BigInt:
+    case ColumnKind::Boolean:
+      return QString::number(v.integer);
+    case ColumnKind::Exact:
+    case ColumnKind::Float:
+      return v.decimal.toString();
+    case ColumnKind::Date:
+      return v.date.toString(Qt::ISODate);
+    case ColumnKind::Time:
+      return v.time.toString(QStringLiteral("HH:mm:ss"));
+    case ColumnKind::Timestamp:
+      return QDateTime(v.date, v.time).toString(Qt::ISODate);
+    default:
+      return v.text;
+  }
+}
+
+int64_t Row::integer(const QString& name, int64_t def) const {
+  const Value& v = (*this)[name];
+  if (v.null) return def;
+  switch (v.kind) {
+    case ColumnKind::Exact:
+    case ColumnKind::Float:
+      return v.decimal.integerPart();
+    case ColumnKind::Text:
+    case ColumnKind::Blob: {
+      bool ok = false;
+      qlonglong n = v.text.trimmed().toLongLong(&ok);
+      return ok ? n : def;
+    }
+    default:
+      return v.integer;
+  }
+}
+
+Decimal Row::decimal(const QString& name, Decimal def) const {
+  const Value& v = (*this)[name];
+  if (v.null) return def;
+  if (v.kind == ColumnKind::Text || v.kind == ColumnKind::Blob) return Decimal::parse(v.text).value_or(def);
+  return v.decimal;
+}
+
+QDate Row::date(const QString& name) const {
+  const Value& v = (*this)[name];
+  return v.null ? QDate() : v.date;
+}
+
+QTime Row::time(const QString& name) const {
+  const Value& v = (*this)[name];
+  return v.null ? QTime() : v.time;
+}
+
+QDateTime Row::timestamp(const QString& name) const {
+  const Value& v = (*this)[name];
+  if (v.null) return {};
+  return QDateTime(v.date, v.kind == ColumnKind::Date ? QTime(0, 0) : v.time);
+}
+
+QVariant Row::variant(int i) const {
+  const Value& v = values_.at(i);
+  if (v.null) return {};
+  switch (v.kind) {
+    case ColumnKind::SmallInt:
+    case ColumnKind::Integer:
+    case ColumnKind::BigInt:
+      return QVariant::fromValue<qlonglong>(v.integer);
+    case ColumnKind::Boolean:
+      return v.integer != 0;
+    case ColumnKind::Exact:
+      return v.decimal.toString();
+    case ColumnKind::Float:
+      return v.real;
+    case ColumnKind::Date:
+      return v.date;
+    case ColumnKind::Time:
+      return v.time;
+    case ColumnKind::Timestamp:
+      return QDateTime(v.date, v.time);
+    default:
+      return v.text;
+  }
+}
+
+// ---------------------------------------------------------------- Statement
+
+namespace {
+
+enum class BindKind { Null, Text, Int, Dec, Real, Date, Time, Timestamp };
+
+struct Bound {
+  BindKind kind = BindKind::Null;
+  bool set = false;
+  QByteArray text;  // UTF-8
+  int64_t i = 0;
+  double real = 0;
+  QDate date;
+  QTime time;
+};
+
+// Replaces :name by ? outside literals and comments; answers the names in order.
+QString parseNamed(const QString& sql, QStringList& order) {
+  QString out;
+  out.reserve(sql.size());
+  const qsizetype n = sql.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    QChar c = sql[i];
+    if (c == u'\'' || c == u'"') {
+      qsizetype j = i + 1;
+      while (j < n) {
+        if (sql[j] == c) {
+          if (j + 1 < n && sql[j + 1] == c) {
+            j += 2;
+            continue;
+          }
+          break;
+        }
+        ++j;
+      }
+      out += sql.mid(i, j - i + 1);
+      i = j;
+    } else if (c == u'-' && i + 1 < n && sql[i + 1] == u'-') {
+      qsizetype j = sql.indexOf(u'\n', i);
+      if (j < 0) j = n - 1;
+      out += sql.mid(i, j - i + 1);
+      i = j;
+    } else if (c == u'/' && i + 1 < n && sql[i + 1] == u'*') {
+      qsizetype j = sql.indexOf(QLatin1String("*/"), i + 2);
+      j = j < 0 ? n - 1 : j + 1;
+      out += sql.mid(i, j - i + 1);
+      i = j;
+    } else if (c == u':' && i + 1 < n && (sql[i + 1].isLetter() || sql[i + 1] == u'_')) {
+      qsizetype j = i + 1;
+      while (j < n && (sql[j].isLetterOrNumber() || sql[j] == u'_' || sql[j] == u'$')) ++j;
+      order << sql.mid(i + 1, j - i - 1).toUpper();
+      out += u'?';
+      i = j - 1;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+ColumnKind kindOf(unsigned type, int scale) {
+  switch (type) {
+    case SQL_TEXT:
+    case SQL_VARYING:
+      return ColumnKind::Text;
+    case SQL_SHORT:
+      return scale < 0 ? ColumnKind::Exact : ColumnKind::SmallInt;
+    case SQL_LONG:
+      return scale < 0 ? ColumnKind::Exact : ColumnKind::Integer;
+    case SQL_INT64:
+      return scale < 0 ? ColumnKind::Exact : ColumnKind::BigInt;
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT:
+      return ColumnKind::Float;
+    case SQL_TYPE_DATE:
+      return ColumnKind::Date;
+    case SQL_TYPE_TIME:
+      return ColumnKind::Time;
+    case SQL_TIMESTAMP:
+      return ColumnKind::Timestamp;
+    case SQL_BLOB:
+      return ColumnKind::Blob;
+    case kSqlBoolean:
+      return ColumnKind::Boolean;
+    default:
+      return ColumnKind::Other;
+  }
+}
+
+QTime decodeTime(ISC_TIME t) {
+  unsigned h, m, s, f;
+  api().util->decodeTime(t, &h, &m, &s, &f);
+  return QTime(int(h), int(m), int(s), int(f / 10));
+}
+
+QDate decodeDate(ISC_DATE d) {
+  unsigned y, m, day;
+  api().util->decodeDate(d, &y, &m, &day);
+  return QDate(int(y), int(m), int(day));
+}
+
+ISC_DATE encodeDate(const QDate& d) { return api().util->encodeDate(unsigned(d.year()), unsigned(d.month()), unsigned(d.day())); }
+
+ISC_TIME encodeTime(const QTime& t) {
+  return api().util->encodeTime(unsigned(t.hour()), unsigned(t.minute()), unsigned(t.second()), unsigned(t.msec() * 10));
+}
+
+}  // namespace
+
+struct Statement::Impl {
+  Transaction& tx;
+  QString sql;
+  IStatement* stmt = nullptr;
+  IResultSet* cursor = nullptr;
+  IMessageMetadata* outMeta = nullptr;
+  IMessageMetadata* inMetaOrig = nullptr;
+  IMessageMetadata* inMeta = nullptr;  // built from the bound values
+  std::vector<BindKind> inSignature;
+  std::vector<unsigned char> inBuf, outBuf;
+  unsigned type = 0;
+  QStringList names;       // unique, upper case
+  std::vector<int> positions;  // per '?': index into names
+  std::vector<Bound> bound;
+  std::shared_ptr<const QStringList> columns;
+
+  Impl(Transaction& t) : tx(t) {}
+
+  ~Impl() {
+    closeCursor();
+    if (inMeta) inMeta->release();
+    if (inMetaOrig) inMetaOrig->release();
+    if (outMeta) outMeta->release();
+    if (stmt) stmt->release();
+  }
+
+  void closeCursor() {
+    if (!cursor) return;
+    try {
+      Status st;
+      cursor->close(&st);  // releases on success
+    } catch (const FbException&) {
+      cursor->release();
+    }
+    cursor = nullptr;
+  }
+
+  int slotOf(const QString& name) const {
+    int i = int(names.indexOf(name.toUpper()));
+    if (i < 0) throw Error(QStringLiteral("Parâmetro desconhecido: %1").arg(name));
+    return i;
+  }
+
+  void writeBlob(ThrowStatusWrapper* st, ITransaction* t, ISC_QUAD* id, const QByteArray& data) {
+    IBlob* blob = tx.database().handle()->createBlob(st, t, id, 0, nullptr);
+    try {
+      for (qsizetype off = 0; off < data.size(); off += kBlobSegment) {
+        unsigned len = unsigned(std::min<qsizetype>(kBlobSegment, data.size() - off));
+        blob->putSegment(st, len, data.constData() + off);
+      }
+      blob->close(st);
+    } catch (...) {
+      blob->release();
+      throw;
+    }
+  }
+
+  QByteArray readBlob(ThrowStatusWrapper* st, ITransaction* t, ISC_QUAD* id) {
+    IBlob* blob = tx.database().handle()->openBlob(st, t, id, 0, nullptr);
+    QByteArray out;
+    try {
+      char buf[kBlobSegment];
+      for (;;) {
+        unsigned got = 0;
+        int r = blob->getSegment(st, sizeof buf, buf, &got);
+        if (r == IStatus::RESULT_OK || r == IStatus::RESULT_SEGMENT) {
+          out.append(buf, qsizetype(got));
+          continue;
+        }
+        break;
+      }
+      blob->close(st);
+    } catch (...) {
+      blob->release();
+      throw;
+    }
+    return out;
+  }
+
+  // Describes each parameter by the value bound to it, so the engine does the
+  // conversion to the column's type (text to number, exact to float, ...).
+  void buildInput(ThrowStatusWrapper* st, ITransaction* t) {
+    const unsigned count = unsigned(positions.size());
+    if (count == 0) return;
+    std::vector<BindKind> sig;
+    sig.reserve(count);
+    for (int s : positions) sig.push_back(bound[s].kind);
+    bool sameShape = inMeta && sig == inSignature;
+    if (sameShape) {
+      // Text lengths are part of the message layout.
+      for (unsigned i = 0; i < count && sameShape; ++i)
+        if (sig[i] == BindKind::Text && (inMetaOrig->getType(st, i) & ~1u) != SQL_BLOB &&
+            inMeta->getLength(st, i) < unsigned(bound[positions[i]].text.size()))
+          sameShape = false;
+    }
+    if (!sameShape) {
+      if (inMeta) inMeta->release();
+      inMeta = nullptr;
+      IMetadataBuilder* b = inMetaOrig->getBuilder(st);
+      struct Rel {
+        IMetadataBuilder* b;
+        ~Rel() { b->release(); }
+      } rel{b};
+      for (unsigned i = 0; i < count; ++i) {
+        const Bound& v = bound[positions[i]];
+        unsigned orig = inMetaOrig->getType(st, i) & ~1u;
+        switch (v.kind) {
+          case BindKind::Null:
+            if (orig == kSqlNull) b->setType(st, i, SQL_VARYING + 1), b->setLength(st, i, 1), b->setCharSet(st, i, kCsUtf8);
+            else b->setType(st, i, orig + 1);
+            break;
+          case BindKind::Text:
+            if (orig == SQL_BLOB) {
+              b->setType(st, i, SQL_BLOB + 1);
+              b->setSubType(st, i, 1);
+            } else {
+              b->setType(st, i, SQL_VARYING + 1);
+              b->setLength(st, i, unsigned(std::max<qsizetype>(v.text.size(), 1)));
+              b->setCharSet(st, i, kCsUtf8);
+            }
+            break;
+          case BindKind::Int:
+            b->setType(st, i, SQL_INT64 + 1);
+            b->setScale(st, i, 0);
+            break;
+          case BindKind::Dec:
+            b->setType(st, i, SQL_INT64 + 1);
+            b->setScale(st, i, -Decimal::kScale);
+            break;
+          case BindKind::Real:
+            b->setType(st, i, SQL_DOUBLE + 1);
+            break;
+          case BindKind::Date:
+            b->setType(st, i, SQL_TYPE_DATE + 1);
+            break;
+          case BindKind::Time:
+            b->setType(st, i, SQL_TYPE_TIME + 1);
+            break;
+          case BindKind::Timestamp:
+            b->setType(st, i, SQL_TIMESTAMP + 1);
+            break;
+        }
+      }
+      inMeta = b->getMetadata(st);
+      inSignature = sig;
+      inBuf.assign(inMeta->getMessageLength(st), 0);
+    }
+    for (unsigned i = 0; i < count; ++i) {
+      const Bound& v = bound[positions[i]];
+      unsigned char* p = inBuf.data() + inMeta->getOffset(st, i);
+      auto* nullInd = reinterpret_cast<short*>(inBuf.data() + inMeta->getNullOffset(st, i));
+      *nullInd = v.kind == BindKind::Null ? -1 : 0;
+      unsigned typ = inMeta->getType(st, i) & ~1u;
+      switch (v.kind) {
+        case BindKind::Null:
+          break;
+        case BindKind::Text:
+          if (typ == SQL_BLOB) {
+            writeBlob(st, t, reinterpret_cast<ISC_QUAD*>(p), v.text);
+          } else {
+            auto len = uint16_t(v.text.size());
+            std::memcpy(p, &len, sizeof len);
+            std::memcpy(p + sizeof len, v.text.constData(), size_t(v.text.size()));
+          }
+          break;
+        case BindKind::Int:
+        case BindKind::Dec:
+          std::memcpy(p, &v.i, sizeof v.i);
+          break;
+        case BindKind::Real:
+          std::memcpy(p, &v.real, sizeof v.real);
+          break;
+        case BindKind::Date: {
+          ISC_DATE d = encodeDate(v.date);
+          std::memcpy(p, &d, sizeof d);
+          break;
+        }
+        case BindKind::Time: {
+          ISC_TIME tm = encodeTime(v.time);
+          std::memcpy(p, &tm, sizeof tm);
+          break;
+        }
+        case BindKind::Timestamp: {
+          ISC_TIMESTAMP ts{encodeDate(v.date), encodeTime(v.time)};
+          std::memcpy(p, &ts, sizeof ts);
+          break;
+        }
+      }
+    }
+  }
+};
+
+Statement::Statement(Transaction& tx, const QString& sql) : d(std::make_unique<Impl>(tx)) {
+  QStringList order;
+  d->sql = parseNamed(sql, order);
+  for (const QString& n : order) {
+    int i = int(d->names.indexOf(n));
+    if (i < 0) {
+      d->names << n;
+      i = int(d->names.size()) - 1;
+    }
+    d->positions.push_back(i);
+  }
+  d->bound.resize(size_t(d->names.size()));
+  QByteArray text = d->sql.toUtf8();
+  guarded([&](ThrowStatusWrapper* st) {
+    d->stmt = tx.database().handle()->prepare(st, tx.handle(), unsigned(text.size()), text.constData(), SQL_DIALECT_V6,
+                                              IStatement::PREPARE_PREFETCH_METADATA);
+    d->type = d->stmt->getType(st);
+    d->inMetaOrig = d->stmt->getInputMetadata(st);
+    d->outMeta = d->stmt->getOutputMetadata(st);
+    d->outBuf.assign(d->outMeta->getMessageLength(st), 0);
+    auto cols = std::make_shared<QStringList>();
+    for (unsigned i = 0; i < d->outMeta->getCount(st); ++i) *cols << QString::fromUtf8(d->outMeta->getAlias(st, i));
+    d->columns = cols;
+  });
+  row_.names_ = d->columns;
+}
+
+Statement::~Statement() = default;
+
+#define VENTARA_BIND(KIND, ASSIGN)      \
+  Bound& b = d->bound[d->slotOf(name)]; \
+  b = Bound{};                          \
+  b.kind = KIND;                        \
+  b.set = true;                         \
+  ASSIGN;                               \
+  return *this;
+
+Statement& Statement::set(const QString& name, const QString& v) { VENTARA_BIND(BindKind::Text, b.text = v.toUtf8()) }
+Statement& Statement::set(const QString& name, int64_t v) { VENTARA_BIND(BindKind::Int, b.i = v) }
+Statement& Statement::set(const QString& name, Decimal v) { VENTARA_BIND(BindKind::Dec, b.i = v.raw()) }
+Statement& Statement::set(const QString& name, double v) { VENTARA_BIND(BindKind::Real, b.real = v) }
+Statement& Statement::set(const QString& name, const QDate& v) {
+  if (!v.isValid()) return setNull(name);
+  VENTARA_BIND(BindKind::Date, b.date = v)
+}
+Statement& Statement::set(const QString& name, const QTime& v) {
+  if (!v.isValid()) return setNull(name);
+  VENTARA_BIND(BindKind::Time, b.time = v)
+}
+Statement& Statement::set(const QString& name, const QDateTime& v) {
+  if (!v.isValid()) return setNull(name);
+  VENTARA_BIND(BindKind::Timestamp, (b.date = v.date(), b.time = v.time()))
+}
+Statement& Statement::setNull(const QString& name) { VENTARA_BIND(BindKind::Null, (void)0) }
+#undef VENTARA_BIND
+
+Statement& Statement::setVariant(const QString& name, const QVariant& v) {
+  if (v.isNull() || !v.isValid()) return setNull(name);
+  switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+      return set(name, int64_t(v.toLongLong()));
+    case QMetaType::Double:
+    case QMetaType::Float:
+      return set(name, v.toDouble());
+    case QMetaType::QDate:
+      return set(name, v.toDate());
+    case QMetaType::QTime:
+      return set(name, v.toTime());
+    case QMetaType::QDateTime:
+      return set(name, v.toDateTime());
+    default:
+      return set(name, v.toString());
+  }
+}
+
+QStringList Statement::parameterNames() const { return d->names; }
+
+bool Statement::hasParameter(const QString& name) const { return d->names.contains(name.toUpper()); }
+
+QStringList Statement::columnNames() const { return *d->columns; }
+
+void Statement::execute() {
+  d->closeCursor();
+  for (int s : d->positions)
+    if (!d->bound[s].set) throw Error(QStringLiteral("Parâmetro sem valor: %1").arg(d->names[s]));
+  guarded([&](ThrowStatusWrapper* st) {
+    ITransaction* t = d->tx.handle();
+    d->buildInput(st, t);
+    IMessageMetadata* in = d->positions.empty() ? nullptr : d->inMeta;
+    void* inBuf = d->positions.empty() ? nullptr : d->inBuf.data();
+    if (d->type == isc_info_sql_stmt_select || d->type == isc_info_sql_stmt_select_for_upd) {
+      d->cursor = d->stmt->openCursor(st, t, in, inBuf, d->outMeta, 0);
+      row_.values_.clear();
+    } else {
+      bool hasOut = d->outMeta->getCount(st) > 0;
+      d->stmt->execute(st, t, in, inBuf, hasOut ? d->outMeta : nullptr, hasOut ? d->outBuf.data() : nullptr);
+      if (hasOut) readRow();
+      else row_.values_.clear();
+    }
+  });
+}
+
+bool Statement::fetch() {
+  if (!d->cursor) return false;
+  bool ok = guarded([&](ThrowStatusWrapper* st) { return d->cursor->fetchNext(st, d->outBuf.data()) == IStatus::RESULT_OK; });
+  if (!ok) {
+    d->closeCursor();
+    row_.values_.clear();
+    return false;
+  }
+  readRow();
+  return true;
+}
+
+void Statement::readRow() {
+  guarded([&](ThrowStatusWrapper* st) {
+    IMessageMetadata* m = d->outMeta;
+    const unsigned count = m->getCount(st);
+    row_.names_ = d->columns;
+    row_.values_.assign(count, Value{});
+    for (unsigned i = 0; i < count; ++i) {
+      Value& v = row_.values_[i];
+      const unsigned type = m->getType(st, i) & ~1u;
+      const int scale = m->getScale(st, i);
+      v.kind = kindOf(type, scale);
+      const unsigned char* p = d->outBuf.data() + m->getOffset(st, i);
+      v.null = *reinterpret_cast<const short*>(d->outBuf.data() + m->getNullOffset(st, i)) != 0;
+      if (v.null) continue;
+      switch (type) {
+        case SQL_TEXT: {
+          unsigned len = m->getLength(st, i);
+          if (m->getCharSet(st, i) == 1) v.text = QString::fromLatin1(reinterpret_cast<const char*>(p), len);
+          else v.text = QString::fromUtf8(reinterpret_cast<const char*>(p), len);
+          qsizetype end = v.text.size();
+          while (end > 0 && v.text[end - 1] == u' ') --end;  // CHAR padding
+          v.text.truncate(end);
+          break;
+        }
+        case SQL_VARYING: {
+          uint16_t len;
+          std::memcpy(&len, p, sizeof len);
+          v.text = QString::fromUtf8(reinterpret_cast<const char*>(p + 2), len);
+          break;
+        }
+        case SQL_SHORT: {
+          int16_t n;
+          std::memcpy(&n, p, sizeof n);
+          v.integer = n;
+          v.decimal = Decimal::fromScaled(n, -scale);
+          break;
+        }
+        case SQL_LONG: {
+          int32_t n;
+          std::memcpy(&n, p, sizeof n);
+          v.integer = n;
+          v.decimal = Decimal::fromScaled(n, -scale);
+          break;
+        }
+        case SQL_INT64: {
+          int64_t n;
+          std::memcpy(&n, p, sizeof n);
+          v.integer = n;
+          v.decimal = Decimal::fromScaled(n, -scale);
+          break;
+        }
+        case SQL_FLOAT: {
+          float f;
+          std::memcpy(&f, p, sizeof f);
+          v.real = f;
+          v.decimal = Decimal::fromDouble(f);
+          v.integer = int64_t(f);
+          break;
+        }
+        case SQL_DOUBLE:
+        case SQL_D_FLOAT: {
+          double f;
+          std::memcpy(&f, p, sizeof f);
+          v.real = f;
+          v.decimal = Decimal::fromDouble(f);
+          v.integer = int64_t(f);
+          break;
+        }
+        case SQL_TYPE_DATE: {
+          ISC_DATE dt;
+          std::memcpy(&dt, p, sizeof dt);
+          v.date = decodeDate(dt);
+          break;
+        }
+        case SQL_TYPE_TIME: {
+          ISC_TIME tm;
+          std::memcpy(&tm, p, sizeof tm);
+          v.time = decodeTime(tm);
+          break;
+        }
+        case SQL_TIMESTAMP: {
+          ISC_TIMESTAMP ts;
+          std::memcpy(&ts, p, sizeof ts);
+          v.date = decodeDate(ts.timestamp_date);
+          v.time = decodeTime(ts.timestamp_time);
+          break;
+        }
+        case SQL_BLOB: {
+          ISC_QUAD id;
+          std::memcpy(&id, p, sizeof id);
+          QByteArray data = d->readBlob(st, d->tx.handle(), &id);
+          v.text = m->getSubType(st, i) == 1 ? QString::fromUtf8(data) : QString::fromLatin1(data);
+          break;
+        }
+        case kSqlBoolean:
+          v.integer = *p ? 1 : 0;
+          break;
+        default:
+          break;
+      }
+    }
+  });
+}
+
+std::optional<Row> Statement::first() {
+  execute();
+  if (d->cursor) {
+    if (!fetch()) return std::nullopt;
+    Row r = row_;
+    close();
+    return r;
+  }
+  if (row_.values_.empty()) return std::nullopt;
+  return row_;
+}
+
+std::vector<Row> Statement::all() {
+  execute();
+  std::vector<Row> rows;
+  if (!d->cursor) {
+    if (!row_.values_.empty()) rows.push_back(row_);
+    return rows;
+  }
+  while (fetch()) rows.push_back(row_);
+  return rows;
+}
+
+void Statement::close() { d->closeCursor(); }
+
+int64_t Statement::affectedRows() const {
+  return guarded([&](ThrowStatusWrapper* st) { return int64_t(d->stmt->getAffectedRecords(st)); });
+}
+
+}  // namespace ventara::fb

@@ -1,0 +1,169 @@
+#include "support/TestDatabase.h"
+
+#include <gtest/gtest.h>
+
+using namespace ventara;
+
+namespace {
+
+struct FirebirdTest : ::testing::Test {
+  std::unique_ptr<fb::Database> db = test::freshDatabase();
+  void SetUp() override {
+    fb::Transaction tx(*db);
+    tx.executeImmediate(QStringLiteral(
+        "create table T_TIPOS (ID integer, N3 numeric(18,3), N2 numeric(18,2), TXT varchar(40), CH char(8), "
+        "D date, H time, TS timestamp, B blob sub_type 1, F double precision, S smallint)"));
+    tx.commit();
+  }
+};
+
+TEST_F(FirebirdTest, ValuesTravelExactlyBothWays) {
+  fb::Transaction tx(*db);
+  fb::Statement ins(tx, QStringLiteral("insert into T_TIPOS (ID, N3, N2, TXT, CH, D, H, TS, B, F, S) "
+                                       "values (:id, :n3, :n2, :txt, :ch, :d, :h, :ts, :b, :f, :s)"));
+  const QString big = QString(70000, u'x') + QStringLiteral("ção");
+  struct Case {
+    int id;
+    const char* n3;
+    const char* n2;
+    QString txt;
+  } cases[] = {
+      {1, "0.001", "0.01", QStringLiteral("AÇÚCAR CRISTAL 1KG")},
+      {2, "-123456789012.345", "99999999.99", QStringLiteral("Pão de queijo")},
+      {3, "2.999", "0.29", QStringLiteral("")},
+  };
+  for (const Case& c : cases) {
+    ins.set("id", c.id)
+        .set("n3", *Decimal::parse(QString::fromLatin1(c.n3)))
+        .set("n2", *Decimal::parse(QString::fromLatin1(c.n2)))
+        .set("txt", c.txt)
+        .set("ch", QStringLiteral("0001"))
+        .set("d", QDate(2024, 2, 29))
+        .set("h", QTime(23, 59, 58))
+        .set("ts", QDateTime(QDate(2024, 3, 1), QTime(8, 5, 0)))
+        .set("b", big)
+        .set("f", 1.5)
+        .set("s", 7)
+        .execute();
+  }
+  tx.commit();
+  fb::Statement sel(tx, QStringLiteral("select * from T_TIPOS where ID = :id"));
+  for (const Case& c : cases) {
+    auto r = sel.set("id", c.id).first();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->decimal("N3"), *Decimal::parse(QString::fromLatin1(c.n3))) << c.id;
+    EXPECT_EQ(r->decimal("n2"), *Decimal::parse(QString::fromLatin1(c.n2))) << c.id;
+    EXPECT_EQ(r->text("TXT"), c.txt);
+    EXPECT_EQ(r->text("CH"), QStringLiteral("0001"));  // no CHAR padding
+    EXPECT_EQ(r->date("D"), QDate(2024, 2, 29));
+    EXPECT_EQ(r->time("H"), QTime(23, 59, 58));
+    EXPECT_EQ(r->timestamp("TS"), QDateTime(QDate(2024, 3, 1), QTime(8, 5, 0)));
+    EXPECT_EQ(r->text("B"), big);
+    EXPECT_EQ(r->integer("S"), 7);
+    EXPECT_EQ(r->at(r->indexOf("N3")).kind, fb::ColumnKind::Exact);
+  }
+}
+
+TEST_F(FirebirdTest, NamedParametersRepeatAndCoerce) {
+  fb::Transaction tx(*db);
+  fb::Statement ins(tx, QStringLiteral("insert into T_TIPOS (ID, S, N2, TXT) values (:ID, :id, :valor, 'a '':x'' b')"));
+  EXPECT_EQ(ins.parameterNames(), QStringList{QStringLiteral("ID")} << QStringLiteral("VALOR"));
+  ins.set("id", QStringLiteral("12")).set("VALOR", QStringLiteral("3.456")).execute();  // text into numbers
+  auto r = fb::Statement(tx, QStringLiteral("select ID, S, N2, TXT from T_TIPOS")).first();
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->integer("ID"), 12);
+  EXPECT_EQ(r->integer("S"), 12);
+  EXPECT_EQ(r->decimal("N2"), Decimal::fromScaled(346, 2));  // the column rounds to its scale
+  EXPECT_EQ(r->text("TXT"), QStringLiteral("a ':x' b"));
+
+  fb::Statement nul(tx, QStringLiteral("select count(*) from T_TIPOS where :x is null or ID = :x"));
+  EXPECT_EQ(nul.setNull("x").first()->at(0).integer, 1);
+  EXPECT_THROW(nul.set("nope", 1), fb::Error);
+  fb::Statement unbound(tx, QStringLiteral("select * from T_TIPOS where ID = :never"));
+  EXPECT_THROW(unbound.execute(), fb::Error);
+}
+
+TEST_F(FirebirdTest, ErrorsKeepTheirCodes) {
+  auto other = std::make_unique<fb::Database>();
+  other->attach(db->path());
+  {
+    fb::Transaction tx(*db);
+    fb::Statement(tx, QStringLiteral("insert into T_TIPOS (ID) values (1)")).execute();
+    tx.commit();
+  }
+  fb::Transaction a(*db), b(*other);
+  fb::Statement(a, QStringLiteral("update T_TIPOS set S = 1 where ID = 1")).execute();
+  try {
+    fb::Statement(b, QStringLiteral("update T_TIPOS set S = 2 where ID = 1")).execute();
+    FAIL() << "expected a lock conflict";
+  } catch (const fb::Error& e) {
+    EXPECT_TRUE(e.isLockConflict()) << e.what();
+  }
+  a.rollback();
+
+  try {
+    fb::Statement(a, QStringLiteral("select * from TABELA_QUE_NAO_EXISTE")).execute();
+    FAIL();
+  } catch (const fb::Error& e) {
+    EXPECT_FALSE(e.isLockConflict());
+    EXPECT_NE(e.gdsCode(), 0);
+  }
+
+  fb::Database missing;
+  EXPECT_THROW(missing.attach(test::testDir().filePath("nao-existe.fdb")), fb::Error);
+}
+
+TEST_F(FirebirdTest, TransactionsAreIndependentAndRetaining) {
+  fb::Transaction writer(*db), reader(*db);
+  fb::Statement ins(writer, QStringLiteral("insert into T_TIPOS (ID) values (:id)"));
+  fb::Statement count(reader, QStringLiteral("select count(*) from T_TIPOS"));
+  ins.set("id", 1).execute();
+  EXPECT_EQ(count.first()->at(0).integer, 0);  // uncommitted work is not seen
+  writer.commitRetaining();
+  EXPECT_EQ(count.first()->at(0).integer, 1);  // read committed sees it at once
+  ins.set("id", 2).execute();
+  writer.rollback();
+  EXPECT_EQ(count.first()->at(0).integer, 1);
+  EXPECT_FALSE(writer.isActive());
+}
+
+TEST(SchemaTest, AppliesTwiceAndRestoresMissingColumns) {
+  auto db = test::freshDatabase();
+  {
+    fb::Transaction tx(*db);
+    tx.executeImmediate(QStringLiteral("alter table TBLOGPDV drop AX2"));
+    tx.commit();
+  }
+  SchemaApplier applier(*db);
+  applier.apply(SchemaApplier::builtinScripts());
+  EXPECT_GT(applier.statementsRun(), 0);
+  fb::Transaction tx(*db);
+  fb::Statement st(tx, QStringLiteral("select AX2 from TBLOGPDV"));
+  EXPECT_EQ(st.columnNames(), QStringList{QStringLiteral("AX2")});
+}
+
+TEST(SchemaTest, SplitsScriptsOnTheirTerminators) {
+  const QString script = QStringLiteral(
+      "-- a comment; not a statement\n"
+      "create table A (X varchar(10) default ';');\n"
+      "SET TERM ^ ;\n"
+      "create or alter procedure P as begin /* ; */ exit; end^\n"
+      "SET TERM ; ^\n"
+      "create index IX on A (X);");
+  QStringList parts = splitSqlScript(script);
+  ASSERT_EQ(parts.size(), 3);
+  EXPECT_TRUE(parts[0].startsWith(QLatin1String("create table A")));
+  EXPECT_TRUE(parts[1].endsWith(QLatin1String("exit; end")));
+  EXPECT_EQ(parts[2], QStringLiteral("create index IX on A (X)"));
+}
+
+TEST(DatabaseTest, TellsRemotePathsFromLocalOnes) {
+  struct {
+    const char* path;
+    bool remote;
+  } cases[] = {{"/var/db/x.fdb", false}, {"C:\\Dorvali\\Dados\\BDGERENTE.FDB", false}, {"x.fdb", false},
+               {"servidor:C:\\Dados\\X.FDB", true}, {"10.0.0.5:/dados/x.fdb", true}, {"srv/3051:/d/x.fdb", true}};
+  for (const auto& c : cases) EXPECT_EQ(fb::Database::isRemotePath(QString::fromLatin1(c.path)), c.remote) << c.path;
+}
+
+}  // namespace
