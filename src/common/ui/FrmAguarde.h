@@ -1,0 +1,44 @@
+#pragma once
+// The wait window `frmAguarde`: a borderless, always-on-top panel with one text
+// line ("Aguarde..." by default). It closes at any key and, while its automatic
+// closing is on, 2 500 ms after being shown.
+#include <QTimer>
+#include <QWidget>
+
+class QLabel;
+
+namespace ventara {
+
+class FrmAguarde : public QWidget {
+ public:
+  static constexpr int kAutoCloseMs = 2500;
+
+  explicit FrmAguarde(QWidget* parent = nullptr);
+
+  void setTexto(const QString& texto);
+  QString texto() const;
+  // The automatic closing (on by default). Switching it off stops a running timer.
+  void setFechamentoAutomatico(bool on);
+  bool fechamentoAutomatico() const { return autoClose_; }
+
+  // Shows the window with `texto`, centred on the parent (or the screen), and
+  // paints it at once (long steps run without processing window messages).
+  void mostrar(const QString& texto);
+  void fechar();
+  bool timerArmado() const { return timer_.isActive(); }
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+  void hideEvent(QHideEvent* e) override;
+
+ private:
+  QLabel* label_ = nullptr;
+  QTimer timer_;
+  bool autoClose_ = true;
+  QWidget* anterior_ = nullptr;  // window active before; guarded by QPointer in the .cpp
+  class Guarda;
+  Guarda* guarda_ = nullptr;
+};
+
+}  // namespace ventara
