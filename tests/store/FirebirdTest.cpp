@@ -76,8 +76,18 @@ TEST_F(FirebirdTest, NamedParametersRepeatAndCoerce) {
   EXPECT_EQ(r->decimal("N2"), Decimal::fromScaled(346, 2));  // the column rounds to its scale
   EXPECT_EQ(r->text("TXT"), QStringLiteral("a ':x' b"));
 
+  // Every kind of value into narrower columns, with parameters after it.
+  fb::Statement narrow(tx, QStringLiteral("insert into T_TIPOS (S, ID, N2, D, TXT) values (:s, :id, :n2, :d, :txt)"));
+  narrow.set("s", int64_t(-3)).set("id", int64_t(2000000000)).set("n2", 2.5).set("d", QDate(2001, 1, 2)).set("txt", "z").execute();
+  auto n = fb::Statement(tx, QStringLiteral("select S, ID, N2, D, TXT from T_TIPOS where TXT = 'z'")).first();
+  ASSERT_TRUE(n);
+  EXPECT_EQ(n->integer("S"), -3);
+  EXPECT_EQ(n->integer("ID"), 2000000000);
+  EXPECT_EQ(n->decimal("N2"), Decimal::fromScaled(25, 1));
+  EXPECT_EQ(n->date("D"), QDate(2001, 1, 2));
+
   fb::Statement nul(tx, QStringLiteral("select count(*) from T_TIPOS where :x is null or ID = :x"));
-  EXPECT_EQ(nul.setNull("x").first()->at(0).integer, 1);
+  EXPECT_EQ(nul.setNull("x").first()->at(0).integer, 2);
   EXPECT_THROW(nul.set("nope", 1), fb::Error);
   fb::Statement unbound(tx, QStringLiteral("select * from T_TIPOS where ID = :never"));
   EXPECT_THROW(unbound.execute(), fb::Error);

@@ -13,10 +13,6 @@
 
 namespace ventara::demo {
 
-// Note: values of INTEGER / SMALLINT columns are bound as text here (the
-// engine converts them): an int64 bound to a 4-byte parameter is described
-// with the parameter's original length by fb::Statement and comes out garbled.
-
 // splitmix64: small, fast and the same on every platform, so a seed always
 // gives the same data.
 class Rng {

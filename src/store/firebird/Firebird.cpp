@@ -83,6 +83,7 @@ std::vector<unsigned char> makeDpb(const ConnectParams& p, const CreateParams* c
     if (create) {
       b->insertString(st, isc_dpb_set_db_charset, create->charset.toUtf8().constData());
       b->insertInt(st, isc_dpb_page_size, create->pageSize);
+      b->insertInt(st, isc_dpb_force_write, create->forcedWrites ? 1 : 0);
     }
   });
 }
@@ -570,6 +571,7 @@ struct Statement::Impl {
             if (orig == SQL_BLOB) {
               b->setType(st, i, SQL_BLOB + 1);
               b->setSubType(st, i, 1);
+              b->setLength(st, i, sizeof(ISC_QUAD));
             } else {
               b->setType(st, i, SQL_VARYING + 1);
               b->setLength(st, i, unsigned(std::max<qsizetype>(v.text.size(), 1)));
@@ -578,23 +580,30 @@ struct Statement::Impl {
             break;
           case BindKind::Int:
             b->setType(st, i, SQL_INT64 + 1);
+            b->setLength(st, i, sizeof(int64_t));
             b->setScale(st, i, 0);
             break;
           case BindKind::Dec:
             b->setType(st, i, SQL_INT64 + 1);
+            b->setLength(st, i, sizeof(int64_t));
             b->setScale(st, i, -Decimal::kScale);
             break;
           case BindKind::Real:
             b->setType(st, i, SQL_DOUBLE + 1);
+            b->setLength(st, i, sizeof(double));
+            b->setScale(st, i, 0);
             break;
           case BindKind::Date:
             b->setType(st, i, SQL_TYPE_DATE + 1);
+            b->setLength(st, i, sizeof(ISC_DATE));
             break;
           case BindKind::Time:
             b->setType(st, i, SQL_TYPE_TIME + 1);
+            b->setLength(st, i, sizeof(ISC_TIME));
             break;
           case BindKind::Timestamp:
             b->setType(st, i, SQL_TIMESTAMP + 1);
+            b->setLength(st, i, sizeof(ISC_TIMESTAMP));
             break;
         }
       }

@@ -59,6 +59,9 @@ struct ConnectParams {
 struct CreateParams {
   QString charset = QStringLiteral("WIN1252");
   int pageSize = 8192;
+  // Writes reach the disk before a commit returns. Only scratch databases
+  // (tests, benchmarks) switch this off.
+  bool forcedWrites = true;
 };
 
 // Transaction parameters. The default is what every transaction of the
