@@ -47,6 +47,14 @@ class Operadores {
   static QString codigoDiario(const QDate& dia, const QString& segredo);
   static QString hashSenhaServico(const QString& senha);  // for settings tools
   static bool confereSenhaServico(const QString& hash, const QString& senha);
+
+ private:
+  // The first user (by COD) whose SENHA is exactly `senha`.
+  std::optional<fb::Row> usuarioPorSenha(const QString& senha);
+
+  fb::Database& db_;
+  const Clock& clock_;
+  SegurancaConfig config_;
 };
 
 }  // namespace ventara

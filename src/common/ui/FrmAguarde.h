@@ -2,6 +2,7 @@
 // The wait window `frmAguarde`: a borderless, always-on-top panel with one text
 // line ("Aguarde..." by default). It closes at any key and, while its automatic
 // closing is on, 2 500 ms after being shown.
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -36,9 +37,7 @@ class FrmAguarde : public QWidget {
   QLabel* label_ = nullptr;
   QTimer timer_;
   bool autoClose_ = true;
-  QWidget* anterior_ = nullptr;  // window active before; guarded by QPointer in the .cpp
-  class Guarda;
-  Guarda* guarda_ = nullptr;
+  QPointer<QWidget> anterior_;  // the window active before, given back the focus on closing
 };
 
 }  // namespace ventara

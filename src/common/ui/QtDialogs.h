@@ -20,8 +20,7 @@ class QtDialogs : public Dialogs {
 
   void setParent(QWidget* parent) { parent_ = parent; }
   QWidget* parent() const { return parent_; }
-  // The application title of the question window's heading; by default the
-  // application's display name.
+  // The application title of the question window's heading ("Ventara" unless set).
   void setAppTitle(const QString& title) { appTitle_ = title; }
   QString appTitle() const;
 
