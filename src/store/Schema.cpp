@@ -79,20 +79,7 @@ QStringList splitSqlScript(const QString& script) {
     out << body;
   };
   for (qsizetype i = 0; i < n; ++i) {
-    QChar c = script[i];
-    if (c == u'\'' || c == u'"') {
-      qsizetype j = script.indexOf(c, i + 1);
-      if (j < 0) j = n - 1;
-      cur += script.mid(i, j - i + 1);
-      i = j;
-    } else if (c == u'-' && i + 1 < n && script[i + 1] == u'-') {
-      qsizetype j = script.indexOf(u'\n', i);
-      if (j < 0) j = n - 1;
-      cur += script.mid(i, j - i + 1);
-      i = j;
-    } else if (c == u'/' && i + 1 < n && script[i + 1] == u'*') {
-      qsizetype j = script.indexOf(QLatin1String("*/"), i + 2);
-      j = j < 0 ? n - 1 : j + 1;
+    if (qsizetype j = fb::sqlLiteralOrCommentEnd(script, i); j >= 0) {
       cur += script.mid(i, j - i + 1);
       i = j;
     } else if (QStringView(script).mid(i).startsWith(term)) {
@@ -100,7 +87,7 @@ QStringList splitSqlScript(const QString& script) {
       cur.clear();
       i += term.size() - 1;
     } else {
-      cur += c;
+      cur += script[i];
     }
   }
   flush(cur);

@@ -28,7 +28,9 @@ inline QString templateDatabase(const QString& name = QStringLiteral("schema"),
   QString path = testDir().filePath(name + QStringLiteral("-template.fdb"));
   {
     fb::Database db;
-    db.create(path);
+    fb::CreateParams scratch;
+    scratch.forcedWrites = false;
+    db.create(path, {}, scratch);
     SchemaApplier(db).apply(SchemaApplier::builtinScripts());
     if (fill) fill(db);
   }

@@ -346,6 +346,36 @@ QVariant Row::variant(int i) const {
   }
 }
 
+// ---------------------------------------------------------------- SQL text
+
+qsizetype sqlLiteralOrCommentEnd(const QString& sql, qsizetype i) {
+  const qsizetype n = sql.size();
+  const QChar c = sql[i];
+  if (c == u'\'' || c == u'"') {
+    qsizetype j = i + 1;
+    while (j < n) {
+      if (sql[j] == c) {
+        if (j + 1 < n && sql[j + 1] == c) {  // doubled quote inside the literal
+          j += 2;
+          continue;
+        }
+        return j;
+      }
+      ++j;
+    }
+    return n - 1;
+  }
+  if (c == u'-' && i + 1 < n && sql[i + 1] == u'-') {
+    qsizetype j = sql.indexOf(u'\n', i);
+    return j < 0 ? n - 1 : j;
+  }
+  if (c == u'/' && i + 1 < n && sql[i + 1] == u'*') {
+    qsizetype j = sql.indexOf(QLatin1String("*/"), i + 2);
+    return j < 0 ? n - 1 : j + 1;
+  }
+  return -1;
+}
+
 // ---------------------------------------------------------------- Statement
 
 namespace {
@@ -368,39 +398,17 @@ QString parseNamed(const QString& sql, QStringList& order) {
   out.reserve(sql.size());
   const qsizetype n = sql.size();
   for (qsizetype i = 0; i < n; ++i) {
-    QChar c = sql[i];
-    if (c == u'\'' || c == u'"') {
-      qsizetype j = i + 1;
-      while (j < n) {
-        if (sql[j] == c) {
-          if (j + 1 < n && sql[j + 1] == c) {
-            j += 2;
-            continue;
-          }
-          break;
-        }
-        ++j;
-      }
+    if (qsizetype j = sqlLiteralOrCommentEnd(sql, i); j >= 0) {
       out += sql.mid(i, j - i + 1);
       i = j;
-    } else if (c == u'-' && i + 1 < n && sql[i + 1] == u'-') {
-      qsizetype j = sql.indexOf(u'\n', i);
-      if (j < 0) j = n - 1;
-      out += sql.mid(i, j - i + 1);
-      i = j;
-    } else if (c == u'/' && i + 1 < n && sql[i + 1] == u'*') {
-      qsizetype j = sql.indexOf(QLatin1String("*/"), i + 2);
-      j = j < 0 ? n - 1 : j + 1;
-      out += sql.mid(i, j - i + 1);
-      i = j;
-    } else if (c == u':' && i + 1 < n && (sql[i + 1].isLetter() || sql[i + 1] == u'_')) {
-      qsizetype j = i + 1;
-      while (j < n && (sql[j].isLetterOrNumber() || sql[j] == u'_' || sql[j] == u'$')) ++j;
-      order << sql.mid(i + 1, j - i - 1).toUpper();
+    } else if (sql[i] == u':' && i + 1 < n && (sql[i + 1].isLetter() || sql[i + 1] == u'_')) {
+      qsizetype k = i + 1;
+      while (k < n && (sql[k].isLetterOrNumber() || sql[k] == u'_' || sql[k] == u'$')) ++k;
+      order << sql.mid(i + 1, k - i - 1).toUpper();
       out += u'?';
-      i = j - 1;
+      i = k - 1;
     } else {
-      out += c;
+      out += sql[i];
     }
   }
   return out;

@@ -76,6 +76,10 @@ struct TxParams {
 
 class Transaction;
 
+// When a string literal, quoted name or comment starts at `i` of `sql`, the
+// index of its last character; otherwise -1.
+qsizetype sqlLiteralOrCommentEnd(const QString& sql, qsizetype i);
+
 class Database {
  public:
   Database();
