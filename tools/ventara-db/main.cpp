@@ -1,5 +1,6 @@
 // ventara-db: creates, upgrades and fills Ventara sale databases.
 #include "DemoData.h"
+#include "DemoShop.h"
 #include "store/Schema.h"
 #include "store/firebird/Firebird.h"
 
@@ -95,7 +96,9 @@ int main(int argc, char** argv) {
       db.attach(path, connectParams());
       DemoStats s = loadDemoShop(db);
       out() << "Loja de demonstração carregada em " << path << ": " << s.products << " produtos, " << s.customers
-            << " clientes\n";
+            << " clientes\n"
+            << "  operador:   " << demo::kOperatorLogin << " / senha " << demo::kOperatorPassword << "\n"
+            << "  supervisor: " << demo::kSupervisorLogin << " / senha " << demo::kSupervisorPassword << "\n";
       return 0;
     }
     if (cmd == QLatin1String("generate")) {

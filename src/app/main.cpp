@@ -1,0 +1,131 @@
+// The terminal program: one copy per machine, the data module, the main window
+// and the message loop.
+//   ventara                 the terminal
+//   ventara --demo FILE.png a short scripted run (meant for the offscreen platform):
+//                           logs in with the demo operator, saves a picture of the
+//                           main window to FILE.png and ends (exit code 0 when saved)
+#include "DemoShop.h"
+#include "common/Clock.h"
+#include "common/Ini.h"
+#include "common/Paths.h"
+#include "common/ui/EditSenha.h"
+#include "common/ui/QtDialogs.h"
+#include "payment/ui/FrmSenha.h"
+#include "terminal/Caixa.h"
+#include "terminal/DataModule.h"
+#include "terminal/Dispositivos.h"
+#include "terminal/InstanciaUnica.h"
+#include "terminal/Processos.h"
+#include "terminal/Terminal.h"
+#include "terminal/ui/AplicacaoVentara.h"
+#include "terminal/ui/FrmPrincipal.h"
+
+#include <QLineEdit>
+#include <QPixmap>
+#include <QTimer>
+#include <cstdio>
+#include <memory>
+
+using namespace ventara;
+
+namespace {
+
+// The messages of an unattended run go to the standard error; each is answered
+// as Enter would.
+class DialogosDeConsole : public ScriptedDialogs {
+ protected:
+  int showMessage(const QString& l1, const QString& l2, const QString& l3, const QString& padrao,
+                  QChar kind) override {
+    QString texto = l1;
+    for (const QString& l : {l2, l3})
+      if (!l.isEmpty()) texto += QStringLiteral(" / ") + l;
+    std::fprintf(stderr, "[%s] %s\n", qPrintable(QString(kind)), qPrintable(texto));
+    return ScriptedDialogs::showMessage(l1, l2, l3, padrao, kind);
+  }
+};
+
+int uso() {
+  std::fprintf(stderr, "uso: ventara [--demo ARQUIVO.png]\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  AplicacaoVentara app(argc, argv);
+
+  QString demo;
+  const QStringList args = app.arguments().mid(1);
+  if (!args.isEmpty()) {
+    if (args.size() != 2 || args[0] != QLatin1String("--demo")) return uso();
+    demo = args[1];
+  }
+
+  // A second copy brings the first to the front and ends, touching no file.
+  InstanciaUnica instancia;
+  if (instancia.outraEmExecucao()) return 0;
+
+  // The settings INI may move the fixed places ([Paths]).
+  const Paths paths = [] {
+    IniFile base(Paths::fromEnvironment().fiscalIni());
+    return Paths::fromEnvironment(&base);
+  }();
+  IniFile settings(paths.fiscalIni());
+
+  std::unique_ptr<Dialogs> dialogos;
+  QtDialogs* qtDialogos = nullptr;
+  if (demo.isEmpty()) {
+    auto d = std::make_unique<QtDialogs>();
+    qtDialogos = d.get();
+    dialogos = std::move(d);
+  } else {
+    dialogos = std::make_unique<DialogosDeConsole>();
+  }
+
+  const Clock& clock = systemClock();
+  DataModule dados(paths, *dialogos, clock, parametrosConexao(settings));
+  dados.erros().setUserName(QStringLiteral("Ventara"));
+  app.setErrorCapture(&dados.erros());
+
+  Caixa caixa;
+  ProcessosDoSistema processos;
+  ProgramasDoSistema programas;
+  BalancaAusente balanca;
+  LeitorAusente leitor;
+  Terminal terminal({dados, caixa, *dialogos, processos, programas, balanca, leitor, clock});
+  terminal.passosFinalizacao().soltarCaptura = [&app] { app.setErrorCapture(nullptr); };
+
+  FrmPrincipal janela(terminal, *dialogos);
+  if (qtDialogos) qtDialogos->setParent(&janela);
+  QObject::connect(&instancia, &InstanciaUnica::ativar, &janela, &FrmPrincipal::trazerParaFrente);
+
+  if (!dados.Criar()) return 0;
+
+  bool salvo = false;
+  if (!demo.isEmpty()) {
+    QObject::connect(&janela, &FrmPrincipal::loginAberto, &janela, [](FrmSenha* senha) {
+      QTimer::singleShot(200, senha, [senha] {
+        senha->usuario()->setText(QString::fromLatin1(demo::kOperatorLogin));
+        senha->senha()->setText(QString::fromLatin1(demo::kOperatorPassword));
+        senha->identificar();
+      });
+    });
+    QObject::connect(&janela, &FrmPrincipal::loginConcluido, &janela, [&] {
+      QTimer::singleShot(300, &janela, [&] {
+        salvo = janela.grab().save(demo);
+        std::fprintf(stderr, salvo ? "Tela salva em %s\n" : "Não foi possível salvar %s\n", qPrintable(demo));
+        terminal.FinalizarOSistema();
+      });
+    });
+    // An unattended run never hangs.
+    QTimer::singleShot(60000, &app, [] {
+      std::fprintf(stderr, "A demonstração não terminou a tempo\n");
+      QCoreApplication::exit(1);
+    });
+  }
+
+  janela.showMaximized();
+  const int codigo = app.exec();
+  if (!demo.isEmpty() && !salvo) return codigo == 0 ? 1 : codigo;
+  return codigo;
+}

@@ -1,0 +1,123 @@
+#include "terminal/DataModule.h"
+
+#include "common/Ini.h"
+
+#include <stdexcept>
+
+namespace ventara {
+
+fb::ConnectParams parametrosConexao(const IniFile& settings) {
+  fb::ConnectParams p;
+  QString user = qEnvironmentVariable("ISC_USER");
+  QString password = qEnvironmentVariable("ISC_PASSWORD");
+  if (user.isEmpty()) user = settings.readString(QStringLiteral("Banco"), QStringLiteral("Usuario"), QString());
+  if (password.isEmpty())
+    password = settings.readString(QStringLiteral("Banco"), QStringLiteral("Senha"), QString());
+  if (!user.isEmpty()) p.user = user;
+  p.password = password;
+  return p;
+}
+
+DataModule::DataModule(const Paths& paths, Dialogs& dialogs, const Clock& clock, fb::ConnectParams params)
+    : paths_(paths),
+      dialogs_(dialogs),
+      clock_(clock),
+      params_(std::move(params)),
+      erros_(paths.errorLog(), clock, &dialogs) {}
+
+DataModule::~DataModule() { desconectar(); }
+
+bool DataModule::Criar() {
+  fecharObjetos();
+  bdGerente_.detach();
+  caminho_.clear();
+  caixa_.clear();
+  if (auto rec = readPathFile(paths_.configDat())) {
+    caminho_ = rec->caminho;
+    caixa_ = rec->caixa;
+  } else {
+    dialogs_.aviso(QStringLiteral("Erro ao ler o arquivo de configuração"));
+  }
+
+  dialogs_.waitShow(QStringLiteral("Iniciando o servidor, aguarde..."));
+  try {
+    if (caminho_.isEmpty()) throw fb::Error(QStringLiteral("empty database path"));
+    bdGerente_.attach(caminho_, params_);
+    abrirObjetos();
+  } catch (const std::exception&) {
+    fecharObjetos();
+    bdGerente_.detach();
+    dialogs_.waitClose();
+    dialogs_.aviso(QStringLiteral("Não foi possível concetar-se a base de dados: ") + caminho_);
+    return false;
+  }
+  dialogs_.waitClose();
+  return true;
+}
+
+bool DataModule::ConectarServidor() {
+  bdServer_.detach();
+  auto rec = readPathFile(paths_.serverDat());
+  if (!rec) {
+    dialogs_.aviso(QStringLiteral("Não foi possível encontrar o servidor"));
+    return false;
+  }
+  try {
+    if (rec->caminho.isEmpty()) throw fb::Error(QStringLiteral("empty database path"));
+    bdServer_.attach(rec->caminho, params_);
+  } catch (const std::exception&) {
+    bdServer_.detach();
+    dialogs_.aviso(QStringLiteral("Não foi possível concetar-se ao servidor"));
+    return false;
+  }
+  return true;
+}
+
+void DataModule::Reconectar() {
+  fecharObjetos();
+  bdGerente_.detach();
+  bdGerente_.attach(caminho_, params_);
+  abrirObjetos();
+}
+
+bool DataModule::confirmar() {
+  if (!transacao_) return false;
+  if (transacao_->isActive()) transacao_->commit();
+  return true;
+}
+
+void DataModule::desconectar() noexcept {
+  fecharObjetos();
+  bdGerente_.detach();
+  bdServer_.detach();
+}
+
+fb::Transaction& DataModule::transacao() {
+  if (!transacao_) throw fb::Error(QStringLiteral("Banco de dados não conectado"));
+  return *transacao_;
+}
+
+Counters& DataModule::counters() {
+  if (!counters_) throw fb::Error(QStringLiteral("Banco de dados não conectado"));
+  return *counters_;
+}
+
+OperationLog& DataModule::log() {
+  if (!log_) throw fb::Error(QStringLiteral("Banco de dados não conectado"));
+  return *log_;
+}
+
+void DataModule::abrirObjetos() {
+  transacao_ = std::make_unique<fb::Transaction>(bdGerente_);
+  counters_ = std::make_unique<Counters>(bdGerente_);
+  log_ = std::make_unique<OperationLog>(bdGerente_, *counters_, clock_, erros_, dialogs_);
+}
+
+void DataModule::fecharObjetos() noexcept {
+  log_.reset();
+  counters_.reset();
+  if (transacao_) transacao_->rollbackNoThrow();
+  transacao_.reset();
+}
+
+}  // namespace ventara

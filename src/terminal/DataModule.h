@@ -1,0 +1,80 @@
+#pragma once
+// The data module: the database connections of the terminal and what lives on
+// them (the sale database with its default transaction, the record counters and
+// the operation log; the back-office database), and the error capture.
+#include "common/Clock.h"
+#include "common/Dialogs.h"
+#include "common/Paths.h"
+#include "store/Counters.h"
+#include "store/ErrorCapture.h"
+#include "store/OperationLog.h"
+#include "store/PathFiles.h"
+#include "store/firebird/Firebird.h"
+
+#include <memory>
+
+namespace ventara {
+
+class IniFile;
+
+// User and password of both databases: $ISC_USER / $ISC_PASSWORD, else the
+// settings [Banco] Usuario / Senha, else SYSDBA without a password (enough for
+// the embedded engine).
+fb::ConnectParams parametrosConexao(const IniFile& settings);
+
+class DataModule {
+ public:
+  DataModule(const Paths& paths, Dialogs& dialogs, const Clock& clock, fb::ConnectParams params = {});
+  ~DataModule();
+  DataModule(const DataModule&) = delete;
+  DataModule& operator=(const DataModule&) = delete;
+
+  // Creation: reads Config.dat ("Erro ao ler o arquivo de configuração" when it
+  // cannot) and connects the sale database under the wait window. False after
+  // "Não foi possível concetar-se a base de dados: " + path: the program ends.
+  bool Criar();
+  // Connects the back-office database named in server.dat; false after its
+  // message ("Não foi possível encontrar o servidor" / "Não foi possível
+  // concetar-se ao servidor").
+  bool ConectarServidor();
+  // Drops and re-opens the sale database with its transaction, counters and log.
+  // Throws fb::Error when the database cannot be reached.
+  void Reconectar();
+  // Commits the default transaction (false when it fails).
+  bool confirmar();
+  // Disconnects both databases.
+  void desconectar() noexcept;
+
+  const Paths& paths() const { return paths_; }
+  const QString& caminho() const { return caminho_; }  // Config.dat CAMINHO
+  const QString& caixa() const { return caixa_; }      // Config.dat CAIXA
+
+  fb::Database& bdGerente() { return bdGerente_; }
+  fb::Database& bdServer() { return bdServer_; }
+  // The default transaction of the sale database. Valid while connected; a
+  // reconnection replaces it (and the counters and log): do not keep references.
+  fb::Transaction& transacao();
+  Counters& counters();
+  OperationLog& log();
+  ErrorCapture& erros() { return erros_; }
+  Dialogs& dialogs() { return dialogs_; }
+  const Clock& clock() const { return clock_; }
+
+ private:
+  void abrirObjetos();
+  void fecharObjetos() noexcept;
+
+  const Paths& paths_;
+  Dialogs& dialogs_;
+  const Clock& clock_;
+  fb::ConnectParams params_;
+  ErrorCapture erros_;
+  QString caminho_, caixa_;
+  fb::Database bdGerente_;
+  fb::Database bdServer_;
+  std::unique_ptr<fb::Transaction> transacao_;
+  std::unique_ptr<Counters> counters_;
+  std::unique_ptr<OperationLog> log_;
+};
+
+}  // namespace ventara

@@ -1,0 +1,235 @@
+#include "terminal/Terminal.h"
+
+#include "common/Ini.h"
+#include "payment/Seguranca.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+namespace ventara {
+namespace {
+
+// Runs one step of the end; a failure does not stop the next ones.
+void passo(const std::function<void()>& fn) noexcept {
+  if (!fn) return;
+  try {
+    fn();
+  } catch (...) {
+  }
+}
+
+}  // namespace
+
+Terminal::Terminal(TerminalDeps d)
+    : dados_(d.dados),
+      caixa_(d.caixa),
+      dialogs_(d.dialogs),
+      processos_(d.processos),
+      programas_(d.programas),
+      balanca_(d.balanca),
+      leitor_(d.leitor),
+      clock_(d.clock),
+      encerrar_([](int codigo) { QCoreApplication::exit(codigo); }) {}
+
+Terminal::~Terminal() = default;
+
+QString Terminal::configuracao(const QString& secao, const QString& chave, const QString& padrao) const {
+  IniFile ini(dados_.paths().fiscalIni());
+  return ini.readString(secao, chave, padrao).trimmed();
+}
+
+QString Terminal::versao() { return QStringLiteral(VENTARA_VERSION); }
+
+Terminal::Inicio Terminal::iniciar() {
+  // The fiscal Integrador must be running (one look).
+  QString integrador = configuracao(QStringLiteral("Integrador"), QStringLiteral("Processo"),
+                                    QString::fromLatin1(kProcessoIntegradorPadrao));
+  if (integrador.isEmpty()) integrador = QString::fromLatin1(kProcessoIntegradorPadrao);
+  if (!processos_.ProcessoEmExecucao(integrador)) {
+    dialogs_.aviso(QStringLiteral("Não foi possivel encontrar o Integrador Fiscal"),
+                   QStringLiteral("Esse aplicativo deve ser iniciado pelo integrador fiscal"));
+    return Inicio::Encerrar;
+  }
+  if (!dados_.ConectarServidor()) return Inicio::Encerrar;
+
+  caixa_.status1[Caixa::kPainelVersao] = versao();
+  dados_.erros().setFormAtual(QStringLiteral("FrmPrincipal"));
+
+  // The terminal identifier as Config.dat says now.
+  if (auto rec = readPathFile(dados_.paths().configDat()))
+    caixa_.caixaAtual = rec->caixa;
+  else
+    caixa_.caixaAtual = dados_.caixa();
+  relerOpcoes();
+  caixa_.vendedorVenda = QString::fromLatin1(kSemVendedor);
+
+  caixa_.corLista = corWindows(opcoes_.integer(QStringLiteral("COR_LISTAITENS"), -1));
+  caixa_.letraCaixa = opcoes_.text(QStringLiteral("CX")).trimmed().left(1);
+
+  if (opcoes_.text(QStringLiteral("BALANCA")).trimmed() == QLatin1String("S")) {
+    balancaLigada_ = balanca_.ligar(opcoes_.text(QStringLiteral("MODELO")).trimmed(),
+                                    opcoes_.text(QStringLiteral("PORTA")).trimmed());
+    if (!balancaLigada_)
+      dialogs_.aviso(QStringLiteral("Não foi possível iniciar a balança"), QString(),
+                     QStringLiteral("verifique as configurações da balança"));
+  }
+  caixa_.esperaMs = int(opcoes_.integer(QStringLiteral("TM"), 0));
+
+  caixa_.cargaAtiva = opcoesGerais_.text(QStringLiteral("CARGA")).trimmed().toUpper() == QLatin1String("S");
+  caixa_.usaDescAbrev = opcoesGerais_.on(QStringLiteral("USADESCABREV"));
+
+  caixa_.leitorFixo = opcoes_.text(QStringLiteral("LEITORFIXO")).trimmed() == QLatin1String("S");
+  if (caixa_.leitorFixo) {
+    leitorLigado_ = leitor_.ligar(opcoes_.text(QStringLiteral("PORTALIETOR")).trimmed());
+    if (!leitorLigado_)
+      dialogs_.aviso(QStringLiteral("Erro ao iniciar o Leitor"), QStringLiteral("Verifique-o antes de continuar"));
+  }
+
+  // Items left by an earlier run are discarded: a sale survives only parked.
+  const QString pasta = dados_.paths().dataDir();
+  itens_ = std::make_unique<Tb001>(pasta);
+  restauracao_ = std::make_unique<Tb002>(pasta);
+  itens_->clear();
+  restauracao_->clear();
+  caixa_.status1[Caixa::kPainelEstado] = caixa_.estadoCaixa;
+  caixa_.publicar();
+  return Inicio::Continuar;
+}
+
+void Terminal::relerOpcoes() {
+  fb::Transaction& tx = dados_.transacao();
+  opcoes_ = loadTerminalOptions(tx, caixa_.caixaAtual);
+  opcoesGerais_ = loadGeneralOptions(tx);
+  if (opcoesGerais_.text(QStringLiteral("CARGA")).trimmed().toUpper() == QLatin1String("S")) {
+    caixa_.status2[Caixa::kPainelCarga] =
+        opcoes_.text(QStringLiteral("RCARGA")).trimmed() == QLatin1String("S") ? QStringLiteral("CARGA PENDENTE")
+                                                                                : QString();
+  }
+  caixa_.publicar();
+}
+
+Operadores& Terminal::operadores() {
+  if (!operadores_) {
+    IniFile ini(dados_.paths().fiscalIni());
+    operadores_ = std::make_unique<Operadores>(dados_.bdGerente(), clock_, lerSeguranca(ini));
+  }
+  return *operadores_;
+}
+
+void Terminal::aplicarLogin(const OperadorLogado& op) {
+  caixa_.operadorAtual = op.nome;
+  caixa_.operadorSalvo.clear();
+  caixa_.nivelOperador = op.nivel;
+  caixa_.podeCancelar = op.podeCancelar;
+  const QDateTime agora = clock_.now();
+  caixa_.status1[Caixa::kPainelOperador] = QStringLiteral("OPERADOR: ") + op.nome;
+  caixa_.status1[Caixa::kPainelData] = agora.date().toString(QStringLiteral("dd/MM/yyyy"));
+  caixa_.status1[Caixa::kPainelHora] = agora.time().toString(QStringLiteral("HH:mm:ss"));
+  caixa_.status1[Caixa::kPainelAcesso] = QStringLiteral("ACESSO: ") + QString::number(op.nivel);
+  caixa_.publicar();
+}
+
+void Terminal::aposPrimeiroLogin() {
+  QString programa = configuracao(QStringLiteral("SwH"), QStringLiteral("EnviarXmls"));
+  if (programa.isEmpty()) return;
+  QString arquivo = dados_.paths().mapWindowsPath(programa);
+  if (QFileInfo(arquivo).isFile()) programas_.iniciar(arquivo);
+}
+
+ResultadoAutorizacao Terminal::Autorizar(const QString& titulo) {
+  caixa_.operadorSalvo = caixa_.operadorAtual;
+  if (!autorizador_) return {};
+  ResultadoAutorizacao r = autorizador_->Autorizar(titulo);
+  if (r.autorizado && !r.supervisor.isEmpty()) {
+    caixa_.operadorAtual = r.supervisor;
+    caixa_.publicar();
+  }
+  return r;
+}
+
+void Terminal::restaurarOperador() {
+  if (caixa_.operadorSalvo.isEmpty()) return;
+  caixa_.operadorAtual = caixa_.operadorSalvo;
+  caixa_.operadorSalvo.clear();
+  caixa_.publicar();
+}
+
+bool Terminal::addLog(const QString& descricao, Decimal ax1, Decimal ax2) {
+  OperationLog& log = dados_.log();
+  log.setOperador(caixa_.operadorAtual);
+  return log.addLog(descricao, ax1, ax2);
+}
+
+void Terminal::Reconectar() {
+  dados_.Reconectar();
+  relerOpcoes();
+}
+
+void Terminal::Atualizar() {
+  if (!dialogs_.pergunta(QStringLiteral("O PDV será finalizado para a atualização"),
+                         QStringLiteral("Deseja realmente fazer isso agora?"), QString(), false))
+    return;
+  programas_.iniciar(dados_.paths().renovix(), {QStringLiteral("up"), QStringLiteral("5")});
+  FinalizarOSistema();
+}
+
+void Terminal::IniciarSuporteRemoto() {
+  QString programa = configuracao(QStringLiteral("SwH"), QStringLiteral("Suporte"));
+  if (programa.isEmpty()) {
+    dialogs_.aviso(QStringLiteral("Suporte remoto não está configurado"));
+    return;
+  }
+  QString arquivo = dados_.paths().mapWindowsPath(programa);
+  if (!QFileInfo(arquivo).isFile()) {
+    dialogs_.aviso(QStringLiteral("Suporte remoto não encontrado"));
+    return;
+  }
+  programas_.iniciar(arquivo);
+}
+
+void Terminal::relogio() {
+  caixa_.status1[Caixa::kPainelHora] = clock_.now().time().toString(QStringLiteral("HH:mm:ss"));
+  caixa_.status1[Caixa::kPainelEstado] = caixa_.estadoCaixa;
+  caixa_.publicar();
+}
+
+void Terminal::pedirFinalizacao() {
+  if (finalizado_) return;
+  if (itens_ && itens_->count() == 0) caixa_.estadoCaixa = QString::fromLatin1(kCaixaLivre);
+  if (caixa_.vendendo()) return;
+  if (dialogs_.pergunta(QStringLiteral("FINALIZANDO O SISTEMA..."), QStringLiteral("Sair do Ventara?")))
+    FinalizarOSistema();
+}
+
+void Terminal::teclaQ() {
+  if (finalizado_) return;
+  if (dialogs_.pergunta(QStringLiteral("Finalizar o sistema?"))) FinalizarOSistema();
+}
+
+void Terminal::FinalizarOSistema() {
+  if (finalizado_) return;
+  finalizado_ = true;
+  passo(passos_.liberarJanelas);
+  passo([this] { dados_.confirmar(); });
+  passo([this] { dados_.desconectar(); });
+  passo([this] {
+    operadores_.reset();
+    itens_.reset();
+    restauracao_.reset();
+  });
+  passo([this] {
+    if (leitorLigado_) leitor_.desligar();
+    if (balancaLigada_) balanca_.desligar();
+  });
+  passo(passos_.pararTimers);
+  passo(passos_.soltarCaptura);
+  if (encerrar_) encerrar_(0);
+}
+
+void Terminal::encerrarProcesso() {
+  if (finalizado_) return;
+  finalizado_ = true;
+  if (encerrar_) encerrar_(0);
+}
+
+}  // namespace ventara

@@ -1,0 +1,112 @@
+#pragma once
+// The main sale window: shows the values of `Caixa`, carries the main menu and
+// forwards keys and menu commands to `Terminal`. It keeps no rule of its own.
+#include "payment/Autorizacao.h"
+#include "terminal/Terminal.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <array>
+
+class QAction;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QStatusBar;
+class QTimer;
+
+namespace ventara {
+
+class FrmSenha;
+
+class FrmPrincipal : public QMainWindow {
+  Q_OBJECT
+ public:
+  static constexpr int kAtrasoLoginMs = 500;
+
+  FrmPrincipal(Terminal& terminal, Dialogs& dialogs, QWidget* parent = nullptr);
+  ~FrmPrincipal() override;
+
+  // Milliseconds from the end of the start-up to the login window (500).
+  void setAtrasoLogin(int ms) { atrasoLogin_ = ms; }
+
+  // The start-up once the window shows (run by the first show).
+  void iniciar();
+  // The login window: from the login timer (primeiro) and from F8.
+  void login(bool primeiro);
+  // F8 "Mudar Usuário": the login again, unless a sale is open.
+  void mudarUsuario();
+  // Brings the window to the front (a second copy of the program asked).
+  void trazerParaFrente();
+
+  // The menu item with this text, in any menu (hidden ones included).
+  QAction* acao(const QString& texto) const;
+  QMenu* menu(const QString& titulo) const;
+  QLineEdit* codigo() const { return codigo_; }
+  QListWidget* lista() const { return lista_; }
+  QFrame* lupa() const { return lupa_; }
+  QTimer* timerLogin() const { return timerLogin_; }
+
+ signals:
+  // The start-up finished and the login timer runs.
+  void ocioso();
+  // The login window is about to be shown modally.
+  void loginAberto(FrmSenha* janela);
+  // A login succeeded.
+  void loginConcluido();
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+  bool eventFilter(QObject* obj, QEvent* e) override;
+
+ private:
+  // The authorisation window on the sale database's operators.
+  class AutorizadorJanela : public Autorizador {
+   public:
+    AutorizadorJanela(FrmPrincipal& janela) : janela_(janela) {}
+    ResultadoAutorizacao Autorizar(const QString& titulo) override;
+
+   private:
+    FrmPrincipal& janela_;
+  };
+
+  void montarTela();
+  void montarMenu();
+  QAction* item(QMenu* menu, const QString& texto, const QString& nome, const QKeySequence& tecla = {},
+                bool oculto = false);
+  void atualizar();
+  void sobre();
+  bool teclaDoCodigo(QKeyEvent* k);
+
+  Terminal& terminal_;
+  Caixa& caixa_;
+  Dialogs& dialogs_;
+  AutorizadorJanela autorizador_;
+  int atrasoLogin_ = kAtrasoLoginMs;
+  bool iniciado_ = false;
+
+  QLabel* descricao_ = nullptr;
+  QLabel* totalg_ = nullptr;
+  QLabel* total_ = nullptr;
+  QLabel* valor_ = nullptr;
+  QLabel* quantidade_ = nullptr;
+  QLabel* lbProd_ = nullptr;
+  QLineEdit* codigo_ = nullptr;
+  QListWidget* lista_ = nullptr;
+  QFrame* panel6_ = nullptr;
+  QFrame* panel9_ = nullptr;
+  QFrame* pnResumo_ = nullptr;
+  QFrame* lupa_ = nullptr;
+  std::array<QLabel*, 5> lupaValores_{};
+  std::array<QLabel*, 7> status1_{};
+  std::array<QLabel*, 8> status2_{};
+  QStatusBar* barra2_ = nullptr;
+  QTimer* relogio_ = nullptr;
+  QTimer* timerLogin_ = nullptr;
+  QList<QMenu*> menus_;
+};
+
+}  // namespace ventara
