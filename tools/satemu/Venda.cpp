@@ -239,7 +239,7 @@ void validarIcms(xmlNodePtr icms, const Parametros& p, const QString& caminho) {
   if (!soDigitos(orig, 1, 1)) rejeitar(cod::kIcms, QStringLiteral("%1 Orig inválida").arg(caminho));
   if (simples) {
     const QString csosn = exigirTexto(grupos[0], "CSOSN", caminho + "/ICMS/" + g);
-    static const QSet<QString> c102{"102", "300", "500"};
+    static const QSet<QString> c102{"102", "300", "400", "500"};
     if (g == QLatin1String("ICMSSN102") ? !c102.contains(csosn) : csosn != QLatin1String("900"))
       rejeitar(cod::kIcms, QStringLiteral("%1 CSOSN %2 inválido no grupo %3").arg(caminho, csosn, g));
   } else {

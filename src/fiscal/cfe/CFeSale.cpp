@@ -1,0 +1,135 @@
+#include "fiscal/cfe/CFeSale.h"
+
+#include "fiscal/FiscalSettings.h"
+#include "store/firebird/Firebird.h"
+
+namespace ventara {
+
+CFeConfig CFeConfig::from(const FiscalSettings& s) {
+  CFeConfig c;
+  c.versaoDadosEnt = s.sat.versaoDadosEnt;
+  c.cnpjSwH = s.swh.CNPJ;
+  c.signAC = s.swh.Assinatura;
+  c.CNPJ = s.emitente.CNPJ;
+  c.IE = s.emitente.IE;
+  c.IM = s.emitente.IM;
+  c.RegTributario = s.emitente.RegTributario;
+  c.RegTribISSQN = s.emitente.RegTribISSQN;
+  c.IndRatISSQN = s.emitente.IndRatISSQN;
+  c.formatarXML = s.sat.FormatarXML;
+  c.removerAcentos = s.sat.RetirarAcentos;
+  return c;
+}
+
+CFeItem CFeItem::fromItemVenda(const ItemVenda& item) {
+  CFeItem i;
+  i.PRODUTO = item.PRODUTO.trimmed();
+  i.DESCRICAO = item.DESCRICAO.trimmed();
+  i.BARRAS = item.BARRAS.trimmed();
+  i.UND = item.UND.trimmed();
+  i.QUANTIDADE = item.QUANTIDADE;
+  i.PRECO = item.PRECO;
+  return i;
+}
+
+namespace {
+
+void lerProduto(fb::Transaction& tx, CFeItem& item) {
+  try {
+    fb::Statement st(tx, QStringLiteral(
+        "SELECT NCM, CFOP, CSON, CSTPIS, PIS, CSTCOFINS, CONFINS FROM TBPRODUTOS WHERE COD = :COD"));
+    st.set(QStringLiteral("COD"), item.PRODUTO);
+    if (auto r = st.first()) {
+      item.NCM = r->text(QStringLiteral("NCM")).trimmed();
+      item.CFOP = r->text(QStringLiteral("CFOP")).trimmed();
+      item.CSON = r->text(QStringLiteral("CSON")).trimmed();
+      item.CSTPIS = r->text(QStringLiteral("CSTPIS")).trimmed();
+      item.PIS = r->decimal(QStringLiteral("PIS"));
+      item.CSTCOFINS = r->text(QStringLiteral("CSTCOFINS")).trimmed();
+      item.CONFINS = r->decimal(QStringLiteral("CONFINS"));
+    }
+  } catch (const fb::Error&) {
+    item.produtoLido = false;
+    item.NCM = item.CFOP = item.CSON = item.CSTPIS = item.CSTCOFINS = QString();
+    item.PIS = item.CONFINS = Decimal();
+  }
+}
+
+void lerIbpt(fb::Transaction& tx, CFeItem& item) {
+  const QString ncm = item.NCM.isEmpty() ? QStringLiteral("99") : item.NCM;
+  try {
+    fb::Statement st(tx, QStringLiteral(
+        "SELECT FIRST 1 MUNICIPA, ESTADUAL, FEDERAL FROM NCM WHERE NCMCOD = :NCM ORDER BY ID"));
+    st.set(QStringLiteral("NCM"), ncm);
+    if (auto r = st.first()) {
+      item.ibpt.origem = CFeAliquotasIbpt::Origem::Tabela;
+      item.ibpt.MUNICIPA = r->decimal(QStringLiteral("MUNICIPA"));
+      item.ibpt.ESTADUAL = r->decimal(QStringLiteral("ESTADUAL"));
+      item.ibpt.FEDERAL = r->decimal(QStringLiteral("FEDERAL"));
+    } else {
+      item.ibpt.origem = CFeAliquotasIbpt::Origem::SemLinha;
+    }
+  } catch (const fb::Error&) {
+    item.ibpt = {};
+    item.ibpt.origem = CFeAliquotasIbpt::Origem::FalhaLeitura;
+  }
+}
+
+std::optional<QString> coluna(const fb::Row& r, const char* nome) {
+  const QString v = r.text(QLatin1String(nome)).trimmed();
+  if (v.isEmpty()) return std::nullopt;
+  return v;
+}
+
+}  // namespace
+
+CFeSale loadCFeSale(fb::Transaction& tx, const QString& codVenda, const std::vector<ItemVenda>& items,
+                    const FiscalSettings& settings, const CFeContexto& contexto) {
+  CFeSale sale;
+  sale.codVenda = codVenda;
+  sale.config = CFeConfig::from(settings);
+  sale.descontoVenda = contexto.descontoVenda;
+  sale.trocoVenda = contexto.trocoVenda;
+  sale.linhaOperador = contexto.linhaOperador;
+  sale.codigoCredenciadora = contexto.codigoCredenciadora;
+
+  for (const ItemVenda& iv : items) {
+    if (iv.cancelado()) continue;
+    CFeItem item = CFeItem::fromItemVenda(iv);
+    lerProduto(tx, item);
+    lerIbpt(tx, item);
+    sale.itens.push_back(std::move(item));
+  }
+
+  {
+    fb::Statement st(tx, QStringLiteral(
+        "SELECT FORMA, VALOR FROM TBVENDASPAG WHERE VENDA = :VENDA ORDER BY ID"));
+    st.set(QStringLiteral("VENDA"), codVenda);
+    for (const fb::Row& r : st.all())
+      sale.pagamentos.push_back({r.text(QStringLiteral("FORMA")), r.decimal(QStringLiteral("VALOR"))});
+  }
+
+  // The typed buyer first; a registered customer, when its panel is shown, wins.
+  if (contexto.avulsoVisivel)
+    sale.destinatario = CFeDestinatario{contexto.documentoDigitado, contexto.nomeDigitado};
+  if (contexto.cadastradoVisivel) {
+    sale.destinatario.reset();
+    sale.entrega = CFeEntrega{};
+    try {
+      fb::Statement st(tx, QStringLiteral(
+          "SELECT CPF, NOME, ENDERECO, BAIRRO, CIDADE FROM PCSALDOS(:CLIENTE)"));
+      st.set(QStringLiteral("CLIENTE"), contexto.clienteCadastrado);
+      if (auto r = st.first()) {
+        sale.destinatario = CFeDestinatario{r->text(QStringLiteral("CPF")).trimmed(),
+                                            r->text(QStringLiteral("NOME")).trimmed()};
+        sale.entrega = CFeEntrega{coluna(*r, "ENDERECO"), coluna(*r, "BAIRRO"), coluna(*r, "CIDADE")};
+      }
+    } catch (const fb::Error&) {
+      sale.destinatario.reset();
+      sale.entrega = CFeEntrega{};
+    }
+  }
+  return sale;
+}
+
+}  // namespace ventara
