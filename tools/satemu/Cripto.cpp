@@ -17,10 +17,13 @@
 #include <ctime>
 
 namespace satemu {
+
 namespace {
 
 const char kDsig[] = "http://www.w3.org/2000/09/xmldsig#";
 const char kC14n[] = "http://www.w3.org/TR/2001/REC-xml-c14n-20010315";
+
+}  // namespace
 
 QByteArray lerArquivo(const QString& caminho) {
   QFile f(caminho);
@@ -33,6 +36,8 @@ bool gravarArquivo(const QString& caminho, const QByteArray& dados) {
   f.write(dados);
   return f.commit();
 }
+
+namespace {
 
 QByteArray bioParaBytes(BIO* bio) {
   char* p = nullptr;

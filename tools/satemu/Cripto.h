@@ -39,4 +39,8 @@ bool assinarXml(xmlDocPtr doc, xmlNodePtr alvo, const QString& id, const Chaves&
 // Inclusive canonical form (C14N 1.0, no comments) of the subtree of `no`.
 QByteArray canonizar(xmlDocPtr doc, xmlNodePtr no);
 
+// Whole-file read (empty when unreadable) and atomic write of the state folder.
+QByteArray lerArquivo(const QString& caminho);
+bool gravarArquivo(const QString& caminho, const QByteArray& dados);
+
 }  // namespace satemu

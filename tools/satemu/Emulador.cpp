@@ -98,17 +98,6 @@ class Ini {
 
 // ---------------------------------------------------------------- files
 
-QByteArray lerArquivo(const QString& caminho) {
-  QFile f(caminho);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool gravarArquivo(const QString& caminho, const QByteArray& dados) {
-  QSaveFile f(caminho);
-  if (!f.open(QIODevice::WriteOnly)) return false;
-  f.write(dados);
-  return f.commit();
-}
 
 QString pastaDoEstado() {
   const QString env = qEnvironmentVariable("SATEMU_HOME");
