@@ -456,6 +456,23 @@ QDate decodeDate(ISC_DATE d) {
   return QDate(int(y), int(m), int(day));
 }
 
+template <class T>
+void readInteger(Value& v, const unsigned char* p, int scale) {
+  T n;
+  std::memcpy(&n, p, sizeof n);
+  v.integer = n;
+  v.decimal = Decimal::fromScaled(n, -scale);
+}
+
+template <class T>
+void readFloat(Value& v, const unsigned char* p) {
+  T f;
+  std::memcpy(&f, p, sizeof f);
+  v.real = f;
+  v.decimal = Decimal::fromDouble(f);
+  v.integer = int64_t(f);
+}
+
 ISC_DATE encodeDate(const QDate& d) { return api().util->encodeDate(unsigned(d.year()), unsigned(d.month()), unsigned(d.day())); }
 
 ISC_TIME encodeTime(const QTime& t) {
@@ -811,44 +828,22 @@ void Statement::readRow() {
           v.text = QString::fromUtf8(reinterpret_cast<const char*>(p + 2), len);
           break;
         }
-        case SQL_SHORT: {
-          int16_t n;
-          std::memcpy(&n, p, sizeof n);
-          v.integer = n;
-          v.decimal = Decimal::fromScaled(n, -scale);
+        case SQL_SHORT:
+          readInteger<int16_t>(v, p, scale);
           break;
-        }
-        case SQL_LONG: {
-          int32_t n;
-          std::memcpy(&n, p, sizeof n);
-          v.integer = n;
-          v.decimal = Decimal::fromScaled(n, -scale);
+        case SQL_LONG:
+          readInteger<int32_t>(v, p, scale);
           break;
-        }
-        case SQL_INT64: {
-          int64_t n;
-          std::memcpy(&n, p, sizeof n);
-          v.integer = n;
-          v.decimal = Decimal::fromScaled(n, -scale);
+        case SQL_INT64:
+          readInteger<int64_t>(v, p, scale);
           break;
-        }
-        case SQL_FLOAT: {
-          float f;
-          std::memcpy(&f, p, sizeof f);
-          v.real = f;
-          v.decimal = Decimal::fromDouble(f);
-          v.integer = int64_t(f);
+        case SQL_FLOAT:
+          readFloat<float>(v, p);
           break;
-        }
         case SQL_DOUBLE:
-        case SQL_D_FLOAT: {
-          double f;
-          std::memcpy(&f, p, sizeof f);
-          v.real = f;
-          v.decimal = Decimal::fromDouble(f);
-          v.integer = int64_t(f);
+        case SQL_D_FLOAT:
+          readFloat<double>(v, p);
           break;
-        }
         case SQL_TYPE_DATE: {
           ISC_DATE dt;
           std::memcpy(&dt, p, sizeof dt);
