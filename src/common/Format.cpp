@@ -111,9 +111,11 @@ QString formatFloat(QStringView pattern, Decimal v) {
     } else if (c == u'.' && point < 0 && first >= 0) {
       point = i;
       last = i;
-    } else if (c == u',' && point < 0 && first >= 0) {
+    } else if (c == u',' && point < 0) {
+      // A comma anywhere before the decimal point asks for thousands grouping
+      // (",0.00" as well as "#,##0.00") and is never printed itself.
       grouping = true;
-      last = i;
+      if (first >= 0) last = i;
     }
   }
   if (fracPlaces > Decimal::kScale) fracPlaces = Decimal::kScale;
@@ -142,6 +144,7 @@ QString formatFloat(QStringView pattern, Decimal v) {
         continue;
       }
       if (c == u'\'' || c == u'"') { q = c.unicode(); continue; }
+      if (c == u',') continue;  // thousands marker, not a literal
       out += c;
     }
     return out;
