@@ -65,6 +65,11 @@ class Caixa : public QObject {
   QString situacaoCaptura = QStringLiteral("N");
   bool limiteLiberado = false;
   QString acimaLimite = QStringLiteral("N");
+  QString codigo;  // the product field `Codigo` (at most 14 characters)
+  // The attached customer as the credit-limit watch needs it (set by the
+  // customer attach; empty VIP = no customer information shown).
+  QString clienteVIP;
+  Decimal clienteLimite;
 
   // ---- payment ----
   Decimal descontoVenda;
@@ -88,6 +93,8 @@ class Caixa : public QObject {
   // invalid = the standard button-face colour.
   QColor corLista;
   QStringList linhasItens;  // the item list, one fixed-pitch line per item
+  int linhaAtual = -1;      // the selected line (the current item), -1 = none
+  bool listaOculta = false; // the list is hidden while a sale is rebuilt
   // The magnifier: description, aliquot, price, quantity and total of the current item.
   std::array<QString, 5> lupa;
   bool painelCliente = false;        // Panel6

@@ -2,6 +2,8 @@
 
 #include "common/Ini.h"
 #include "payment/Seguranca.h"
+#include "terminal/EntradaItem.h"
+#include "terminal/Venda.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -32,6 +34,21 @@ Terminal::Terminal(TerminalDeps d)
       encerrar_([](int codigo) { QCoreApplication::exit(codigo); }) {}
 
 Terminal::~Terminal() = default;
+
+Venda& Terminal::venda() {
+  if (!venda_) venda_ = std::make_unique<Venda>(*this);
+  return *venda_;
+}
+
+EntradaItem& Terminal::entrada() {
+  if (!entrada_) entrada_ = std::make_unique<EntradaItem>(*this);
+  return *entrada_;
+}
+
+Tb001& Terminal::tabelaItens() {
+  if (!itens_) itens_ = std::make_unique<Tb001>(dados_.paths().dataDir());
+  return *itens_;
+}
 
 QString Terminal::configuracao(const QString& secao, const QString& chave, const QString& padrao) const {
   IniFile ini(dados_.paths().fiscalIni());
@@ -161,6 +178,8 @@ bool Terminal::addLog(const QString& descricao, Decimal ax1, Decimal ax2) {
 }
 
 void Terminal::Reconectar() {
+  if (venda_) venda_->fecharComandos();
+  if (entrada_) entrada_->fecharComandos();
   dados_.Reconectar();
   relerOpcoes();
 }
@@ -210,6 +229,10 @@ void Terminal::FinalizarOSistema() {
   if (finalizado_) return;
   finalizado_ = true;
   passo(passos_.liberarJanelas);
+  passo([this] {
+    if (venda_) venda_->fecharComandos();
+    if (entrada_) entrada_->fecharComandos();
+  });
   passo([this] { dados_.confirmar(); });
   passo([this] { dados_.desconectar(); });
   passo([this] {

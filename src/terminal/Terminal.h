@@ -35,6 +35,9 @@ struct TerminalDeps {
   const Clock& clock;
 };
 
+class Venda;
+class EntradaItem;
+
 class Terminal {
  public:
   enum class Inicio { Continuar, Encerrar };
@@ -103,6 +106,14 @@ class Terminal {
 
   Caixa& caixa() { return caixa_; }
   DataModule& dados() { return dados_; }
+  Dialogs& dialogs() { return dialogs_; }
+  const Clock& clock() const { return clock_; }
+
+  // ---- the sale ----
+  Venda& venda();
+  EntradaItem& entrada();
+  // The current-items table, opened when the start-up has not done it yet.
+  Tb001& tabelaItens();
 
  private:
   QString configuracao(const QString& secao, const QString& chave, const QString& padrao = {}) const;
@@ -119,6 +130,8 @@ class Terminal {
   std::unique_ptr<Tb001> itens_;
   std::unique_ptr<Tb002> restauracao_;
   std::unique_ptr<Operadores> operadores_;
+  std::unique_ptr<Venda> venda_;
+  std::unique_ptr<EntradaItem> entrada_;
   Autorizador* autorizador_ = nullptr;
   PassosFinalizacao passos_;
   std::function<void(int)> encerrar_;

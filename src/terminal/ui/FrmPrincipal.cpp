@@ -1,7 +1,15 @@
 #include "terminal/ui/FrmPrincipal.h"
 
 #include "common/Text.h"
+#include "payment/ui/FrmClienteNaoCadastrado.h"
+#include "payment/ui/FrmPesCli.h"
 #include "payment/ui/FrmSenha.h"
+#include "terminal/EntradaItem.h"
+#include "terminal/Venda.h"
+#include "terminal/ui/FrmAndamento.h"
+#include "terminal/ui/FrmConsultaPreco.h"
+#include "terminal/ui/FrmGrade.h"
+#include "terminal/ui/FrmPesquisaProduto.h"
 #include "terminal/ui/FrmSobre.h"
 
 #include <QAction>
@@ -73,16 +81,115 @@ ResultadoAutorizacao FrmPrincipal::AutorizadorJanela::Autorizar(const QString& t
   return janela.Autorizar(titulo);
 }
 
+// ---------------------------------------------------------------- the sale's windows
+
+std::optional<ProdutoEscolhido> FrmPrincipal::Janelas::pesquisarProduto() {
+  try {
+    return FrmPesquisaProduto::escolher(janela_.terminal_.dados().transacao(), janela_.dialogs_, &janela_);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+std::optional<GradeEscolhida> FrmPrincipal::Janelas::escolherGrade(const QString& produto, const QString& descricao,
+                                                                   Decimal quantidade) {
+  try {
+    return FrmGrade::escolher(janela_.terminal_.dados().transacao(), produto, descricao, quantidade, &janela_);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+void FrmPrincipal::Janelas::consultarPreco() {
+  try {
+    FrmConsultaPreco::consultar(janela_.terminal_.dados().transacao(), &janela_);
+  } catch (const std::exception&) {
+  }
+}
+
+std::optional<int> FrmPrincipal::Janelas::escolherAndamento() {
+  try {
+    auto v = FrmAndamento::escolher(janela_.terminal_.dados().bdGerente(), janela_.dialogs_,
+                                    janela_.terminal_.clock(), &janela_);
+    if (v) return int(v->id);
+  } catch (const std::exception&) {
+  }
+  return std::nullopt;
+}
+
+void FrmPrincipal::Janelas::procurarCliente() {
+  std::optional<ClienteLista> c;
+  try {
+    c = FrmPesCli::procurar(janela_.terminal_.dados().transacao(), janela_.dialogs_,
+                            janela_.terminal_.opcoes().on(QStringLiteral("ATACADO")), &janela_);
+  } catch (const std::exception&) {
+    return;
+  }
+  if (c) AbrirCliente(c->cod);
+}
+
+void FrmPrincipal::Janelas::clienteNaoCadastrado() {
+  FrmPrincipal& w = janela_;
+  if (!w.painelNaoCadastrado_) {
+    w.painelNaoCadastrado_ = new FrmClienteNaoCadastrado(w.naoCadastrado_, w.dialogs_, w.panel9_);
+    w.panel9_->layout()->addWidget(w.painelNaoCadastrado_);
+    w.painelNaoCadastrado_->aoConcluir = [&w] { w.codigo_->setFocus(); };
+    w.painelNaoCadastrado_->aoSair = [&w] {
+      w.caixa_.painelNaoCadastrado = false;
+      w.caixa_.publicar();
+      w.codigo_->setFocus();
+    };
+  }
+  w.caixa_.painelNaoCadastrado = true;
+  w.caixa_.publicar();
+  w.painelNaoCadastrado_->abrir();
+}
+
+void FrmPrincipal::Janelas::AbrirCliente(const QString& codigo) {
+  Caixa& c = janela_.caixa_;
+  OpcoesAnexo opcoes;
+  opcoes.limiteLiberado = c.limiteLiberado;
+  opcoes.mensagemCredito = janela_.terminal_.opcoesGerais().text(QStringLiteral("MENSGAEM"));
+  ResultadoAnexo r;
+  try {
+    r = ventara::AbrirCliente(janela_.terminal_.dados().transacao(), janela_.dialogs_, codigo, opcoes);
+  } catch (const std::exception&) {
+    return;
+  }
+  c.clienteVenda = r.clienteVenda;
+  c.painelCliente = r.painelVisivel;
+  c.clienteVIP = r.anexado ? r.painel.vip.trimmed() : QString();
+  c.clienteLimite = r.painel.limiteDisponivel;
+  c.publicar();
+}
+
+void FrmPrincipal::Janelas::fecharCliente() {
+  Caixa& c = janela_.caixa_;
+  c.painelCliente = false;
+  c.painelNaoCadastrado = false;
+  c.clienteVIP.clear();
+  c.clienteLimite = Decimal();
+  if (janela_.painelNaoCadastrado_) janela_.painelNaoCadastrado_->hide();
+}
+
+void FrmPrincipal::setJanelas(JanelasVenda* janelas) {
+  terminal_.entrada().setJanelas(janelas ? janelas : &janelas_);
+}
+
+// ---------------------------------------------------------------- window
+
 FrmPrincipal::FrmPrincipal(Terminal& terminal, Dialogs& dialogs, QWidget* parent)
     : QMainWindow(parent),
       terminal_(terminal),
       caixa_(terminal.caixa()),
       dialogs_(dialogs),
-      autorizador_(*this) {
+      autorizador_(*this),
+      janelas_(*this) {
   setObjectName(QStringLiteral("frmPrincipal"));
   setWindowTitle(QStringLiteral("Ventara"));
   terminal_.dados().erros().setFormAtual(QStringLiteral("Form Principal"));
   terminal_.setAutorizador(&autorizador_);
+  terminal_.entrada().setJanelas(&janelas_);
 
   montarTela();
   montarMenu();
@@ -93,6 +200,16 @@ FrmPrincipal::FrmPrincipal(Terminal& terminal, Dialogs& dialogs, QWidget* parent
   timerLogin_ = new QTimer(this);
   timerLogin_->setSingleShot(true);
   connect(timerLogin_, &QTimer::timeout, this, [this] { login(true); });
+  // The busy guard of the product field.
+  timerOcupado_ = new QTimer(this);
+  timerOcupado_->setSingleShot(true);
+  timerOcupado_->setInterval(3000);
+  connect(timerOcupado_, &QTimer::timeout, this, [this] { terminal_.entrada().liberarOcupado(); });
+  connect(codigo_, &QLineEdit::textEdited, this, [this](const QString& t) { caixa_.codigo = t; });
+  connect(lista_, &QListWidget::itemClicked, this, [this](QListWidgetItem* i) {
+    terminal_.venda().selecionarItem(lista_->row(i));
+    codigo_->setFocus();
+  });
 
   Terminal::PassosFinalizacao& fim = terminal_.passosFinalizacao();
   fim.liberarJanelas = [this] { dialogs_.waitClose(); };
@@ -109,6 +226,7 @@ FrmPrincipal::FrmPrincipal(Terminal& terminal, Dialogs& dialogs, QWidget* parent
 
 FrmPrincipal::~FrmPrincipal() {
   terminal_.setAutorizador(nullptr);
+  terminal_.entrada().setJanelas(nullptr);
   Terminal::PassosFinalizacao& fim = terminal_.passosFinalizacao();
   fim.liberarJanelas = nullptr;
   fim.pararTimers = nullptr;
@@ -147,6 +265,7 @@ void FrmPrincipal::montarTela() {
   lista_->setFont(fixa);
   lista_->setAlternatingRowColors(true);
   lista_->setFocusPolicy(Qt::NoFocus);
+  lista_->setSelectionMode(QAbstractItemView::SingleSelection);
   esquerda->addWidget(lista_, 1);
   panel6_ = painel(centro, QStringLiteral("Panel6"), {QStringLiteral("Cliente:")});
   panel9_ = painel(centro, QStringLiteral("Panel9"),
@@ -273,9 +392,12 @@ void FrmPrincipal::montarMenu() {
          [this] { terminal_.pedirFinalizacao(); });
 
   QMenu* clientes = novoMenu(QStringLiteral("Clientes"), false);
-  item(clientes, QStringLiteral("Procurar Cliente..."), QStringLiteral("ProcurarCliente1"), QKeySequence(Qt::Key_F3));
-  item(clientes, QStringLiteral("Informar clientes não cadastrado - PF / PJ"),
-       QStringLiteral("Informarclientesnaocadastrado1"), QKeySequence(Qt::Key_F9));
+  ativar(item(clientes, QStringLiteral("Procurar Cliente..."), QStringLiteral("ProcurarCliente1"),
+              QKeySequence(Qt::Key_F3)),
+         [this] { tecla(Qt::Key_F3, QString()); });
+  ativar(item(clientes, QStringLiteral("Informar clientes não cadastrado - PF / PJ"),
+              QStringLiteral("Informarclientesnaocadastrado1"), QKeySequence(Qt::Key_F9)),
+         [this] { tecla(Qt::Key_F9, QString()); });
 
   // Two menus that are never shown; their items act through their shortcuts.
   QMenu* dav = novoMenu(QStringLiteral("DAV"), true);
@@ -289,13 +411,20 @@ void FrmPrincipal::montarMenu() {
        QKeySequence(Qt::CTRL | Qt::Key_F), true);
 
   QMenu* documentos = novoMenu(QStringLiteral("Documentos"), false);
-  item(documentos, QStringLiteral("Cancelar Item..."), QStringLiteral("CancelarItem1"));
-  item(documentos, QStringLiteral("Cancelar venda atual"), QStringLiteral("Cancelarvendaatual1"));
+  ativar(item(documentos, QStringLiteral("Cancelar Item..."), QStringLiteral("CancelarItem1")), [this] {
+    if (terminal_.tabelaItens().count() > 0) terminal_.venda().CancelarItem();
+    codigo_->setFocus();
+  });
+  ativar(item(documentos, QStringLiteral("Cancelar venda atual"), QStringLiteral("Cancelarvendaatual1")), [this] {
+    if (terminal_.tabelaItens().count() > 0) terminal_.venda().CancelarVendaAtual();
+    codigo_->setFocus();
+  });
   item(documentos, QStringLiteral("Finalizar Pré-venda..."), QStringLiteral("FinalizarPrevenda1"),
        QKeySequence(Qt::CTRL | Qt::Key_P), true);
   item(documentos, QStringLiteral("Oraçamentos"), QStringLiteral("Oracamentos1"), QKeySequence(Qt::CTRL | Qt::Key_O));
-  item(documentos, QStringLiteral("Finalizar venda"), QStringLiteral("Finalizarvenda1"),
-       QKeySequence(Qt::CTRL | Qt::Key_F));
+  ativar(item(documentos, QStringLiteral("Finalizar venda"), QStringLiteral("Finalizarvenda1"),
+              QKeySequence(Qt::CTRL | Qt::Key_F)),
+         [this] { tecla(Qt::Key_F, QStringLiteral("F")); });
   item(documentos, QStringLiteral("Enviar XMLs ao contador"), QStringLiteral("EnviarXMLsaocontador1"));
 
   QMenu* mfe = novoMenu(QStringLiteral("MFE"), false);
@@ -346,12 +475,22 @@ void FrmPrincipal::atualizar() {
   panel9_->setVisible(caixa_.painelNaoCadastrado);
   pnResumo_->setVisible(caixa_.painelResumo);
 
-  QStringList atuais;
-  for (int i = 0; i < lista_->count(); ++i) atuais << lista_->item(i)->text();
-  if (atuais != caixa_.linhasItens) {
-    lista_->clear();
-    lista_->addItems(caixa_.linhasItens);
-    if (lista_->count() > 0) lista_->setCurrentRow(lista_->count() - 1);
+  if (codigo_->text() != caixa_.codigo) codigo_->setText(caixa_.codigo);
+  lista_->setVisible(!caixa_.listaOculta);
+  if (!caixa_.listaOculta) {
+    // Lines are only ever appended, replaced as a whole or cleared.
+    const int n = lista_->count();
+    bool iguais = n <= caixa_.linhasItens.size();
+    for (int i = 0; iguais && i < n; ++i) iguais = lista_->item(i)->text() == caixa_.linhasItens[i];
+    if (!iguais) {
+      lista_->clear();
+      lista_->addItems(caixa_.linhasItens);
+    } else if (n < caixa_.linhasItens.size()) {
+      lista_->addItems(caixa_.linhasItens.mid(n));
+    }
+    const int atual = caixa_.linhaAtual >= 0 && caixa_.linhaAtual < lista_->count() ? caixa_.linhaAtual
+                                                                                      : lista_->count() - 1;
+    if (atual >= 0 && lista_->currentRow() != atual) lista_->setCurrentRow(atual);
   }
   QPalette p = lista_->palette();
   p.setColor(QPalette::Base, Qt::white);
@@ -427,21 +566,37 @@ void FrmPrincipal::closeEvent(QCloseEvent* e) {
   terminal_.pedirFinalizacao();
 }
 
+bool FrmPrincipal::tecla(int tecla, const QString& texto) {
+  if (terminal_.finalizado()) return false;
+  if ((tecla == Qt::Key_Return || tecla == Qt::Key_Enter) && !caixa_.ocupado &&
+      !caixa_.codigo.trimmed().isEmpty() && caixa_.codigo.trimmed() != QLatin1String("0"))
+    timerOcupado_->start();
+  const bool usada = terminal_.entrada().CodigoKeyPress(tecla, texto);
+  atualizar();
+  if (!terminal_.finalizado() && isVisible()) codigo_->setFocus();
+  return usada;
+}
+
 bool FrmPrincipal::teclaDoCodigo(QKeyEvent* k) {
   if (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return false;
-  const QString t = k->text();
-  // Letter commands act only under the heading "PRODUTO".
-  if (caixa_.lbProd != QLatin1String("PRODUTO")) return false;
-  if (t == QLatin1String("Q") || t == QLatin1String("q")) {
-    terminal_.teclaQ();
-    return true;
-  }
-  return false;
+  return tecla(k->key(), k->text());
 }
 
 bool FrmPrincipal::eventFilter(QObject* obj, QEvent* e) {
-  if (e->type() == QEvent::KeyPress && obj == codigo_) {
-    if (teclaDoCodigo(static_cast<QKeyEvent*>(e))) return true;
+  if (e->type() == QEvent::KeyPress) {
+    auto* k = static_cast<QKeyEvent*>(e);
+    if (obj == codigo_) {
+      if (teclaDoCodigo(k)) return true;
+    } else if (obj == lista_ || obj == centralWidget() || obj == this) {
+      // Key preview: the function keys of the window from its other controls.
+      switch (k->key()) {
+        case Qt::Key_F1: case Qt::Key_F2: case Qt::Key_F7: case Qt::Key_F10: case Qt::Key_F11:
+          tecla(k->key(), QString());
+          return true;
+        default:
+          break;
+      }
+    }
   }
   return QMainWindow::eventFilter(obj, e);
 }

@@ -2,6 +2,8 @@
 // The main sale window: shows the values of `Caixa`, carries the main menu and
 // forwards keys and menu commands to `Terminal`. It keeps no rule of its own.
 #include "payment/Autorizacao.h"
+#include "payment/ClienteVenda.h"
+#include "terminal/JanelasVenda.h"
 #include "terminal/Terminal.h"
 
 #include <QMainWindow>
@@ -20,6 +22,7 @@ class QTimer;
 namespace ventara {
 
 class FrmSenha;
+class FrmClienteNaoCadastrado;
 
 class FrmPrincipal : public QMainWindow {
   Q_OBJECT
@@ -48,6 +51,10 @@ class FrmPrincipal : public QMainWindow {
   QListWidget* lista() const { return lista_; }
   QFrame* lupa() const { return lupa_; }
   QTimer* timerLogin() const { return timerLogin_; }
+  QTimer* timerOcupado() const { return timerOcupado_; }
+  // The windows the sale opens; tests may put their own in front.
+  void setJanelas(JanelasVenda* janelas);
+  JanelasVenda& janelasPadrao() { return janelas_; }
 
  signals:
   // The start-up finished and the login timer runs.
@@ -73,6 +80,24 @@ class FrmPrincipal : public QMainWindow {
     FrmPrincipal& janela_;
   };
 
+  // The windows of the sale: searches, choosers, customers.
+  class Janelas : public JanelasVenda {
+   public:
+    explicit Janelas(FrmPrincipal& janela) : janela_(janela) {}
+    std::optional<ProdutoEscolhido> pesquisarProduto() override;
+    std::optional<GradeEscolhida> escolherGrade(const QString& produto, const QString& descricao,
+                                                Decimal quantidade) override;
+    void consultarPreco() override;
+    std::optional<int> escolherAndamento() override;
+    void procurarCliente() override;
+    void clienteNaoCadastrado() override;
+    void AbrirCliente(const QString& codigo) override;
+    void fecharCliente() override;
+
+   private:
+    FrmPrincipal& janela_;
+  };
+
   void montarTela();
   void montarMenu();
   QAction* item(QMenu* menu, const QString& texto, const QString& nome, const QKeySequence& tecla = {},
@@ -80,11 +105,16 @@ class FrmPrincipal : public QMainWindow {
   void atualizar();
   void sobre();
   bool teclaDoCodigo(QKeyEvent* k);
+  // A key for the product field's dispatcher; answers whether it was used.
+  bool tecla(int tecla, const QString& texto);
 
   Terminal& terminal_;
   Caixa& caixa_;
   Dialogs& dialogs_;
   AutorizadorJanela autorizador_;
+  Janelas janelas_;
+  ClienteNaoCadastrado naoCadastrado_;
+  FrmClienteNaoCadastrado* painelNaoCadastrado_ = nullptr;
   int atrasoLogin_ = kAtrasoLoginMs;
   bool iniciado_ = false;
 
@@ -106,6 +136,7 @@ class FrmPrincipal : public QMainWindow {
   QStatusBar* barra2_ = nullptr;
   QTimer* relogio_ = nullptr;
   QTimer* timerLogin_ = nullptr;
+  QTimer* timerOcupado_ = nullptr;
   QList<QMenu*> menus_;
 };
 

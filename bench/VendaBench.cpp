@@ -1,0 +1,198 @@
+// Ringing up on a generated shop (100 000 products, 1 000 000 stored sale
+// items; $VENTARA_BENCH_DB, default /tmp/ventara-bench.fdb, copied first since
+// the embedded engine holds a file for one process): Enter to the item shown
+// in the main window's list (barcode and code), the product search ("begins
+// with", "contains"), the rebuild of a 250-item sale and the parking of a
+// 100-item sale. Goals: item entry < 5 ms, search < 50 ms, rebuild < 1 s.
+// Each item draws its code from a counter committed at once: with forced
+// writes that commit waits for the disk.
+#include "common/Clock.h"
+#include "common/Dialogs.h"
+#include "common/Ini.h"
+#include "common/Paths.h"
+#include "store/PathFiles.h"
+#include "terminal/Caixa.h"
+#include "terminal/DataModule.h"
+#include "terminal/Dispositivos.h"
+#include "terminal/EntradaItem.h"
+#include "terminal/PesquisaProduto.h"
+#include "terminal/Processos.h"
+#include "terminal/Terminal.h"
+#include "terminal/Venda.h"
+#include "terminal/ui/FrmPrincipal.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+
+using namespace ventara;
+
+namespace {
+
+const QString& home() {
+  static QTemporaryDir dir;
+  static QString path = [] {
+    const QString origem = qEnvironmentVariable("VENTARA_BENCH_DB", QStringLiteral("/tmp/ventara-bench.fdb"));
+    QString h = dir.path();
+    QDir(h).mkpath(QStringLiteral("dados"));
+    const QString venda = h + QStringLiteral("/dados/BDGERENTE.FDB");
+    if (!QFile::copy(origem, venda)) {
+      std::fprintf(stderr, "cannot copy %s (run ventara-bench first to generate it)\n", qPrintable(origem));
+      std::exit(1);
+    }
+    QFile::setPermissions(venda, QFile::ReadOwner | QFile::WriteOwner);
+    // VENTARA_BENCH_ASYNC=1: the scratch copy without forced writes (the figure
+    // without the disk flush of each commit).
+    if (qEnvironmentVariable("VENTARA_BENCH_ASYNC") == QLatin1String("1"))
+      QProcess::execute(QStringLiteral("gfix"), {QStringLiteral("-write"), QStringLiteral("async"), venda});
+    writePathFile(h + QStringLiteral("/Config.dat"), {venda, QStringLiteral("01"), {}});
+    writePathFile(h + QStringLiteral("/server.dat"), {venda, QStringLiteral("01"), {}});
+    IniFile ini(Paths(h).fiscalIni());
+    ini.writeString(QStringLiteral("Integrador"), QStringLiteral("Processo"),
+                    QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+    ini.save();
+    return h;
+  }();
+  return path;
+}
+
+// The terminal with its main window on the generated shop, started once.
+struct Balcao {
+  Paths paths{home()};
+  ScriptedDialogs dialogs;
+  ProcessosDoSistema processos;
+  ProgramasDoSistema programas;
+  BalancaAusente balanca;
+  LeitorAusente leitor;
+  DataModule dados{paths, dialogs, systemClock()};
+  Caixa caixa;
+  Terminal terminal{{dados, caixa, dialogs, processos, programas, balanca, leitor, systemClock()}};
+  std::unique_ptr<FrmPrincipal> janela;
+  QString barras, codigo;  // a sellable product
+
+  Balcao() {
+    terminal.setEncerrar([](int) {});
+    if (!dados.Criar()) throw std::runtime_error("the sale database did not open");
+    janela = std::make_unique<FrmPrincipal>(terminal, dialogs);
+    janela->setAtrasoLogin(600000);
+    janela->iniciar();
+    janela->timerLogin()->stop();
+    // A product every check accepts.
+    fb::Transaction tx(dados.bdGerente());
+    fb::Statement st(tx, QStringLiteral(
+                             "select first 1 p.COD, p.BARRAS from TBPRODUTOS p join NCM n on n.NCMCOD = p.NCM "
+                             "where p.BARRAS is not null and p.GRADE is distinct from 'S' and p.PRECO > 0 "
+                             "and p.PROMOCAO is distinct from 'S' and p.CFOP is not null and p.UND is not null "
+                             "and p.ICMS is not null and p.PESAVEL is distinct from 'S' order by p.COD desc"));
+    auto r = st.first();
+    if (!r) throw std::runtime_error("no sellable product");
+    codigo = r->text(QStringLiteral("COD")).trimmed();
+    barras = r->text(QStringLiteral("BARRAS")).trimmed();
+    st.close();
+    tx.commit();
+    // Items of a captured document: the stock never refuses, so every round adds.
+    caixa.situacaoCaptura = QStringLiteral("S");
+  }
+  void novaVenda() {
+    if (terminal.tabelaItens().count() > 0) terminal.venda().DescartarVenda();
+    caixa.situacaoCaptura = QStringLiteral("S");
+  }
+  void encher(int n) {
+    novaVenda();
+    for (int i = 0; i < n; ++i) terminal.entrada().entrarCodigo(codigo, QStringLiteral("1"));
+  }
+};
+
+Balcao& balcao() {
+  static Balcao b;
+  return b;
+}
+
+void entrar(benchmark::State& state, bool porBarras) {
+  Balcao& b = balcao();
+  b.novaVenda();
+  const QString texto = porBarras ? b.barras : b.codigo;
+  int n = 0;
+  for (auto _ : state) {
+    if (!b.terminal.entrada().entrarCodigo(texto, QStringLiteral("1,000"))) {
+      state.SkipWithError("the item was not added");
+      break;
+    }
+    if (++n % 200 == 0) {
+      state.PauseTiming();
+      b.novaVenda();
+      state.ResumeTiming();
+    }
+  }
+  b.novaVenda();
+}
+
+void BM_EnterBarras(benchmark::State& state) { entrar(state, true); }
+void BM_EnterCodigo(benchmark::State& state) { entrar(state, false); }
+
+void pesquisa(benchmark::State& state, ModoPesquisa modo, const QString& texto) {
+  Balcao& b = balcao();
+  fb::Transaction tx(b.dados.bdGerente(), fb::TxParams{fb::TxParams::Isolation::ReadCommitted, true, false, true});
+  PesquisaProduto p(tx);
+  p.setModo(modo);
+  size_t linhas = 0;
+  for (auto _ : state) {
+    p.pesquisar(texto);
+    linhas = p.linhas().size();
+  }
+  state.counters["linhas"] = double(linhas);
+}
+
+void BM_PesquisaComecaCom(benchmark::State& state) { pesquisa(state, ModoPesquisa::ComecaCom, QStringLiteral("ARROZ")); }
+void BM_PesquisaContem(benchmark::State& state) { pesquisa(state, ModoPesquisa::Contem, QStringLiteral("BRANCO")); }
+
+void BM_Refazer250(benchmark::State& state) {
+  Balcao& b = balcao();
+  b.encher(250);
+  for (auto _ : state) {
+    if (!b.terminal.venda().restauraritens2() || b.terminal.tabelaItens().count() != 250) {
+      state.SkipWithError("the rebuild failed");
+      break;
+    }
+  }
+  b.novaVenda();
+}
+
+void BM_Guardar100(benchmark::State& state) {
+  Balcao& b = balcao();
+  for (auto _ : state) {
+    state.PauseTiming();
+    b.encher(100);
+    state.ResumeTiming();
+    if (!b.terminal.venda().GravarEmAndamento()) {
+      state.SkipWithError("the parking failed");
+      break;
+    }
+  }
+  b.novaVenda();
+}
+
+BENCHMARK(BM_EnterBarras)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_EnterCodigo)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PesquisaComecaCom)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PesquisaContem)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Refazer250)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Guardar100)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

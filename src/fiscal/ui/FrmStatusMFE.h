@@ -1,0 +1,38 @@
+#pragma once
+// The operational status window: caption "Ventara - Status do MFE", a read-only
+// memo with the device's answer and "&Fechar".
+#include <QDialog>
+#include <QStringList>
+#include <optional>
+
+#include "fiscal/cfe/SatRetorno.h"
+
+class QPlainTextEdit;
+
+namespace ventara {
+
+class SatDevice;
+
+class FrmStatusMFE : public QDialog {
+ public:
+  explicit FrmStatusMFE(QWidget* parent = nullptr);
+
+  QPlainTextEdit* mLog() const { return mLog_; }
+  QStringList linhas() const;
+
+  // ConsultarStatusMFE: sends ConsultarStatusOperacional and writes the answer into
+  // the memo (see linhasStatus). `timeoutIntegrador` is the "TIMEOUT" line's value.
+  SatRetorno ConsultarStatusMFE(SatDevice& sat, int sessao, const QString& codigoAtivacao,
+                                int timeoutIntegrador);
+
+  // The lines of a status answer: with 10000 one line per field, label then value
+  // (date-times "dd/MM/yyyy HH:mm:ss", dates "dd/MM/yyyy"), then "TIMEOUT" when
+  // `timeout` is given and "IP" when `comIp`; any other answer gives the line as
+  // received.
+  static QStringList linhasStatus(const SatRetorno& r, std::optional<int> timeout, bool comIp = false);
+
+ private:
+  QPlainTextEdit* mLog_;
+};
+
+}  // namespace ventara

@@ -1,0 +1,89 @@
+#pragma once
+// Item entry: the dispatcher of the product field and the window keys, the
+// product lookups (barcode, reference, code, scale label), the product checks,
+// the stock check, and the way from an Enter to a priced item in the sale.
+// The field's text lives in `Caixa::codigo`; the window forwards every key here.
+#include "common/Decimal.h"
+#include "terminal/JanelasVenda.h"
+#include "terminal/Precos.h"
+
+#include <QString>
+#include <memory>
+#include <optional>
+
+namespace ventara {
+
+class Terminal;
+
+// Answers of the lookups besides a product code.
+inline constexpr const char* kSemProduto = "SEMPROD";
+inline constexpr const char* kCancelou = "CANCELOU";
+
+class EntradaItem {
+ public:
+  explicit EntradaItem(Terminal& terminal);
+  ~EntradaItem();
+
+  void setJanelas(JanelasVenda* janelas) { janelas_ = janelas; }
+  JanelasVenda& janelas();
+
+  // A key of the product field or of the window (Qt::Key, its text). Answers
+  // whether the key was consumed; an unconsumed key is nothing to the field.
+  bool CodigoKeyPress(int tecla, const QString& texto);
+  // The 3 000 ms busy guard ran out.
+  void liberarOcupado();
+  // Puts text in the product field and enters it as an Enter would (other parts
+  // and the rebuild drive item entry this way). Answers whether an item was added.
+  bool entrarCodigo(const QString& codigo, const QString& quantidade);
+
+  // ---- the steps, open for the other parts ----
+  // Enter with text in the field. Answers whether an item was added.
+  bool Enter();
+  QString PesquisarPorBarras(const QString& texto);
+  QString PesquisarPorRef(const QString& texto);
+  QString PesquisarPorCod(const QString& texto);
+  bool PegarProdutosEtiqueta();
+  // Yes = refuse the product (a message was shown).
+  bool criticarProduto(const QString& produto);
+  // Yes = the item of a captured document may be taken over.
+  bool ValidarItemDocumento(const QString& produto, Decimal quantidade);
+  // Yes = the product row can be sold.
+  bool VerificarProduto(const ProdutoVenda& p);
+  // The product row, nullopt when absent or unreadable.
+  std::optional<ProdutoVenda> produto(const QString& cod);
+  // Stock of the product (PC_BUSCAR_ESTOQUE), 0 on an error.
+  Decimal estoque(const QString& cod);
+  QString BuscarDados(const QString& coluna, const QString& produto);
+  Decimal BuscarDadosReal(const QString& coluna, const QString& produto);
+  // A code from the barcode reader.
+  void LeitorLeCodigo(const QString& codigo);
+
+  // Keys with their own operations.
+  void multiplicador();
+  void precoDesejadoDialogo();
+  void resetar();
+  void autorizarLimite();  // F10
+  void pesquisar();        // "0" + Enter
+
+  // "the database cannot be reached" message.
+  void avisarConexaoPerdida();
+
+  // Drops the prepared statements (before a reconnection).
+  void fecharComandos() noexcept;
+
+ private:
+  struct Comandos;
+  Comandos& comandos();
+  QString escolherGrade(const QString& cod, const QString& descricao, const QString& grade);
+  bool adicionar(const ProdutoVenda& p, bool leitor);
+  bool estoqueNegativo(const QString& cod, Decimal quantidade);
+  Decimal quantidadeAtual() const;
+
+  Terminal& terminal_;
+  JanelasVenda padrao_;
+  JanelasVenda* janelas_ = nullptr;
+  std::unique_ptr<Comandos> cmd_;
+  QString gradePesquisa_;  // product whose grade item the product search chose
+};
+
+}  // namespace ventara

@@ -1,0 +1,56 @@
+#pragma once
+// What the sale logic asks of the windows around it: the searches and choosers
+// it opens, the customer attach and the closing. FrmPrincipal implements it with
+// the real windows; tests give their own answers. Each call is modal: it
+// returns when the window has closed.
+#include "common/Decimal.h"
+
+#include <QString>
+#include <optional>
+
+namespace ventara {
+
+// A line chosen in the product search.
+struct ProdutoEscolhido {
+  QString cod;
+  QString codGrade;  // CODGRADE of the line (may be empty)
+};
+
+// A grade item chosen for a product.
+struct GradeEscolhida {
+  QString codGrade;
+  QString descricao;
+};
+
+class JanelasVenda {
+ public:
+  virtual ~JanelasVenda() = default;
+  // The product search window ("0" + Enter, or a product not found).
+  virtual std::optional<ProdutoEscolhido> pesquisarProduto() { return std::nullopt; }
+  // The grade chooser of a product with GRADE "S" (OK only for a line with
+  // stock >= quantidade). nullopt = nothing chosen.
+  virtual std::optional<GradeEscolhida> escolherGrade(const QString& /*produto*/, const QString& /*descricao*/,
+                                                      Decimal /*quantidade*/) {
+    return std::nullopt;
+  }
+  // F1: the price consultation.
+  virtual void consultarPreco() {}
+  // A: the list of parked sales; the ID of the parked sale to reopen.
+  virtual std::optional<int> escolherAndamento() { return std::nullopt; }
+  // F3: the customer search; F9: the unregistered-buyer panel.
+  virtual void procurarCliente() {}
+  virtual void clienteNaoCadastrado() {}
+  // Attaches a registered customer to the sale (a reopened parked sale's).
+  virtual void AbrirCliente(const QString& /*codigo*/) {}
+  // Hides the customer panels and forgets the attached customer.
+  virtual void fecharCliente() {}
+  // F: the closing of the sale (filled by the payment work; nothing until then).
+  virtual void FecharVenda() {}
+  // M: the cash drawer; F7: weigh now.
+  virtual void abrirGaveta() {}
+  virtual void pesarAgora() {}
+  // Weighs the product for an automatic weighing; nullopt when no weight came.
+  virtual std::optional<Decimal> pesar() { return std::nullopt; }
+};
+
+}  // namespace ventara

@@ -1,0 +1,120 @@
+#pragma once
+// Product lookups of the sale windows, without widgets: the product search
+// (three match modes over PC_LISTA_PRODUTOS with its ticks), the grade items of
+// a grade product and the price consultation. Every statement binds its
+// values; database errors are swallowed (an error reads as "nothing found").
+#include "common/Decimal.h"
+#include "store/firebird/Firebird.h"
+
+#include <QString>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace ventara {
+
+// TBOPCOESGERAIS.PESQUISA_PADRAO: 1 begins with, 2 contains, 3 ends with.
+enum class ModoPesquisa { ComecaCom = 1, Contem = 2, TerminaCom = 3 };
+
+// Captions of the modes ("F5 - Começa com", "F6 - Contém", "F7 - Termina Com").
+QString legendaModo(ModoPesquisa modo);
+
+// One sellable line of PC_LISTA_PRODUTOS (a grade product gives one per grade item).
+struct LinhaProduto {
+  QString cod, barras, referencia, marca, und, descricao, aplicacao, local, codGrade;
+  Decimal preco, estoque;
+};
+
+// The ticks of the search window.
+struct FiltroPesquisa {
+  bool emFalta = false;       // "Listar produtos em falta"
+  bool materiaPrima = false;  // "Listar matéria prima"
+  bool consumo = false;       // "Listar itens de consumo "
+  bool imobilizado = false;   // "Listar itens do imobilizado"
+};
+
+class PesquisaProduto {
+ public:
+  // At most this many lines per search; they are read in lots of kLote as the
+  // grid needs them, so that stock is computed only for the lines shown.
+  static constexpr int kMaxLinhas = 500;
+  static constexpr int kLote = 40;
+
+  // Reads through `tx` (the terminal's product transaction), which must stay
+  // active while the search is used.
+  explicit PesquisaProduto(fb::Transaction& tx);
+  ~PesquisaProduto();
+
+  // The shop's default mode; 1 on any other value or an error.
+  static ModoPesquisa modoPadrao(fb::Transaction& tx);
+  // The LIKE pattern of a text: text%, %text%, %text.
+  static QString padraoLike(ModoPesquisa modo, const QString& texto);
+  // A text with at least one letter or digit is a description search.
+  static bool temLetraOuDigito(const QString& texto);
+
+  ModoPesquisa modo() const { return modo_; }
+  void setModo(ModoPesquisa m) { modo_ = m; }
+  const FiltroPesquisa& filtro() const { return filtro_; }
+  void setFiltro(const FiltroPesquisa& f) { filtro_ = f; }
+
+  // What the search box answered (upper-cased here). With a letter or digit:
+  // a new description search (stock >= 0.01, or >= 0 when "em falta" is ticked);
+  // answers the line to highlight (0, or -1 when empty). Without: the text is
+  // located in the current result (BARRAS, then REFERENCIA, then COD padded to
+  // 8) and the found line is answered (-1 = not found; the result is kept).
+  int pesquisar(const QString& texto);
+  // "Listar produtos em falta" changed: the current search runs again with
+  // stock >= -10000 (ticked) or >= 0.01 (not ticked).
+  void alternarEmFalta(bool marcado);
+  // Runs the current search again (mode or ticks changed).
+  void refazer();
+
+  // Reads up to `n` more lines of the current search; answers how many came.
+  int buscarMais(int n = kLote);
+  // The current search may have lines not read yet.
+  bool temMais() const { return cursor_ != nullptr; }
+
+  const std::vector<LinhaProduto>& linhas() const { return linhas_; }
+  const QString& texto() const { return texto_; }
+  // The minimum stock of the current search.
+  Decimal estoqueMinimo() const { return estMinimo_; }
+  // Index of the line with that BARRAS / REFERENCIA / COD (padded), or -1.
+  int localizar(const QString& texto) const;
+
+ private:
+  void executar();
+
+  fb::Transaction& tx_;
+  ModoPesquisa modo_ = ModoPesquisa::ComecaCom;
+  FiltroPesquisa filtro_;
+  QString texto_;
+  Decimal estMinimo_ = Decimal::fromRaw(100);  // 0.01
+  std::vector<LinhaProduto> linhas_;
+  std::unique_ptr<fb::Statement> cursor_;
+};
+
+// ---- grade chooser ----
+
+// The grade items of a grade product: PC_LISTA_PRODUTOS(upper(description) + "%")
+// restricted to `codProduto` and lines with a CODGRADE, by description.
+std::vector<LinhaProduto> itensGrade(fb::Transaction& tx, const QString& codProduto,
+                                     const QString& descricaoProduto);
+// OK may be pressed on a line with ESTOQUE > 0 and ESTOQUE >= quantidade.
+bool gradeEscolhivel(const LinhaProduto& linha, Decimal quantidade);
+
+// ---- price consultation (F1) ----
+
+// Column compared with the typed text: cod (padded to 8), barras, REFERENCIA.
+enum class ColunaConsulta { Codigo, Barras, Referencia };
+
+struct PrecoConsultado {
+  QString cod, descricao;
+  Decimal preco;
+};
+
+// The product whose column equals the text (first by description); nothing for
+// an empty text, no match or an error.
+std::optional<PrecoConsultado> consultarPreco(fb::Transaction& tx, ColunaConsulta coluna,
+                                              const QString& texto);
+
+}  // namespace ventara

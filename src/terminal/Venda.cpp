@@ -1,0 +1,505 @@
+#include "terminal/Venda.h"
+
+#include "common/Format.h"
+#include "common/Rounding.h"
+#include "store/Carga.h"
+#include "store/Counters.h"
+#include "store/OperationLog.h"
+#include "terminal/EntradaItem.h"
+#include "terminal/Terminal.h"
+
+#include <stdexcept>
+
+namespace ventara {
+namespace {
+
+QString s(const char* t) { return QString::fromUtf8(t); }
+
+bool conexaoPerdida(const std::exception& e) {
+  auto* f = dynamic_cast<const fb::Error*>(&e);
+  return f && f->isConnectionLost();
+}
+
+}  // namespace
+
+struct Venda::Comandos {
+  explicit Comandos(fb::Transaction& tx)
+      : andamento(tx, QStringLiteral("select ID from VENDASA where COD = :COD and CANCELADA = 'F' order by ID desc")),
+        novoAndamento(tx, QStringLiteral("insert into VENDASA (COD, DATA, NOME, CLIENTE, VALOR, CANCELADA) "
+                                         "values (:COD, :DATA, :NOME, :CLIENTE, :VALOR, 'F') returning ID")),
+        valorAndamento(tx, QStringLiteral("update VENDASA set VALOR = :VALOR where ID = :ID")),
+        apagarItens(tx, QStringLiteral("delete from TBVENDASADET where ID_VENDA_ABT = :ID")),
+        gravarItem(tx, QStringLiteral(
+                           "insert into TBVENDASADET (COD, ITEN, DESCONTO, PRODUTO, ALIC, ALICOTA, UND, DATA, PRECO, "
+                           "LIQUIDO, QUANTIDADE, TOTALBRUTO, TOTAL, CANCELADA, VENDA, PROMOCAO, ID_VENDA_ABT, HORA) "
+                           "values (:COD, :ITEN, :DESCONTO, :PRODUTO, :ALIC, :ALICOTA, :UND, :DATA, :PRECO, "
+                           ":LIQUIDO, :QUANTIDADE, :TOTALBRUTO, :TOTAL, :CANCELADA, :VENDA, :PROMOCAO, :ID_VENDA_ABT, "
+                           ":HORA)")),
+        itensAndamento(tx, QStringLiteral("select * from TBVENDASADET where ID_VENDA_ABT = :id order by ITEN, ID")),
+        clienteAndamento(tx, QStringLiteral("select CLIENTE from VENDASA where ID = :id")),
+        cancelaDocumento(tx, QStringLiteral("execute procedure PC_CANCELA_PV_DAV(:VENDA, :STATUS, :TIPO)")) {}
+
+  fb::Statement andamento, novoAndamento, valorAndamento, apagarItens, gravarItem, itensAndamento,
+      clienteAndamento, cancelaDocumento;
+};
+
+Venda::Venda(Terminal& terminal) : terminal_(terminal) {}
+Venda::~Venda() { fecharComandos(); }
+
+fb::Transaction& Venda::tsVendas() {
+  if (!tx_) tx_ = std::make_unique<fb::Transaction>(terminal_.dados().bdGerente());
+  return *tx_;
+}
+
+Venda::Comandos& Venda::comandos() {
+  if (!cmd_) cmd_ = std::make_unique<Comandos>(tsVendas());
+  return *cmd_;
+}
+
+void Venda::fecharComandos() noexcept {
+  carga_.reset();
+  cmd_.reset();
+  if (tx_) tx_->rollbackNoThrow();
+  tx_.reset();
+}
+
+void Venda::contarCarga(const ProdutoVenda& p, bool atacado, Decimal quantidade) {
+  Caixa& c = terminal_.caixa();
+  if (!c.cargaAtiva || p.COMPOSTO == QLatin1String("SIM")) return;
+  try {
+    if (!carga_) carga_ = std::make_unique<ContagemCarga>(tsVendas(), terminal_.dados().erros(), c.caixaAtual);
+    carga_->contar(c.cargaAtiva, p.COD, p.DESCRICAO, p.COMPOSTO, atacado, quantidade);
+  } catch (...) {
+  }
+}
+
+Tb001& Venda::itens() { return terminal_.tabelaItens(); }
+
+void Venda::AbrirVenda() {
+  Caixa& c = terminal_.caixa();
+  const QString valor = terminal_.dados().counters().ProximoCodigo(QStringLiteral("Vendas"), 8);
+  CabecalhoVenda h;
+  h.COD = Counters::codigoComLetra(c.letraCaixa, valor);
+  h.CAIXA = terminal_.opcoes().text(QStringLiteral("CAIXA"), c.caixaAtual).trimmed();
+  const QDateTime agora = terminal_.clock().now();
+  h.DATA = agora.date();
+  h.HORA = agora.time();
+  cabecalho_ = h;
+  c.codVenda = h.COD;
+  contador_ = 0;
+  if (espera_ && c.esperaMs > 0) espera_->Aguardar(c.esperaMs);
+  c.estadoCaixa = QString::fromLatin1(kVendendo);
+  terminal_.addLog(QStringLiteral("VENDA INICIADA ") + c.codVenda, Decimal(), Decimal());
+  c.publicar();
+}
+
+bool Venda::AdcionarItem(const ProdutoVenda& p, Decimal quantidade, const PrecoItem& preco) {
+  Caixa& c = terminal_.caixa();
+  const QString trucar = terminal_.opcoes().text(QStringLiteral("TRUCAR"));
+  ItemVenda item;
+  try {
+    item.COD = terminal_.dados().counters().ProximoCodigo(QStringLiteral("vendasdet"), 8).toLongLong();
+  } catch (const std::exception& e) {
+    if (conexaoPerdida(e)) throw;
+    mostrarErroSuporte(terminal_.dialogs(), QStringLiteral("0004"));
+    return false;
+  }
+  item.ITEN = contador_ + 1;
+  item.VENDA = cabecalho_ ? cabecalho_->COD : c.codVenda;
+  item.DESCONTO = preco.desconto.abs();
+  c.descontoItem = Decimal();
+  item.PRODUTO = p.COD;
+  item.ALIC = codigoAliquota(p);
+  item.ALICOTA = p.SERVICO == QLatin1String("S") ? p.ISSQN : p.ICMS;
+  item.DESCRICAO = c.usaDescAbrev ? p.DESCABREV : p.DESCRICAO;
+  item.BARRAS = barrasItem(p);
+  item.UND = preco.atacado ? p.UNDC : p.UND;
+  item.CUSTO = preco.atacado ? p.CUSTO_C : p.CUSTO;
+  item.DATA = terminal_.clock().today();
+  item.PRECO = truncar(preco.valor, trucar);
+  item.LIQUIDO = quantidade.isZero() ? truncar(preco.valor, trucar)
+                                     : truncar(preco.valor - item.DESCONTO / quantidade, trucar);
+  item.QUANTIDADE = quantidade;
+  item.TOTALBRUTO = truncar(preco.total + item.DESCONTO, trucar);
+  item.TOTAL = truncar(preco.total, trucar);
+  item.CANCELADA = QStringLiteral("N");
+  item.PROMOCAO = p.PROMOCAO;
+  item.ATACADO = preco.atacado ? QStringLiteral("S") : QStringLiteral("N");
+  item.CODGRADE = c.codGradeEscolhida;
+  c.codGradeEscolhida.clear();
+  c.descGradeEscolhida.clear();
+  item.CANCEL = QStringLiteral("N");
+  try {
+    itens().append(item);
+  } catch (const std::exception&) {
+    mostrarErroSuporte(terminal_.dialogs(), QStringLiteral("0004"));
+    return false;
+  }
+  contador_ = item.ITEN;
+  if (!c.listaOculta) acrescentarLinha(item);
+  c.estadoCaixa = QString::fromLatin1(kVendendo);
+  return true;
+}
+
+void Venda::acrescentarLinha(const ItemVenda& item) {
+  Caixa& c = terminal_.caixa();
+  c.linhasItens << linhaItem(int(c.linhasItens.size()) + 1, item.DESCRICAO, item.PRECO, item.QUANTIDADE, item.TOTAL);
+  atual_ = int(c.linhasItens.size()) - 1;
+  c.linhaAtual = atual_;
+  mostrarLupa(item);
+}
+
+void Venda::mostrarLupa(const ItemVenda& item) {
+  Caixa& c = terminal_.caixa();
+  c.lupa = {item.DESCRICAO, item.ALIC, formatMoney(item.PRECO), formatQty(item.QUANTIDADE), formatMoney(item.TOTAL)};
+}
+
+void Venda::atualizarLista() {
+  Caixa& c = terminal_.caixa();
+  c.linhasItens.clear();
+  const std::vector<ItemVenda> todos = itens().itemsByCod();
+  for (size_t i = 0; i < todos.size(); ++i)
+    c.linhasItens << linhaItem(int(i) + 1, todos[i].DESCRICAO, todos[i].PRECO, todos[i].QUANTIDADE, todos[i].TOTAL);
+  atual_ = todos.empty() ? -1 : int(todos.size()) - 1;
+  c.linhaAtual = atual_;
+  if (!todos.empty()) mostrarLupa(todos.back());
+  else c.lupa = {};
+  c.publicar();
+}
+
+void Venda::moverItem(int delta) { selecionarItem(atual_ + delta); }
+
+void Venda::selecionarItem(int posicao) {
+  const std::vector<ItemVenda> todos = itens().itemsByCod();
+  if (todos.empty()) return;
+  atual_ = std::clamp(posicao, 0, int(todos.size()) - 1);
+  terminal_.caixa().linhaAtual = atual_;
+  mostrarLupa(todos[size_t(atual_)]);
+  terminal_.caixa().publicar();
+}
+
+Decimal Venda::pegaritensnavenda(const QString& produto) {
+  try {
+    return itens().productQuantity(produto);
+  } catch (...) {
+    return {};
+  }
+}
+
+bool Venda::RatearDesconto(Decimal desconto, Decimal totalBruto) {
+  std::vector<ItemVenda> lista;
+  try {
+    lista = itens().itemsByTotal();
+    if (lista.empty() || totalBruto <= Decimal()) throw std::domain_error("rateio");
+    const Decimal taxa = roundHalfEven(desconto / totalBruto, 4);
+    Decimal soma;
+    for (ItemVenda& i : lista) {
+      i.DESCRAT = roundHalfEven(i.TOTAL * taxa, 2);
+      soma += i.DESCRAT;
+    }
+    Decimal resto = roundHalfEven(desconto - soma, 2);
+    const Decimal centavo = Decimal::fromRaw(100);
+    while (resto > Decimal()) {
+      for (ItemVenda& i : lista) {
+        if (resto - centavo >= Decimal()) {
+          i.DESCRAT += centavo;
+          resto = roundHalfEven(resto - centavo, 2);
+        }
+      }
+    }
+    while (resto < Decimal()) {
+      for (ItemVenda& i : lista) {
+        if (resto + centavo <= Decimal()) {
+          i.DESCRAT -= centavo;
+          resto = roundHalfEven(resto + centavo, 2);
+        }
+      }
+    }
+    for (const ItemVenda& i : lista) itens().update(i);
+  } catch (const std::exception&) {
+    atualizarLista();
+    terminal_.dialogs().aviso(s("Atenção"), QString(), QStringLiteral("Erro no rateio do desconto"));
+    return false;
+  }
+  atualizarLista();
+  return true;
+}
+
+void Venda::CancelarItem() {
+  Caixa& c = terminal_.caixa();
+  const std::vector<ItemVenda> todos = itens().itemsByCod();
+  if (todos.empty()) return;
+  if (atual_ < 0 || atual_ >= int(todos.size())) atual_ = int(todos.size()) - 1;
+  const ItemVenda item = todos[size_t(atual_)];
+  if (item.CANCEL == QLatin1String("S")) return;
+  bool autorizado = false;
+  if (terminal_.opcoes().text(QStringLiteral("EXCLUIRITEN")).trimmed() == QLatin1String("N")) {
+    if (!terminal_.Autorizar(s("Autorizar Exclusão do item")).autorizado) {
+      terminal_.restaurarOperador();
+      return;
+    }
+    autorizado = true;
+  }
+  if (!terminal_.dialogs().pergunta(QStringLiteral("Cancelar o item abaixo?"), QString(), item.DESCRICAO)) {
+    if (autorizado) terminal_.restaurarOperador();
+    return;
+  }
+  c.totalCalculado -= item.TOTAL;
+  c.totalg = formatMoney(c.totalCalculado);
+  terminal_.addLog(QStringLiteral("Cancel. item na Venda ") + c.codVenda, item.TOTAL, Decimal());
+  if (autorizado) terminal_.restaurarOperador();
+  try {
+    itens().remove(item.row);
+  } catch (const std::exception&) {
+    c.totalCalculado += item.TOTAL;
+    c.totalg = formatMoney(c.totalCalculado);
+    mostrarErroSuporte(terminal_.dialogs(), QStringLiteral("0004"));
+    return;
+  }
+  restauraritens2();
+  c.total = QStringLiteral("0,00");
+  c.valor = QStringLiteral("0,00");
+  c.descricao = QStringLiteral("CANCELADO - ") + item.DESCRICAO;
+  c.quantidade = QStringLiteral("1,000");
+  c.acimaLimite = QStringLiteral("N");
+  c.publicar();
+}
+
+void Venda::CancelarVendaAtual() {
+  Caixa& c = terminal_.caixa();
+  Dialogs& d = terminal_.dialogs();
+  bool autorizado = false;
+  if (c.podeCancelar) {
+    if (!d.pergunta(QStringLiteral("Cancelar Venda?"))) return;
+  } else {
+    if (!terminal_.Autorizar(QStringLiteral("Autorizar cancelamento da venda")).autorizado) {
+      terminal_.restaurarOperador();
+      return;
+    }
+    autorizado = true;
+  }
+  d.waitShow(QStringLiteral("Cancelando a venda! Aguarde..."));
+  DescartarVenda(false);
+  d.waitClose();
+  if (autorizado) terminal_.restaurarOperador();
+}
+
+void Venda::DescartarVenda(bool rollbackContas) {
+  Q_UNUSED(rollbackContas);  // the accounts transaction belongs to the payment window
+  Caixa& c = terminal_.caixa();
+  if (!c.vendendo()) terminal_.addLog(QStringLiteral("CANC. VENDA ") + c.codVenda, Decimal(), Decimal());
+  if (c.painelCliente) {
+    terminal_.addLog(QStringLiteral("DESIST. DA VENDA ") + c.codVenda + QStringLiteral(" CLI ") + c.clienteVenda,
+                     c.totalCalculado, Decimal());
+    terminal_.entrada().janelas().fecharCliente();
+    c.painelCliente = false;
+  } else {
+    terminal_.addLog(QStringLiteral("DESIST. DA VENDA ") + c.codVenda, c.totalCalculado, Decimal());
+  }
+  if (tx_) tx_->rollbackNoThrow();
+  cabecalho_.reset();
+
+  auto cancelar = [this](const QString& numero, const char* tipo) {
+    try {
+      fb::Statement& st = comandos().cancelaDocumento;
+      st.set(QStringLiteral("VENDA"), numero.left(10));
+      st.set(QStringLiteral("STATUS"), "P");
+      st.set(QStringLiteral("TIPO"), tipo);
+      st.execute();
+      tsVendas().commit();
+    } catch (...) {
+      if (tx_) tx_->rollbackNoThrow();
+    }
+  };
+  const auto temDocumento = [](const QString& n) { return !n.isEmpty() && n != QLatin1String("00"); };
+  if (temDocumento(c.numeroPrevenda)) cancelar(c.numeroPrevenda, "P");
+  if (temDocumento(c.numeroDAV)) cancelar(c.numeroDAV, "D");
+
+  if (espera_ && c.esperaMs > 0) espera_->Aguardar(c.esperaMs);
+  c.estadoCaixa = QString::fromLatin1(kCaixaLivre);
+  c.linhasItens.clear();
+  c.linhaAtual = -1;
+  atual_ = -1;
+  contador_ = 0;
+  try {
+    itens().clear();
+  } catch (...) {
+  }
+  c.numeroPrevenda = QStringLiteral("00");
+  c.numeroDAV = QStringLiteral("00");
+  c.total = c.totalg = c.valor = QStringLiteral("0,00");
+  c.totalCalculado = Decimal();
+  if (!c.descricao.contains(QLatin1String("T R O C O"))) c.descricao = QString::fromLatin1(kLegendaLivre);
+  c.codigo.clear();
+  c.limiteLiberado = false;
+  c.status2[Caixa::kPainelCredito].clear();
+  if (c.modoAtacado) c.status2[Caixa::kPainelAtacado] = QStringLiteral("F10 - Autorizar Limite");
+  c.modoAtacado = false;
+  c.lupa = {};
+  c.publicar();
+}
+
+bool Venda::GravarEmAndamento() {
+  Caixa& c = terminal_.caixa();
+  falhaAndamento_ = false;
+  if (!(c.totalCalculado > Decimal())) {
+    terminal_.dialogs().aviso(QStringLiteral("Não existe itens a serem guardados"));
+    return false;
+  }
+  ErrorCapture& erros = terminal_.dados().erros();
+  const QDateTime agora = terminal_.clock().now();
+  int64_t id = 0;
+  const char* lugar = kErroGravarAndamento;
+  try {
+    Comandos& cmd = comandos();
+    cmd.andamento.set(QStringLiteral("COD"), c.codVenda.left(8));
+    if (auto r = cmd.andamento.first()) {
+      id = r->integer(QStringLiteral("ID"), 0);
+      cmd.andamento.close();
+      // Parking again replaces what was parked before.
+      cmd.apagarItens.set(QStringLiteral("ID"), id).execute();
+      cmd.valorAndamento.set(QStringLiteral("ID"), id).set(QStringLiteral("VALOR"), c.totalCalculado).execute();
+    } else {
+      // The header first, so that the items carry its ID.
+      cmd.novoAndamento.set(QStringLiteral("COD"), c.codVenda.left(8))
+          .set(QStringLiteral("DATA"), agora.date())
+          .set(QStringLiteral("NOME"), "CLEINTE AVULSO")
+          .set(QStringLiteral("CLIENTE"), "00000000")
+          .set(QStringLiteral("VALOR"), c.totalCalculado);
+      cmd.novoAndamento.execute();
+      id = cmd.novoAndamento.row().integer(QStringLiteral("ID"), 0);
+    }
+    lugar = kErroGravarItemAndamento;
+    for (const ItemVenda& i : itens().itemsByCod()) {
+      fb::Statement& st = cmd.gravarItem;
+      st.set(QStringLiteral("COD"), QString::number(i.COD).rightJustified(8, u'0').right(8))
+          .set(QStringLiteral("ITEN"), i.ITEN)
+          .set(QStringLiteral("DESCONTO"), i.DESCONTO)
+          .set(QStringLiteral("PRODUTO"), i.PRODUTO.left(14))
+          .set(QStringLiteral("ALIC"), i.ALIC.left(10))
+          .set(QStringLiteral("ALICOTA"), i.ALICOTA)
+          .set(QStringLiteral("UND"), i.UND.left(2))
+          .set(QStringLiteral("DATA"), i.DATA)
+          .set(QStringLiteral("PRECO"), i.PRECO)
+          .set(QStringLiteral("LIQUIDO"), i.LIQUIDO)
+          .set(QStringLiteral("QUANTIDADE"), i.QUANTIDADE)
+          .set(QStringLiteral("TOTALBRUTO"), i.TOTALBRUTO)
+          .set(QStringLiteral("TOTAL"), i.TOTAL)
+          .set(QStringLiteral("CANCELADA"), i.CANCELADA.left(1))
+          .set(QStringLiteral("VENDA"), c.codVenda.left(8))
+          .set(QStringLiteral("PROMOCAO"), i.ATACADO.left(1))
+          .set(QStringLiteral("HORA"), agora.time());
+      if (id != 0)
+        st.set(QStringLiteral("ID_VENDA_ABT"), id);
+      else
+        st.setNull(QStringLiteral("ID_VENDA_ABT"));
+      st.execute();
+    }
+    tsVendas().commit();
+  } catch (const std::exception& e) {
+    if (tx_) tx_->rollbackNoThrow();
+    falhaAndamento_ = true;
+    erros.setFormAtual(QString::fromLatin1(lugar));
+    erros.handle(e);
+    return false;
+  }
+  return true;
+}
+
+void Venda::Guardar() {
+  Dialogs& d = terminal_.dialogs();
+  d.waitShow(QStringLiteral("Aguarde..."));
+  GravarEmAndamento();
+  if (!falhaAndamento_) DescartarVenda();
+  if (espera_) espera_->Aguardar(40);
+  d.waitClose();
+}
+
+void Venda::AbrirEmAndamento() {
+  const std::optional<int> id = terminal_.entrada().janelas().escolherAndamento();
+  if (id) reabrirAndamento(*id);
+}
+
+bool Venda::reabrirAndamento(int id) {
+  Caixa& c = terminal_.caixa();
+  std::vector<fb::Row> linhas;
+  QString cliente;
+  try {
+    Comandos& cmd = comandos();
+    linhas = cmd.itensAndamento.set(QStringLiteral("id"), id).all();
+    if (auto r = cmd.clienteAndamento.set(QStringLiteral("id"), id).first()) cliente = r->text(QStringLiteral("CLIENTE"));
+    cmd.clienteAndamento.close();
+  } catch (const std::exception& e) {
+    if (conexaoPerdida(e)) {
+      terminal_.entrada().avisarConexaoPerdida();
+      return false;
+    }
+    terminal_.dialogs().aviso(QStringLiteral("Erro ao abrir a venda em andamento"));
+    return false;
+  }
+  for (const fb::Row& r : linhas) {
+    const QString produto = r.text(QStringLiteral("PRODUTO")).trimmed();
+    if (r.text(QStringLiteral("PROMOCAO")).trimmed() == QLatin1String("S")) {
+      c.modoAtacado = true;
+      c.status2[Caixa::kPainelAtacado] = QStringLiteral("Venda em Atacado");
+    } else {
+      c.modoAtacado = false;
+      c.status2[Caixa::kPainelAtacado].clear();
+    }
+    const QString quantidade = formatPrintf(u"%6.3f", r.decimal(QStringLiteral("QUANTIDADE"))).trimmed();
+    terminal_.entrada().entrarCodigo(produto, quantidade);
+  }
+  const QString cli = cliente.trimmed();
+  if (!cli.isEmpty() && cli != QLatin1String("00000000")) terminal_.entrada().janelas().AbrirCliente(cli);
+  c.publicar();
+  return true;
+}
+
+bool Venda::restauraritens2() {
+  Caixa& c = terminal_.caixa();
+  Dialogs& d = terminal_.dialogs();
+  d.waitShow(QStringLiteral("Aguarde..."));
+  terminal_.entrada().janelas().fecharCliente();
+  c.painelCliente = false;
+
+  // A fresh connection first: when the database cannot be reached nothing on
+  // screen is touched.
+  fecharComandos();
+  terminal_.entrada().fecharComandos();
+  try {
+    terminal_.Reconectar();
+  } catch (const std::exception&) {
+    atualizarLista();
+    d.waitClose();
+    terminal_.entrada().avisarConexaoPerdida();
+    return false;
+  }
+
+  c.codigo.clear();
+  c.quantidade = QStringLiteral("1,000");
+  c.acimaLimite = QStringLiteral("N");
+  c.clienteVenda = QString::fromLatin1(kClienteAvulso);
+
+  std::vector<std::pair<QString, Decimal>> pares;
+  for (const ItemVenda& i : itens().itemsByCod()) pares.emplace_back(i.PRODUTO, i.QUANTIDADE);
+
+  cabecalho_.reset();
+  try {
+    itens().clear();
+  } catch (...) {
+  }
+  contador_ = 0;
+  c.totalg = QStringLiteral("0,00");
+  c.totalCalculado = Decimal();
+  c.linhasItens.clear();
+
+  c.listaOculta = true;
+  for (const auto& [produto, quantidade] : pares) terminal_.entrada().entrarCodigo(produto, textoCurto(quantidade));
+  c.listaOculta = false;
+  atualizarLista();
+  if (espera_) espera_->Aguardar(40);
+  d.waitClose();
+  return true;
+}
+
+}  // namespace ventara

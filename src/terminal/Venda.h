@@ -1,0 +1,123 @@
+#pragma once
+// The sale in progress: the header appended at the opening (kept here until the
+// closing stores it), the current-items table "Tb001.DBF" and the item list of
+// the window kept in step; removing an item, cancelling, discarding, parking,
+// reopening and rebuilding. Works on its own transaction `tsVendas` of the sale
+// database.
+#include "common/Clock.h"
+#include "common/Decimal.h"
+#include "store/dbf/Tb001.h"
+#include "store/firebird/Firebird.h"
+#include "terminal/Precos.h"
+
+#include <QDate>
+#include <QString>
+#include <QTime>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace ventara {
+
+class Terminal;
+class ContagemCarga;
+
+// The TBVENDAS row of the sale on screen, appended by AbrirVenda and stored
+// only by the closing.
+struct CabecalhoVenda {
+  QString COD, CAIXA;
+  QDate DATA;
+  QTime HORA;
+  QString VENDEDOR = QStringLiteral("000000");
+  QString TIPO = QStringLiteral("VENDA");
+  Decimal VALORBRUTO, DESCONTO, COMISSAO, ENTRADA, VALORLIQUIDO;
+  QString CANCELADA = QStringLiteral("N");
+  QString COMISSAOPAGA = QStringLiteral("N");
+  QString CONTACORRENTE = QStringLiteral("S");
+  QString VENCIDA = QStringLiteral("N");
+};
+
+// Context text of the error capture for the parking.
+inline constexpr const char* kErroGravarItemAndamento = "frmPrincipal - Gravar qrAndaDet em GravarEmAndamento()";
+inline constexpr const char* kErroGravarAndamento = "frmPrincipal - Gravar qrAndamento em GravarEmAndamento()";
+
+class Venda {
+ public:
+  explicit Venda(Terminal& terminal);
+  ~Venda();
+
+  // The sale transaction (read committed, record versions, no wait).
+  fb::Transaction& tsVendas();
+  // The busy wait of the pauses (esperaMs, 40 ms); none when not set.
+  void setEspera(Waiter* espera) { espera_ = espera; }
+
+  // Drops the prepared statements and the transaction (before a reconnection).
+  void fecharComandos() noexcept;
+
+  // A sale is open while its header is appended.
+  bool aberta() const { return cabecalho_.has_value(); }
+  const std::optional<CabecalhoVenda>& cabecalho() const { return cabecalho_; }
+  int contadorItens() const { return contador_; }
+
+  // Opens a sale: new sale code, header, "VENDENDO", log "VENDA INICIADA ".
+  // Throws fb::Error when the counter cannot be drawn.
+  void AbrirVenda();
+
+  // Records the priced item (product `p`, quantity, price) in the current-items
+  // table and the list. False after "ERRO N°: 0004" (nothing recorded).
+  bool AdcionarItem(const ProdutoVenda& p, Decimal quantidade, const PrecoItem& preco);
+
+  // Spreads a sale discount over the items (DESCRAT). False after "Erro no rateio do desconto".
+  bool RatearDesconto(Decimal desconto, Decimal totalBruto);
+
+  // The current row (0-based position in the "KCOD" order), -1 without items.
+  int itemAtual() const { return atual_; }
+  void moverItem(int delta);
+  void selecionarItem(int posicao);
+
+  // Key I / "Cancelar Item...".
+  void CancelarItem();
+  // Key C / "Cancelar venda atual".
+  void CancelarVendaAtual();
+  // Abandons the sale without asking.
+  void DescartarVenda(bool rollbackContas = true);
+  // Parks a copy of the sale; false when nothing was stored.
+  bool GravarEmAndamento();
+  // Key G: park, then discard (the discard does not run after a failure).
+  void Guardar();
+  // Key A: the list of parked sales, then the reopening of the chosen one.
+  void AbrirEmAndamento();
+  // Re-enters the items of the parked sale with this VENDASA ID.
+  bool reabrirAndamento(int id);
+  // Key F11 and after a removal: re-enters every item from the table.
+  // False (items kept, nothing changed) when the database cannot be reached.
+  bool restauraritens2();
+
+  // Load counting of an added item (inside tsVendas).
+  void contarCarga(const ProdutoVenda& p, bool atacado, Decimal quantidade);
+
+  // Quantity of the product already in the current-items table.
+  Decimal pegaritensnavenda(const QString& produto);
+
+  // Rebuilds the item list lines and the magnifier from the table.
+  void atualizarLista();
+
+ private:
+  struct Comandos;
+  Comandos& comandos();
+  Tb001& itens();
+  void acrescentarLinha(const ItemVenda& item);
+  void mostrarLupa(const ItemVenda& item);
+
+  Terminal& terminal_;
+  std::unique_ptr<fb::Transaction> tx_;
+  std::unique_ptr<Comandos> cmd_;
+  std::unique_ptr<ContagemCarga> carga_;
+  std::optional<CabecalhoVenda> cabecalho_;
+  Waiter* espera_ = nullptr;
+  bool falhaAndamento_ = false;
+  int contador_ = 0;
+  int atual_ = -1;
+};
+
+}  // namespace ventara
