@@ -5,6 +5,7 @@
 // counter fails at once with the lock-conflict error (no wait, no retry).
 #include "store/firebird/Firebird.h"
 
+#include <map>
 #include <memory>
 
 namespace ventara {
@@ -19,13 +20,26 @@ class Counters {
   // Throws fb::Error (isLockConflict() for a simultaneous draw).
   QString ProximoCodigo(const QString& name, int width = 8);
 
+  // Counters whose values only need to be unique (item codes) may be drawn in
+  // blocks: one committed draw reserves `block` values for this terminal, and
+  // the next draws are handed out from memory. Values a terminal does not use
+  // become gaps, which codes have anyway. block <= 1 draws one at a time.
+  void setReserva(const QString& name, int block);
+
   // Sale and installment codes: the terminal letter followed by characters 2
   // to 8 of the 8-digit counter value.
   static QString codigoComLetra(const QString& letra, const QString& valor);
 
  private:
+  struct Bloco {
+    int tamanho = 1;
+    int64_t proximo = 0, ultimo = -1;  // values still in hand: proximo..ultimo
+  };
+  int64_t draw(const QString& campo, int quantidade);
+
   fb::Transaction tx_;
   std::unique_ptr<fb::Statement> update_, insert_;
+  std::map<QString, Bloco> blocos_;
 };
 
 }  // namespace ventara

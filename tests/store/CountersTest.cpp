@@ -46,6 +46,23 @@ TEST(CountersTest, DrawsPaddedValues) {
   EXPECT_EQ(r->integer("COD"), 43);  // committed at once, independently of any other work
 }
 
+TEST(CountersTest, ReservedBlocksAreHandedOutUniquely) {
+  auto db1 = test::freshDatabase();
+  fb::Database db2;
+  db2.attach(db1->path());
+  Counters a(*db1), b(db2);
+  a.setReserva(QStringLiteral("vendasdet"), 5);
+  b.setReserva(QStringLiteral("VENDASDET"), 5);
+  QStringList got;
+  for (int i = 0; i < 7; ++i) got << a.ProximoCodigo(QStringLiteral("vendasdet"));
+  got << b.ProximoCodigo(QStringLiteral("vendasdet")) << a.ProximoCodigo(QStringLiteral("vendasdet"));
+  // a: 1..5 then 6..10 (6, 7 used); b reserves 11..15; a goes on with 8.
+  EXPECT_EQ(got, QStringList({"00000001", "00000002", "00000003", "00000004", "00000005", "00000006",
+                              "00000007", "00000011", "00000008"}));
+  Counters c(*db1);  // no reservation: one draw, after every block
+  EXPECT_EQ(c.ProximoCodigo(QStringLiteral("vendasdet")), QStringLiteral("00000016"));
+}
+
 TEST(CountersTest, SaleCodeKeepsTheLetterAndSevenDigits) {
   EXPECT_EQ(Counters::codigoComLetra(QStringLiteral("A"), QStringLiteral("00012345")), QStringLiteral("A0012345"));
   EXPECT_EQ(Counters::codigoComLetra(QStringLiteral("B"), QStringLiteral("12")), QStringLiteral("B0000012"));
