@@ -19,6 +19,7 @@
 #include "fiscal/FiscalSettings.h"
 #include "fiscal/cfe/CFeBuilder.h"
 #include "fiscal/cfe/SatClient.h"
+#include "support/SatRepasse.h"
 
 using namespace ventara;
 
@@ -27,40 +28,19 @@ namespace {
 Decimal dec(const char* s) { return *Decimal::parse(QString::fromLatin1(s)); }
 
 // The device, with the time spent inside the sale command measured.
-class SatCronometrado final : public SatDevice {
- public:
-  explicit SatCronometrado(SatDevice& d) : d_(d) {}
-  qint64 nsUnidade = 0;
-
-  SatRetorno EnviarDadosVenda(int s, const QString& c, const QByteArray& x) override {
-    QElapsedTimer t;
-    t.start();
-    SatRetorno r = d_.EnviarDadosVenda(s, c, x);
-    nsUnidade += t.nsecsElapsed();
-    return r;
+struct SatCronometrado {
+  explicit SatCronometrado(SatDevice& d) : repasse(d) {
+    repasse.antes = [this](const char* cmd) {
+      if (qstrcmp(cmd, "EnviarDadosVenda") == 0) relogio.start();
+    };
+    repasse.depois = [this](const char* cmd) {
+      if (qstrcmp(cmd, "EnviarDadosVenda") == 0) nsUnidade += relogio.nsecsElapsed();
+    };
   }
-#define VENTARA_REPASSA(nome, assinatura, args) \
-  SatRetorno nome assinatura override { return d_.nome args; }
-  VENTARA_REPASSA(AtivarSAT, (int s, int sc, const QString& c, const QString& j, int uf), (s, sc, c, j, uf))
-  VENTARA_REPASSA(ComunicarCertificadoICPBRASIL, (int s, const QString& c, const QString& x), (s, c, x))
-  VENTARA_REPASSA(CancelarUltimaVenda, (int s, const QString& c, const QString& k, const QByteArray& x),
-                  (s, c, k, x))
-  VENTARA_REPASSA(ConsultarSAT, (int s), (s))
-  VENTARA_REPASSA(TesteFimAFim, (int s, const QString& c, const QByteArray& x), (s, c, x))
-  VENTARA_REPASSA(ConsultarStatusOperacional, (int s, const QString& c), (s, c))
-  VENTARA_REPASSA(ConsultarNumeroSessao, (int s, const QString& c, int n), (s, c, n))
-  VENTARA_REPASSA(ConfigurarInterfaceDeRede, (int s, const QString& c, const QByteArray& x), (s, c, x))
-  VENTARA_REPASSA(AssociarAssinatura, (int s, const QString& c, const QString& v, const QString& a), (s, c, v, a))
-  VENTARA_REPASSA(AtualizarSoftwareSAT, (int s, const QString& c), (s, c))
-  VENTARA_REPASSA(ExtrairLogs, (int s, const QString& c), (s, c))
-  VENTARA_REPASSA(BloquearSAT, (int s, const QString& c), (s, c))
-  VENTARA_REPASSA(DesbloquearSAT, (int s, const QString& c), (s, c))
-  VENTARA_REPASSA(TrocarCodigoDeAtivacao, (int s, const QString& c, int o, const QString& n, const QString& k),
-                  (s, c, o, n, k))
-#undef VENTARA_REPASSA
-
- private:
-  SatDevice& d_;
+  operator SatDevice&() { return repasse; }
+  test::SatRepasse repasse;
+  QElapsedTimer relogio;
+  qint64 nsUnidade = 0;
 };
 
 CFeSale venda50() {

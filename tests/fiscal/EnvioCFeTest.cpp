@@ -24,6 +24,7 @@
 #include "fiscal/ui/FrmMFEstatus.h"
 #include "store/dbf/Tb001.h"
 #include "store/firebird/Firebird.h"
+#include "support/SatRepasse.h"
 #include "support/TestDatabase.h"
 
 using namespace ventara;
@@ -35,39 +36,7 @@ Decimal dec(const char* s) { return *Decimal::parse(QString::fromLatin1(s)); }
 QString caminhoEmulador() { return QCoreApplication::applicationDirPath() + "/../lib/libsatemu.so"; }
 
 // The device with a hook run after each command (to throw the fault switch mid-sale).
-class SatComGancho final : public SatDevice {
- public:
-  explicit SatComGancho(SatDevice& d) : d_(d) {}
-  std::function<void(const char*)> depois;
-
-#define VENTARA_REPASSA(nome, assinatura, args) \
-  SatRetorno nome assinatura override {         \
-    SatRetorno r = d_.nome args;                \
-    if (depois) depois(#nome);                  \
-    return r;                                   \
-  }
-  VENTARA_REPASSA(AtivarSAT, (int s, int sc, const QString& c, const QString& j, int uf), (s, sc, c, j, uf))
-  VENTARA_REPASSA(ComunicarCertificadoICPBRASIL, (int s, const QString& c, const QString& x), (s, c, x))
-  VENTARA_REPASSA(EnviarDadosVenda, (int s, const QString& c, const QByteArray& x), (s, c, x))
-  VENTARA_REPASSA(CancelarUltimaVenda, (int s, const QString& c, const QString& k, const QByteArray& x),
-                  (s, c, k, x))
-  VENTARA_REPASSA(ConsultarSAT, (int s), (s))
-  VENTARA_REPASSA(TesteFimAFim, (int s, const QString& c, const QByteArray& x), (s, c, x))
-  VENTARA_REPASSA(ConsultarStatusOperacional, (int s, const QString& c), (s, c))
-  VENTARA_REPASSA(ConsultarNumeroSessao, (int s, const QString& c, int n), (s, c, n))
-  VENTARA_REPASSA(ConfigurarInterfaceDeRede, (int s, const QString& c, const QByteArray& x), (s, c, x))
-  VENTARA_REPASSA(AssociarAssinatura, (int s, const QString& c, const QString& v, const QString& a), (s, c, v, a))
-  VENTARA_REPASSA(AtualizarSoftwareSAT, (int s, const QString& c), (s, c))
-  VENTARA_REPASSA(ExtrairLogs, (int s, const QString& c), (s, c))
-  VENTARA_REPASSA(BloquearSAT, (int s, const QString& c), (s, c))
-  VENTARA_REPASSA(DesbloquearSAT, (int s, const QString& c), (s, c))
-  VENTARA_REPASSA(TrocarCodigoDeAtivacao, (int s, const QString& c, int o, const QString& n, const QString& k),
-                  (s, c, o, n, k))
-#undef VENTARA_REPASSA
-
- private:
-  SatDevice& d_;
-};
+using SatComGancho = test::SatRepasse;
 
 // A fresh emulated unit, a fresh home folder and the injected clock, wait and windows.
 class EnvioBase : public ::testing::Test {
