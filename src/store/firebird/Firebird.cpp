@@ -80,6 +80,7 @@ std::vector<unsigned char> makeDpb(const ConnectParams& p, const CreateParams* c
     if (!p.role.isEmpty()) b->insertString(st, isc_dpb_sql_role_name, p.role.toUtf8().constData());
     b->insertString(st, isc_dpb_lc_ctype, "UTF8");
     b->insertInt(st, isc_dpb_sql_dialect, 3);
+    if (p.pageBuffers > 0) b->insertInt(st, isc_dpb_num_buffers, p.pageBuffers);
     if (create) {
       b->insertString(st, isc_dpb_set_db_charset, create->charset.toUtf8().constData());
       b->insertInt(st, isc_dpb_page_size, create->pageSize);

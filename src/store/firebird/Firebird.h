@@ -54,6 +54,10 @@ struct ConnectParams {
   QString user = QStringLiteral("SYSDBA");
   QString password;  // ignored by the embedded engine
   QString role;
+  // Page cache of the attachment in pages (0: the engine's default). A terminal
+  // that scans the product table for "contains" searches wants it to hold the
+  // whole table.
+  int pageBuffers = 0;
 };
 
 struct CreateParams {
