@@ -17,6 +17,7 @@
 #include "terminal/InstanciaUnica.h"
 #include "terminal/Processos.h"
 #include "terminal/Terminal.h"
+#include "terminal/Venda.h"
 #include "terminal/ui/AplicacaoVentara.h"
 #include "terminal/ui/FrmPrincipal.h"
 
@@ -94,6 +95,9 @@ int main(int argc, char** argv) {
   LeitorAusente leitor;
   Terminal terminal({dados, caixa, *dialogos, processos, programas, balanca, leitor, clock});
   terminal.passosFinalizacao().soltarCaptura = [&app] { app.setErrorCapture(nullptr); };
+  // The pauses of the sale (esperaMs) are real waits in the program.
+  SystemWaiter espera(clock);
+  terminal.venda().setEspera(&espera);
 
   FrmPrincipal janela(terminal, *dialogos);
   if (qtDialogos) qtDialogos->setParent(&janela);

@@ -4,6 +4,7 @@
 // shows). Plain members: the code that changes them calls `publicar()` and the
 // window refreshes from here; the window keeps no value of its own.
 #include "common/Decimal.h"
+#include "payment/ClienteVenda.h"
 
 #include <QColor>
 #include <QObject>
@@ -70,6 +71,13 @@ class Caixa : public QObject {
   // customer attach; empty VIP = no customer information shown).
   QString clienteVIP;
   Decimal clienteLimite;
+  // The figures of the customer panel (Panel6) of the attached customer.
+  PainelCliente painelDadosCliente;
+  // The account summary (pnResumo) and the balance it starts from. The balance
+  // statement counts as open while a registered customer is attached.
+  ResumoConta resumo;
+  Decimal saldoAntes;
+  bool saldosAbertos = false;
 
   // ---- payment ----
   Decimal descontoVenda;

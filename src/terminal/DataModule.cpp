@@ -15,6 +15,8 @@ fb::ConnectParams parametrosConexao(const IniFile& settings) {
     password = settings.readString(QStringLiteral("Banco"), QStringLiteral("Senha"), QString());
   if (!user.isEmpty()) p.user = user;
   p.password = password;
+  // A page cache that holds the whole product table keeps "contains" searches fast.
+  p.pageBuffers = int(settings.readInteger(QStringLiteral("Banco"), QStringLiteral("Cache"), 8192));
   return p;
 }
 
@@ -110,6 +112,9 @@ OperationLog& DataModule::log() {
 void DataModule::abrirObjetos() {
   transacao_ = std::make_unique<fb::Transaction>(bdGerente_);
   counters_ = std::make_unique<Counters>(bdGerente_);
+  // Item codes only need to be unique: drawing them in blocks spares a disk
+  // sync per item entered.
+  counters_->setReserva(QStringLiteral("vendasdet"), 20);
   log_ = std::make_unique<OperationLog>(bdGerente_, *counters_, clock_, erros_, dialogs_);
 }
 

@@ -95,7 +95,9 @@ bool EntradaItem::CodigoKeyPress(int tecla, const QString& texto) {
   Venda& v = terminal_.venda();
   switch (tecla) {
     case Qt::Key_F1:
+      terminal_.pausarLeitor();
       janelas().consultarPreco();
+      terminal_.retomarLeitor();
       return true;
     case Qt::Key_F2:
       c.lbProd = QStringLiteral("REF. DO PRODUTO");
@@ -298,7 +300,9 @@ void EntradaItem::autorizarLimite() {
 void EntradaItem::pesquisar() {
   Caixa& c = terminal_.caixa();
   const bool porZero = c.codigo.trimmed() == QLatin1String("0");
+  terminal_.pausarLeitor();
   std::optional<ProdutoEscolhido> e = janelas().pesquisarProduto();
+  terminal_.retomarLeitor();
   c.ocupado = false;
   if (e) {
     c.codigo = e->cod.trimmed().left(14);

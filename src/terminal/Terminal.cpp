@@ -2,6 +2,7 @@
 
 #include "common/Ini.h"
 #include "payment/Seguranca.h"
+#include "terminal/DispositivoFiscal.h"
 #include "terminal/EntradaItem.h"
 #include "terminal/Venda.h"
 
@@ -43,6 +44,19 @@ Venda& Terminal::venda() {
 EntradaItem& Terminal::entrada() {
   if (!entrada_) entrada_ = std::make_unique<EntradaItem>(*this);
   return *entrada_;
+}
+
+void Terminal::pausarLeitor() {
+  if (!caixa_.leitorFixo || !leitorLigado_ || leitorPausado_) return;
+  leitor_.desligar();
+  leitorLigado_ = false;
+  leitorPausado_ = true;
+}
+
+void Terminal::retomarLeitor() {
+  if (!leitorPausado_) return;
+  leitorPausado_ = false;
+  leitorLigado_ = leitor_.ligar(portaLeitor_);
 }
 
 Tb001& Terminal::tabelaItens() {
@@ -97,7 +111,8 @@ Terminal::Inicio Terminal::iniciar() {
 
   caixa_.leitorFixo = opcoes_.text(QStringLiteral("LEITORFIXO")).trimmed() == QLatin1String("S");
   if (caixa_.leitorFixo) {
-    leitorLigado_ = leitor_.ligar(opcoes_.text(QStringLiteral("PORTALIETOR")).trimmed());
+    portaLeitor_ = opcoes_.text(QStringLiteral("PORTALIETOR")).trimmed();
+    leitorLigado_ = leitor_.ligar(portaLeitor_);
     if (!leitorLigado_)
       dialogs_.aviso(QStringLiteral("Erro ao iniciar o Leitor"), QStringLiteral("Verifique-o antes de continuar"));
   }
@@ -109,8 +124,15 @@ Terminal::Inicio Terminal::iniciar() {
   itens_->clear();
   restauracao_->clear();
   caixa_.status1[Caixa::kPainelEstado] = caixa_.estadoCaixa;
+  // The fiscal settings and device (a device that cannot be reached is not fatal).
+  fiscal().iniciar();
   caixa_.publicar();
   return Inicio::Continuar;
+}
+
+DispositivoFiscal& Terminal::fiscal() {
+  if (!fiscal_) fiscal_ = std::make_unique<DispositivoFiscal>(*this);
+  return *fiscal_;
 }
 
 void Terminal::relerOpcoes() {

@@ -37,6 +37,7 @@ struct TerminalDeps {
 
 class Venda;
 class EntradaItem;
+class DispositivoFiscal;
 
 class Terminal {
  public:
@@ -104,6 +105,15 @@ class Terminal {
   // QCoreApplication::exit unless replaced (tests).
   void setEncerrar(std::function<void(int)> encerrar) { encerrar_ = std::move(encerrar); }
 
+  // ---- barcode reader ----
+  Leitor& leitor() { return leitor_; }
+  bool leitorLigado() const { return leitorLigado_; }
+  // While a window that takes codes itself is open (product search, price
+  // consultation) the fixed reader is off; retomarLeitor switches it on again.
+  // Both do nothing when the reader is not fixed or did not start.
+  void pausarLeitor();
+  void retomarLeitor();
+
   Caixa& caixa() { return caixa_; }
   DataModule& dados() { return dados_; }
   Dialogs& dialogs() { return dialogs_; }
@@ -114,6 +124,9 @@ class Terminal {
   EntradaItem& entrada();
   // The current-items table, opened when the start-up has not done it yet.
   Tb001& tabelaItens();
+
+  // ---- the fiscal device ----
+  DispositivoFiscal& fiscal();
 
  private:
   QString configuracao(const QString& secao, const QString& chave, const QString& padrao = {}) const;
@@ -132,10 +145,12 @@ class Terminal {
   std::unique_ptr<Operadores> operadores_;
   std::unique_ptr<Venda> venda_;
   std::unique_ptr<EntradaItem> entrada_;
+  std::unique_ptr<DispositivoFiscal> fiscal_;
   Autorizador* autorizador_ = nullptr;
   PassosFinalizacao passos_;
   std::function<void(int)> encerrar_;
-  bool balancaLigada_ = false, leitorLigado_ = false;
+  bool balancaLigada_ = false, leitorLigado_ = false, leitorPausado_ = false;
+  QString portaLeitor_;
   bool finalizado_ = false;
 };
 

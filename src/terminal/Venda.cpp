@@ -77,6 +77,11 @@ Tb001& Venda::itens() { return terminal_.tabelaItens(); }
 
 void Venda::AbrirVenda() {
   Caixa& c = terminal_.caixa();
+  // The account summary starts from the attached customer's open balance.
+  if (c.saldosAbertos) {
+    c.resumo = ResumoConta{};
+    c.resumo.saldoAntes = formatMoney(c.saldoAntes);
+  }
   const QString valor = terminal_.dados().counters().ProximoCodigo(QStringLiteral("Vendas"), 8);
   CabecalhoVenda h;
   h.COD = Counters::codigoComLetra(c.letraCaixa, valor);

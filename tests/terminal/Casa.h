@@ -66,6 +66,8 @@ struct LeitorFalso : Leitor {
     chamadas << porta;
     return liga;
   }
+  int desligamentos = 0;
+  void desligar() override { ++desligamentos; }
 };
 
 // Waits (processing events) until `cond` holds or `ms` pass.

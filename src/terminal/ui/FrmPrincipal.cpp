@@ -1,9 +1,12 @@
 #include "terminal/ui/FrmPrincipal.h"
 
 #include "common/Text.h"
+#include "fiscal/ui/FrmSAT.h"
+#include "fiscal/ui/FrmStatusMFE.h"
 #include "payment/ui/FrmClienteNaoCadastrado.h"
 #include "payment/ui/FrmPesCli.h"
 #include "payment/ui/FrmSenha.h"
+#include "terminal/DispositivoFiscal.h"
 #include "terminal/EntradaItem.h"
 #include "terminal/Venda.h"
 #include "terminal/ui/FrmAndamento.h"
@@ -160,6 +163,10 @@ void FrmPrincipal::Janelas::AbrirCliente(const QString& codigo) {
   c.painelCliente = r.painelVisivel;
   c.clienteVIP = r.anexado ? r.painel.vip.trimmed() : QString();
   c.clienteLimite = r.painel.limiteDisponivel;
+  c.painelDadosCliente = r.anexado ? r.painel : PainelCliente{};
+  c.resumo = r.anexado ? r.resumo : ResumoConta{};
+  c.saldoAntes = r.anexado ? r.saldoAntes : Decimal();
+  c.saldosAbertos = r.anexado;
   c.publicar();
 }
 
@@ -169,6 +176,9 @@ void FrmPrincipal::Janelas::fecharCliente() {
   c.painelNaoCadastrado = false;
   c.clienteVIP.clear();
   c.clienteLimite = Decimal();
+  c.painelDadosCliente = PainelCliente{};
+  c.saldosAbertos = false;
+  c.saldoAntes = Decimal();
   if (janela_.painelNaoCadastrado_) janela_.painelNaoCadastrado_->hide();
 }
 
@@ -267,12 +277,61 @@ void FrmPrincipal::montarTela() {
   lista_->setFocusPolicy(Qt::NoFocus);
   lista_->setSelectionMode(QAbstractItemView::SingleSelection);
   esquerda->addWidget(lista_, 1);
-  panel6_ = painel(centro, QStringLiteral("Panel6"), {QStringLiteral("Cliente:")});
+  panel6_ = new QFrame(centro);
+  panel6_->setObjectName(QStringLiteral("Panel6"));
+  panel6_->setFrameShape(QFrame::StyledPanel);
+  {
+    auto* g = new QGridLayout(panel6_);
+    g->addWidget(rotulo(QStringLiteral("Informações do Cliente"), panel6_, 0, true), 0, 0, 1, 4);
+    auto valor = [this](const char* nome) {
+      QLabel* v = rotulo(QString(), panel6_, 0, true);
+      v->setObjectName(QString::fromLatin1(nome));
+      return v;
+    };
+    auto linha = [&](int r, int col, QLabel* titulo, QLabel* v) {
+      g->addWidget(titulo, r, col);
+      g->addWidget(v, r, col + 1);
+    };
+    cliente_.cod = valor("cliCod");
+    cliente_.nome = valor("cliNome");
+    cliente_.endereco = valor("cliEndereco");
+    cliente_.desde = valor("cliDesde");
+    cliente_.saldoDevedor = valor("cliSaldoDevedor");
+    cliente_.rotuloUltCred = valor("cliRotuloUltCred");
+    cliente_.ultCred = valor("cliUltCred");
+    cliente_.rotuloLimite = valor("cliRotuloLimite");
+    cliente_.limite = valor("cliLimite");
+    cliente_.vencidos = valor("cliVencidos");
+    cliente_.cpfCnpj = valor("cliCpfCnpj");
+    linha(1, 0, rotulo(QStringLiteral("Cod"), panel6_), cliente_.cod);
+    linha(1, 2, rotulo(QStringLiteral("Nome"), panel6_), cliente_.nome);
+    linha(2, 0, rotulo(QStringLiteral("Endereço"), panel6_), cliente_.endereco);
+    linha(2, 2, rotulo(QStringLiteral("CPF / CNPJ:"), panel6_), cliente_.cpfCnpj);
+    linha(3, 0, rotulo(QStringLiteral("Cliente desde"), panel6_), cliente_.desde);
+    linha(3, 2, rotulo(QStringLiteral("Saldo Devedor"), panel6_), cliente_.saldoDevedor);
+    linha(4, 0, cliente_.rotuloUltCred, cliente_.ultCred);
+    linha(4, 2, cliente_.rotuloLimite, cliente_.limite);
+    g->addWidget(cliente_.vencidos, 4, 4);
+  }
+  panel6_->hide();
   panel9_ = painel(centro, QStringLiteral("Panel9"),
                    {QStringLiteral("Nome:"), QStringLiteral("Endereço:"), QStringLiteral("CPF/CNPJ:")});
-  pnResumo_ = painel(centro, QStringLiteral("pnResumo"),
-                     {QStringLiteral("Saldo antes:"), QStringLiteral("Valor da compra:"),
-                      QStringLiteral("Saldo Atual:")});
+  pnResumo_ = new QFrame(centro);
+  pnResumo_->setObjectName(QStringLiteral("pnResumo"));
+  pnResumo_->setFrameShape(QFrame::StyledPanel);
+  {
+    auto* g = new QGridLayout(pnResumo_);
+    g->addWidget(rotulo(QStringLiteral("Resumo da conta"), pnResumo_, 0, true), 0, 0, 1, 2);
+    const char* const titulos[] = {"Saldo antes:", "Valor da compra:", "Saldo Atual:"};
+    const char* const nomes[] = {"resSaldoAntes", "resValorCompra", "resSaldoAtual"};
+    for (int i = 0; i < 3; ++i) {
+      g->addWidget(rotulo(QString::fromUtf8(titulos[i]), pnResumo_, 0, true), i + 1, 0);
+      resumo_[size_t(i)] = rotulo(QString(), pnResumo_, 0, true, Qt::AlignRight | Qt::AlignVCenter);
+      resumo_[size_t(i)]->setObjectName(QString::fromLatin1(nomes[i]));
+      g->addWidget(resumo_[size_t(i)], i + 1, 1);
+    }
+  }
+  pnResumo_->hide();
   esquerda->addWidget(panel6_);
   esquerda->addWidget(panel9_);
   esquerda->addWidget(pnResumo_);
@@ -429,20 +488,24 @@ void FrmPrincipal::montarMenu() {
 
   QMenu* mfe = novoMenu(QStringLiteral("MFE"), false);
   item(mfe, QStringLiteral("Cadastro de POS"), QStringLiteral("CadastrodePOS1"));
-  item(mfe, QStringLiteral("Cadastrar Chave de Acesso"), QStringLiteral("CadastrarChavedeAcesso1"));
+  ativar(item(mfe, QStringLiteral("Cadastrar Chave de Acesso"), QStringLiteral("CadastrarChavedeAcesso1")),
+         [this] { configurarMFE(false); });
   item(mfe, QStringLiteral("Cancelamento de Vendas"), QStringLiteral("CancelamentodeVendas1"),
        QKeySequence(Qt::CTRL | Qt::Key_C));
   item(mfe, QStringLiteral("Reimpressão de cupons"), QStringLiteral("Reimpressaodecupons1"), QKeySequence(Qt::Key_F5));
-  item(mfe, QStringLiteral("Consultar Status"), QStringLiteral("ConsultarStatus1"));
+  ativar(item(mfe, QStringLiteral("Consultar Status"), QStringLiteral("ConsultarStatus1")),
+         [this] { consultarStatusMFE(); });
   item(mfe, QStringLiteral("Verificar Integrador"), QStringLiteral("VerificarIntegrador1"));
   item(mfe, QStringLiteral("Enviar respostas fiscais pendentes"), QStringLiteral("Enviarrespostasfiscaispendentes1"));
-  item(mfe, QStringLiteral("Configurar MFE"), QStringLiteral("ConfigurarMFE1"));
+  ativar(item(mfe, QStringLiteral("Configurar MFE"), QStringLiteral("ConfigurarMFE1")),
+         [this] { configurarMFE(true); });
 
   QMenu* ajuda = novoMenu(QStringLiteral("Ajuda"), false);
   ativar(item(ajuda, QStringLiteral("Sobre..."), QStringLiteral("Sobre1")), [this] { sobre(); });
   ativar(item(ajuda, QStringLiteral("Atualizar"), QStringLiteral("Atualizar1")), [this] { terminal_.Atualizar(); });
   ativar(item(ajuda, QStringLiteral("Reconectar"), QStringLiteral("Reconectar1")), [this] { terminal_.Reconectar(); });
-  item(ajuda, QStringLiteral("ConsultarSAT"), QStringLiteral("ConsultarSAT1"));
+  ativar(item(ajuda, QStringLiteral("ConsultarSAT"), QStringLiteral("ConsultarSAT1")),
+         [this] { dialogs_.aviso(terminal_.fiscal().ConsultarSAT()); });
   item(ajuda, QStringLiteral("Status Serviço NFCE"), QStringLiteral("StatusServicoNFCE1"));
   item(ajuda, QStringLiteral("Ajustar Sessão de Venda"), QStringLiteral("AjustarSessaodeVenda1"));
   ativar(item(ajuda, QStringLiteral("Iniciar suporte remoto"), QStringLiteral("Iniciarsuporteremoto1")),
@@ -471,7 +534,28 @@ void FrmPrincipal::atualizar() {
   for (size_t i = 0; i < status1_.size(); ++i) status1_[i]->setText(caixa_.status1[i]);
   for (size_t i = 0; i < status2_.size(); ++i) status2_[i]->setText(caixa_.status2[i]);
   for (size_t i = 0; i < lupaValores_.size(); ++i) lupaValores_[i]->setText(caixa_.lupa[i]);
-  panel6_->setVisible(caixa_.painelCliente);
+  // The panel belongs to a registered customer: back to the anonymous one, it hides.
+  panel6_->setVisible(caixa_.painelCliente && caixa_.clienteVenda != QLatin1String(kClienteAvulso));
+  {
+    const PainelCliente& d = caixa_.painelDadosCliente;
+    cliente_.cod->setText(d.cod);
+    cliente_.nome->setText(d.nome);
+    cliente_.endereco->setText(d.endereco);
+    cliente_.desde->setText(d.desde);
+    cliente_.saldoDevedor->setText(d.saldoDevedor);
+    cliente_.rotuloUltCred->setText(d.rotuloUltCred);
+    cliente_.ultCred->setText(d.ultCred);
+    cliente_.rotuloLimite->setText(d.rotuloLimite);
+    cliente_.limite->setText(d.limite);
+    cliente_.vencidos->setText(d.vencidos);
+    QPalette p = cliente_.vencidos->palette();
+    p.setColor(QPalette::WindowText, d.vencidosVermelho ? Qt::red : Qt::black);
+    cliente_.vencidos->setPalette(p);
+    cliente_.cpfCnpj->setText(d.cpfCnpj);
+  }
+  resumo_[0]->setText(caixa_.resumo.saldoAntes);
+  resumo_[1]->setText(caixa_.resumo.valorCompra);
+  resumo_[2]->setText(caixa_.resumo.saldoAtual);
   panel9_->setVisible(caixa_.painelNaoCadastrado);
   pnResumo_->setVisible(caixa_.painelResumo);
 
@@ -558,6 +642,42 @@ void FrmPrincipal::trazerParaFrente() {
 void FrmPrincipal::sobre() {
   FrmSobre janela(Terminal::versao(), this);
   janela.exec();
+}
+
+void FrmPrincipal::configurarMFE(bool comAutorizacao) {
+  if (comAutorizacao) {
+    const bool concedido = terminal_.Autorizar(QStringLiteral("Configurar")).autorizado;
+    if (!concedido) {
+      terminal_.restaurarOperador();
+      return;
+    }
+  }
+  DispositivoFiscal& fiscal = terminal_.fiscal();
+  {
+    FrmSAT janela(terminal_.dados().paths(), fiscal.sat(), &dialogs_, terminal_.clock(), this, fiscal.opcaoCX());
+    if (!comAutorizacao) janela.mostrarDadosEmitente();
+    emit janelaFiscalAberta(&janela);
+    janela.exec();
+  }
+  if (comAutorizacao) terminal_.restaurarOperador();
+  // The settings window may have changed the device or the shop's data.
+  fiscal.reler();
+  codigo_->setFocus();
+}
+
+void FrmPrincipal::consultarStatusMFE() {
+  DispositivoFiscal& fiscal = terminal_.fiscal();
+  SatDevice* sat = fiscal.sat();
+  if (!sat) {
+    dialogs_.aviso(fiscal.erro());
+    return;
+  }
+  const FiscalSettings& config = fiscal.configuracao();
+  FrmStatusMFE janela(this);
+  janela.ConsultarStatusMFE(*sat, fiscal.proximaSessao(), config.sat.CodigoAtivacao, config.mfe.Timeout);
+  emit janelaFiscalAberta(&janela);
+  janela.exec();
+  codigo_->setFocus();
 }
 
 void FrmPrincipal::closeEvent(QCloseEvent* e) {

@@ -11,6 +11,7 @@
 #include <array>
 
 class QAction;
+class QDialog;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -63,6 +64,9 @@ class FrmPrincipal : public QMainWindow {
   void loginAberto(FrmSenha* janela);
   // A login succeeded.
   void loginConcluido();
+  // A fiscal window ("Configurar MFE", "Cadastrar Chave de Acesso", "Consultar
+  // Status") is about to be shown modally.
+  void janelaFiscalAberta(QDialog* janela);
 
  protected:
   void showEvent(QShowEvent* e) override;
@@ -104,6 +108,11 @@ class FrmPrincipal : public QMainWindow {
                 bool oculto = false);
   void atualizar();
   void sobre();
+  // "Configurar MFE" (after the "Configurar" authorisation) and "Cadastrar Chave
+  // de Acesso" (no authorisation, on the issuer's page).
+  void configurarMFE(bool comAutorizacao);
+  // "Consultar Status": the device's operational status window.
+  void consultarStatusMFE();
   bool teclaDoCodigo(QKeyEvent* k);
   // A key for the product field's dispatcher; answers whether it was used.
   bool tecla(int tecla, const QString& texto);
@@ -130,6 +139,12 @@ class FrmPrincipal : public QMainWindow {
   QFrame* panel9_ = nullptr;
   QFrame* pnResumo_ = nullptr;
   QFrame* lupa_ = nullptr;
+  // The value fields of the customer panel and of the account summary.
+  struct CamposCliente {
+    QLabel *cod, *nome, *endereco, *desde, *saldoDevedor, *rotuloUltCred, *ultCred, *rotuloLimite, *limite,
+        *vencidos, *cpfCnpj;
+  } cliente_{};
+  std::array<QLabel*, 3> resumo_{};
   std::array<QLabel*, 5> lupaValores_{};
   std::array<QLabel*, 7> status1_{};
   std::array<QLabel*, 8> status2_{};

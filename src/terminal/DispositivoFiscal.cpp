@@ -1,0 +1,87 @@
+#include "terminal/DispositivoFiscal.h"
+
+#include "fiscal/EnvioCFe.h"
+#include "fiscal/cfe/SatClient.h"
+#include "terminal/Terminal.h"
+
+#include <QFileInfo>
+
+namespace ventara {
+
+DispositivoFiscal::DispositivoFiscal(Terminal& terminal) : terminal_(terminal) {}
+DispositivoFiscal::~DispositivoFiscal() = default;
+
+QString DispositivoFiscal::crtDoRegime(int regTributario) {
+  return QString::fromLatin1(regTributario == 1 ? kCrtRegimeNormal : kCrtSimplesNacional);
+}
+
+void DispositivoFiscal::iniciar() {
+  reler();
+  Caixa& c = terminal_.caixa();
+  QString regime;
+  try {
+    fb::Statement q(terminal_.dados().transacao(),
+                    QStringLiteral("select first 1 CNPJ, NOME_EMPRESA, REGIME from TB_SPEDF_EMPRESA order by ID"));
+    if (std::optional<fb::Row> r = q.first()) {
+      c.status2[Caixa::kPainelEmpresa] = r->text(QStringLiteral("CNPJ")).trimmed() + QStringLiteral(" - ") +
+                                         r->text(QStringLiteral("NOME_EMPRESA")).trimmed();
+      regime = r->text(QStringLiteral("REGIME")).trimmed();
+    }
+  } catch (const std::exception&) {
+    // The shop's row is optional here: the panel stays as it was.
+  }
+  c.crtEmitente = regime.isEmpty() ? crtDoRegime(config_.emitente.RegTributario) : regime;
+  c.publicar();
+}
+
+void DispositivoFiscal::reler() {
+  const Paths& paths = terminal_.dados().paths();
+  config_ = FiscalSettings::fromFiles(paths);
+  ini_ = std::make_unique<IniFile>(paths.fiscalIni());
+  sessao_ = std::make_unique<SessaoCFe>(*ini_, opcaoCX());
+  carregar();
+}
+
+void DispositivoFiscal::carregar() {
+  const int modelo = config_.sat.Modelo;
+  const QString biblioteca = config_.sat.NomeDLL.trimmed();
+  if (modelo != 1 && modelo != 2) {
+    sat_.reset();
+    bibliotecaCarregada_.clear();
+    erro_ = QStringLiteral("Dispositivo SAT não configurado");
+    return;
+  }
+  if (sat_ && biblioteca == bibliotecaCarregada_) return;
+  sat_.reset();
+  bibliotecaCarregada_.clear();
+  if (biblioteca.isEmpty()) {
+    erro_ = QStringLiteral("Dispositivo SAT não configurado");
+    return;
+  }
+  auto cliente = std::make_unique<SatClient>(biblioteca);
+  if (!cliente->carregada()) {
+    erro_ = QStringLiteral("Biblioteca do SAT não carregada: ") + QFileInfo(biblioteca).fileName();
+    return;
+  }
+  erro_.clear();
+  bibliotecaCarregada_ = biblioteca;
+  sat_ = std::move(cliente);
+}
+
+SatDevice* DispositivoFiscal::sat() { return sat_.get(); }
+
+QString DispositivoFiscal::opcaoCX() const { return terminal_.opcoes().text(QStringLiteral("CX")).trimmed(); }
+
+int DispositivoFiscal::proximaSessao() {
+  if (!sessao_) reler();
+  return sessao_->GetNumeroSessao();
+}
+
+QString DispositivoFiscal::ConsultarSAT() {
+  if (!sat_) return erro_;
+  const SatRetorno r = sat_->ConsultarSAT(proximaSessao());
+  if (r.codigo == 0 && !r.valido) return r.erro.isEmpty() ? r.bruto : r.erro;
+  return QString::number(r.codigo) + QStringLiteral(" - ") + r.mensagem;
+}
+
+}  // namespace ventara

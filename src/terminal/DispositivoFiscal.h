@@ -1,0 +1,67 @@
+#pragma once
+// The terminal's fiscal device: the fiscal settings read at start-up, the SAT
+// library of [SAT] NomeDLL loaded once (a library that cannot be loaded is not
+// fatal: the fiscal menu says so when used), the session numbers of the device
+// commands, the shop's tax regime (`crtEmitente`) and the shop's panel of the
+// status bar.
+#include "common/Ini.h"
+#include "fiscal/FiscalSettings.h"
+#include "fiscal/cfe/SatRetorno.h"
+
+#include <QString>
+#include <memory>
+
+namespace ventara {
+
+class SatClient;
+class SatDevice;
+class SessaoCFe;
+class Terminal;
+
+// The regime texts of `crtEmitente`.
+inline constexpr const char* kCrtSimplesNacional = "crtSimplesNacional";
+inline constexpr const char* kCrtRegimeNormal = "crtRegimeNormal";
+
+class DispositivoFiscal {
+ public:
+  explicit DispositivoFiscal(Terminal& terminal);
+  ~DispositivoFiscal();
+
+  // Reads the fiscal settings, loads the device's library, and sets the shop's
+  // regime and status-bar panel from TB_SPEDF_EMPRESA (the regime from
+  // [Emit] RegTributario when the table gives none). Never throws.
+  void iniciar();
+  // Reads the settings again and reloads the library when [SAT] changed (after
+  // the settings window saved).
+  void reler();
+
+  const FiscalSettings& configuracao() const { return config_; }
+  // The device, or null when no library is loaded (see erro()).
+  SatDevice* sat();
+  // Why there is no device ("" when there is one).
+  QString erro() const { return erro_; }
+  // The terminal option CX the session numbers start with.
+  QString opcaoCX() const;
+  // The session number of the next device command.
+  int proximaSessao();
+
+  // "Ajuda" -> "ConsultarSAT": the device's answer as "code - message", or the
+  // reason there is no device.
+  QString ConsultarSAT();
+
+  // The regime text for an [Emit] RegTributario position.
+  static QString crtDoRegime(int regTributario);
+
+ private:
+  void carregar();
+
+  Terminal& terminal_;
+  FiscalSettings config_;
+  std::unique_ptr<SatClient> sat_;
+  QString erro_;
+  QString bibliotecaCarregada_;
+  std::unique_ptr<IniFile> ini_;
+  std::unique_ptr<SessaoCFe> sessao_;
+};
+
+}  // namespace ventara
