@@ -152,6 +152,8 @@ void pesquisa(benchmark::State& state, ModoPesquisa modo, const QString& texto) 
 
 void BM_PesquisaComecaCom(benchmark::State& state) { pesquisa(state, ModoPesquisa::ComecaCom, QStringLiteral("ARROZ")); }
 void BM_PesquisaContem(benchmark::State& state) { pesquisa(state, ModoPesquisa::Contem, QStringLiteral("BRANCO")); }
+// The worst case: a word no product has makes the search read the whole table.
+void BM_PesquisaContemNada(benchmark::State& state) { pesquisa(state, ModoPesquisa::Contem, QStringLiteral("XQZWK")); }
 
 void BM_Refazer250(benchmark::State& state) {
   Balcao& b = balcao();
@@ -183,6 +185,7 @@ BENCHMARK(BM_EnterBarras)->Unit(benchmark::kMillisecond)->Repetitions(5)->Report
 BENCHMARK(BM_EnterCodigo)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_PesquisaComecaCom)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_PesquisaContem)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PesquisaContemNada)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Refazer250)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Guardar100)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
 
