@@ -2,6 +2,7 @@
 // module's creation to the idle main window, and to the login window shown.
 // The login waits a fixed 500 ms after the idle window; that wait is set to 0
 // here so the figure is the work done. Goal: under 300 ms each.
+#include "BancadaTerminal.h"
 #include "DemoData.h"
 #include "common/Clock.h"
 #include "common/Dialogs.h"
@@ -47,29 +48,14 @@ const QString& home() {
       loadDemoShop(db);
     }
     QFile::copy(venda, servidor);
-    writePathFile(h + QStringLiteral("/Config.dat"), {venda, QStringLiteral("01"), {}});
-    writePathFile(h + QStringLiteral("/server.dat"), {servidor, QStringLiteral("01"), {}});
-    // This benchmark stands in for the Integrador.
-    IniFile ini(Paths(h).fiscalIni());
-    ini.writeString(QStringLiteral("Integrador"), QStringLiteral("Processo"),
-                    QFileInfo(QCoreApplication::applicationFilePath()).fileName());
-    ini.save();
+    bench::escreverCasa(h, venda, servidor);
     return h;
   }();
   return path;
 }
 
-struct Partida {
-  Paths paths{home()};
-  ScriptedDialogs dialogs;
-  ProcessosDoSistema processos;
-  ProgramasDoSistema programas;
-  BalancaAusente balanca;
-  LeitorAusente leitor;
-  DataModule dados{paths, dialogs, systemClock()};
-  Caixa caixa;
-  Terminal terminal{{dados, caixa, dialogs, processos, programas, balanca, leitor, systemClock()}};
-  Partida() { terminal.setEncerrar([](int) {}); }
+struct Partida : bench::TerminalDeBancada {
+  Partida() : TerminalDeBancada(home()) {}
 };
 
 // Runs the start-up; answers the seconds to the idle window (and to the login

@@ -6,6 +6,7 @@
 // 100-item sale. Goals: item entry < 5 ms, search < 50 ms, rebuild < 1 s.
 // Each item draws its code from a counter committed at once: with forced
 // writes that commit waits for the disk.
+#include "BancadaTerminal.h"
 #include "common/Clock.h"
 #include "common/Dialogs.h"
 #include "common/Ini.h"
@@ -52,33 +53,18 @@ const QString& home() {
     // without the disk flush of each commit).
     if (qEnvironmentVariable("VENTARA_BENCH_ASYNC") == QLatin1String("1"))
       QProcess::execute(QStringLiteral("gfix"), {QStringLiteral("-write"), QStringLiteral("async"), venda});
-    writePathFile(h + QStringLiteral("/Config.dat"), {venda, QStringLiteral("01"), {}});
-    writePathFile(h + QStringLiteral("/server.dat"), {venda, QStringLiteral("01"), {}});
-    IniFile ini(Paths(h).fiscalIni());
-    ini.writeString(QStringLiteral("Integrador"), QStringLiteral("Processo"),
-                    QFileInfo(QCoreApplication::applicationFilePath()).fileName());
-    ini.save();
+    bench::escreverCasa(h, venda, venda);
     return h;
   }();
   return path;
 }
 
 // The terminal with its main window on the generated shop, started once.
-struct Balcao {
-  Paths paths{home()};
-  ScriptedDialogs dialogs;
-  ProcessosDoSistema processos;
-  ProgramasDoSistema programas;
-  BalancaAusente balanca;
-  LeitorAusente leitor;
-  DataModule dados{paths, dialogs, systemClock()};
-  Caixa caixa;
-  Terminal terminal{{dados, caixa, dialogs, processos, programas, balanca, leitor, systemClock()}};
+struct Balcao : bench::TerminalDeBancada {
   std::unique_ptr<FrmPrincipal> janela;
   QString barras, codigo;  // a sellable product
 
-  Balcao() {
-    terminal.setEncerrar([](int) {});
+  Balcao() : TerminalDeBancada(home()) {
     if (!dados.Criar()) throw std::runtime_error("the sale database did not open");
     janela = std::make_unique<FrmPrincipal>(terminal, dialogs);
     janela->setAtrasoLogin(600000);
