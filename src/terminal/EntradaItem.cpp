@@ -283,7 +283,7 @@ void EntradaItem::autorizarLimite() {
     terminal_.dados().transacao().rollbackNoThrow();
   }
   if (!concedido) {
-    concedido = terminal_.Autorizar(s("Autorizar crédito ilimitado")).autorizado;
+    concedido = terminal_.Autorizar(s("Autorizar venda sem limite")).autorizado;
   }
   if (concedido) {
     c.limiteLiberado = true;
