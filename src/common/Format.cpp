@@ -53,24 +53,24 @@ QString formatMoney(Decimal v) { return formatFixed(v, 0, 2); }
 QString formatQty(Decimal v) { return formatFixed(v, 0, 3); }
 QString formatGrouped(Decimal v, int places) { return formatFixed(v, 0, places, true); }
 
-QString formatPrintf(QStringView spec, Decimal v) {
-  if (spec.size() < 2 || spec.front() != u'%') return {};
+QString formatPrintf(QStringView fmt, Decimal v) {
+  if (fmt.size() < 2 || fmt.front() != u'%') return {};
   qsizetype i = 1;
   bool left = false;
-  if (i < spec.size() && spec[i] == u'-') {
+  if (i < fmt.size() && fmt[i] == u'-') {
     left = true;
     ++i;
   }
   int width = 0, places = 2;
-  while (i < spec.size() && spec[i].isDigit()) width = width * 10 + spec[i++].digitValue();
-  if (i < spec.size() && spec[i] == u'.') {
+  while (i < fmt.size() && fmt[i].isDigit()) width = width * 10 + fmt[i++].digitValue();
+  if (i < fmt.size() && fmt[i] == u'.') {
     ++i;
     places = 0;
-    if (i >= spec.size() || !spec[i].isDigit()) return {};
-    while (i < spec.size() && spec[i].isDigit()) places = places * 10 + spec[i++].digitValue();
+    if (i >= fmt.size() || !fmt[i].isDigit()) return {};
+    while (i < fmt.size() && fmt[i].isDigit()) places = places * 10 + fmt[i++].digitValue();
   }
-  if (i != spec.size() - 1 || width > 1000 || places > Decimal::kScale) return {};
-  QChar kind = spec[i].toLower();
+  if (i != fmt.size() - 1 || width > 1000 || places > Decimal::kScale) return {};
+  QChar kind = fmt[i].toLower();
   if (kind != u'f' && kind != u'n') return {};
   return formatFixed(v, left ? -width : width, places, kind == u'n');
 }

@@ -31,7 +31,7 @@ QString formatFloat(QStringView pattern, Decimal v);
 // ("-": left-aligned), `prec` decimals (default 2), 'n' with thousands dots.
 // "%8.2f" of 12.5 -> "   12,50"; "%8.2n" of 1234.5 -> "1.234,50". An invalid
 // pattern yields an empty text.
-QString formatPrintf(QStringView spec, Decimal v);
+QString formatPrintf(QStringView fmt, Decimal v);
 // The same with the pieces given: width, decimals, thousands grouping.
 QString formatFixed(Decimal v, int width, int places, bool grouped = false);
 

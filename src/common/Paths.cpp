@@ -12,7 +12,7 @@ namespace {
 struct PlaceInfo {
   Paths::Place place;
   const char* key;
-  const char* spec;
+  const char* windows;
 };
 
 // The fixed Windows paths of the program.
@@ -116,8 +116,8 @@ Paths Paths::fromEnvironment(const IniFile* ini) {
 
 QString Paths::windowsPath(Place p) {
   const PlaceInfo& i = info(p);
-  if (!i.spec) return QStringLiteral(".\\") + programName() + QStringLiteral(".ini");
-  return QString::fromLatin1(i.spec);
+  if (!i.windows) return QStringLiteral(".\\") + programName() + QStringLiteral(".ini");
+  return QString::fromLatin1(i.windows);
 }
 
 QString Paths::settingKey(Place p) { return QString::fromLatin1(info(p).key); }

@@ -75,8 +75,8 @@ TEST(Format, PrintfStyle) {
       {"%8.9f", "3", ""},  // more places than a Decimal has
       {"", "3", ""},
   };
-  for (const auto& [spec, v, e] : cases)
-    EXPECT_EQ(formatPrintf(QString::fromLatin1(spec), D(v)), QString::fromUtf8(e)) << spec << " " << v;
+  for (const auto& [fmt, v, e] : cases)
+    EXPECT_EQ(formatPrintf(QString::fromLatin1(fmt), D(v)), QString::fromUtf8(e)) << fmt << " " << v;
   EXPECT_EQ(formatGrouped(D("1234,56")), QStringLiteral("1.234,56"));
   EXPECT_EQ(formatGrouped(D("999")), QStringLiteral("999,00"));
   EXPECT_EQ(formatGrouped(D("-1000"), 0), QStringLiteral("-1.000"));
