@@ -387,26 +387,43 @@ Decimal EntradaItem::estoque(const QString& cod) {
   return r ? r->decimal(QStringLiteral("ESTOQUE")) : Decimal();
 }
 
-QString EntradaItem::BuscarDados(const QString& coluna, const QString& produto) {
-  if (produto.isEmpty() || produto.size() > 8) return {};
+std::optional<fb::Row> EntradaItem::linhaFiscal(const QString& produto) {
+  if (produto.isEmpty() || produto.size() > 8) return std::nullopt;
+  auto r = consultar([&] { return comandos().fiscal.set(QStringLiteral("COD"), produto).first(); },
+                     std::optional<fb::Row>());
+  comandos().fiscal.close();
+  return r;
+}
+
+QString EntradaItem::colunaTexto(const std::optional<fb::Row>& linha, const QString& coluna) {
+  try {
+    return linha ? linha->text(coluna).trimmed() : QString();
+  } catch (...) {
+    return QString();
+  }
+}
+
+bool EntradaItem::ncmCadastrado(const QString& ncm) {
   return consultar(
       [&] {
-        auto r = comandos().fiscal.set(QStringLiteral("COD"), produto).first();
-        comandos().fiscal.close();
-        return r ? r->text(coluna) : QString();
+        auto r = comandos().ncm.set(QStringLiteral("nc"), ncm.left(8)).first();
+        comandos().ncm.close();
+        return r.has_value();
       },
-      QString());
+      false);
+}
+
+QString EntradaItem::BuscarDados(const QString& coluna, const QString& produto) {
+  return colunaTexto(linhaFiscal(produto), coluna);
 }
 
 Decimal EntradaItem::BuscarDadosReal(const QString& coluna, const QString& produto) {
-  if (produto.isEmpty() || produto.size() > 8) return {};
-  return consultar(
-      [&] {
-        auto r = comandos().fiscal.set(QStringLiteral("COD"), produto).first();
-        comandos().fiscal.close();
-        return r ? r->decimal(coluna) : Decimal();
-      },
-      Decimal());
+  const auto r = linhaFiscal(produto);
+  try {
+    return r ? r->decimal(coluna) : Decimal();
+  } catch (...) {
+    return Decimal();
+  }
 }
 
 bool EntradaItem::estoqueNegativo(const QString& cod, Decimal quantidade) {
@@ -418,31 +435,14 @@ bool EntradaItem::estoqueNegativo(const QString& cod, Decimal quantidade) {
 bool EntradaItem::criticarProduto(const QString& produto) {
   Dialogs& d = terminal_.dialogs();
   // The fiscal columns in one read; an unreadable row counts as empty columns.
-  std::optional<fb::Row> fiscal;
-  if (!produto.isEmpty() && produto.size() <= 8) {
-    fiscal = consultar([&] { return comandos().fiscal.set(QStringLiteral("COD"), produto).first(); },
-                       std::optional<fb::Row>());
-    comandos().fiscal.close();
-  }
-  auto coluna = [&](const char* nome) {
-    try {
-      return fiscal ? fiscal->text(QLatin1String(nome)).trimmed() : QString();
-    } catch (...) {
-      return QString();
-    }
-  };
+  const std::optional<fb::Row> fiscal = linhaFiscal(produto);
+  auto coluna = [&](const char* nome) { return colunaTexto(fiscal, QLatin1String(nome)); };
   const QString ncm = coluna("NCM");
   if (ncm.isEmpty()) {
     d.aviso(s("Produto sem o NCM."), QString(), s("Cadastre o NCM do produto antes de vendê-lo"));
     return true;
   }
-  const bool ncmExiste = consultar(
-      [&] {
-        auto r = comandos().ncm.set(QStringLiteral("nc"), ncm.left(8)).first();
-        comandos().ncm.close();
-        return r.has_value();
-      },
-      false);
+  const bool ncmExiste = ncmCadastrado(ncm);
   if (!ncmExiste || ncm.size() > 8) {
     d.aviso(s("Produto com o NCM inválido."), ncm, s("Altere o NCM do produto antes de vendê-lo"));
     return true;
@@ -464,31 +464,25 @@ bool EntradaItem::criticarProduto(const QString& produto) {
 bool EntradaItem::ValidarItemDocumento(const QString& produto, Decimal quantidade) {
   Dialogs& d = terminal_.dialogs();
   const QString nome = s("Produto CÓD. ( ") + produto + QStringLiteral(" )");
-  const QString ncm = BuscarDados(QStringLiteral("NCM"), produto).trimmed();
+  const std::optional<fb::Row> fiscal = linhaFiscal(produto);
+  auto coluna = [&](const char* c) { return colunaTexto(fiscal, QLatin1String(c)); };
+  const QString ncm = coluna("NCM");
   if (ncm.isEmpty()) {
     d.aviso(nome + s(" sem o NCM."), s("Cadastre o NCM do produto antes de vendê-lo"));
     return false;
   }
-  const bool ncmExiste = consultar(
-      [&] {
-        auto r = comandos().ncm.set(QStringLiteral("nc"), ncm.left(8)).first();
-        comandos().ncm.close();
-        return r.has_value();
-      },
-      false);
+  const bool ncmExiste = ncmCadastrado(ncm);
   if (!ncmExiste) {
     d.aviso(nome + s(" com o NCM inválido."), s("Altere o NCM do produto antes de vendê-lo"));
     return false;
   }
-  const QString cfop = BuscarDados(QStringLiteral("CFOP"), produto).trimmed();
+  const QString cfop = coluna("CFOP");
   if (cfop.isEmpty()) {
     d.aviso(nome + s(" sem o CFOP."), s("Cadastre o CFOP do produto antes de vendê-lo"));
     return false;
   }
-  if (!ValidarCSOSNCFOP(cfop, BuscarDados(QStringLiteral("CSON"), produto).trimmed(), terminal_.caixa().crtEmitente,
-                        d))
-    return false;
-  const QString barras = BuscarDados(QStringLiteral("BARRAS"), produto).trimmed();
+  if (!ValidarCSOSNCFOP(cfop, coluna("CSON"), terminal_.caixa().crtEmitente, d)) return false;
+  const QString barras = coluna("BARRAS");
   if (!barras.isEmpty() && !ValidarEAN13(barras)) {
     d.aviso(s("Código de Barras inválido."), s("Altere o código de barras do produto CÓD. ( ") + produto + s(" )."));
     return false;

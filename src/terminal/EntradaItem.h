@@ -72,6 +72,10 @@ class EntradaItem {
   void fecharComandos() noexcept;
 
  private:
+  // The product's fiscal columns in one read (none for an unreadable code or row).
+  std::optional<fb::Row> linhaFiscal(const QString& produto);
+  static QString colunaTexto(const std::optional<fb::Row>& linha, const QString& coluna);
+  bool ncmCadastrado(const QString& ncm);
   struct Comandos;
   Comandos& comandos();
   QString escolherGrade(const QString& cod, const QString& descricao, const QString& grade);
