@@ -28,6 +28,16 @@ class Caixa : public QObject {
 
   // Tells the window to show the values again.
   void publicar() { emit alterado(); }
+  // The change caption ("T R O C O:   R$ ...") for 10 s (timer tmTrco), and the
+  // account summary panel for 10 s.
+  void mostrarTroco(const QString& legenda);
+  void fimTroco();
+  void mostrarResumo();
+  void fimResumo();
+  // Takes an attached (or refused) customer into the sale's values.
+  void aplicarCliente(const ResultadoAnexo& r);
+  // The big caption back to idle unless it shows the change.
+  void legendaLivre();
   // `estadoCaixa` is "VENDENDO" (any case).
   bool vendendo() const;
 
@@ -107,6 +117,7 @@ class Caixa : public QObject {
   std::array<QString, 5> lupa;
   bool painelCliente = false;        // Panel6
   bool painelNaoCadastrado = false;  // Panel9
+  ClienteNaoCadastrado naoCadastrado;  // the fields of Panel9
   bool painelResumo = false;         // pnResumo
   // Status bar 1: operator, date, clock, free, free, estadoCaixa, version.
   std::array<QString, 7> status1;
@@ -118,8 +129,12 @@ class Caixa : public QObject {
                        kPainelEstado = 5, kPainelVersao = 6;
   static constexpr int kPainelAtacado = 2, kPainelCarga = 3, kPainelCredito = 6, kPainelEmpresa = 7;
 
+  static constexpr int kTempoTrocoMs = 10000, kTempoResumoMs = 10000;
+
  signals:
   void alterado();
+  void iniciarTimerTroco();
+  void iniciarTimerResumo();
 };
 
 // A Windows colour number (0x00BBGGRR) as a colour; invalid for the system

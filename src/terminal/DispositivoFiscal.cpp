@@ -68,13 +68,26 @@ void DispositivoFiscal::carregar() {
   sat_ = std::move(cliente);
 }
 
-SatDevice* DispositivoFiscal::sat() { return sat_.get(); }
+SatDevice* DispositivoFiscal::sat() { return intermediario_ ? intermediario_ : sat_.get(); }
 
 QString DispositivoFiscal::opcaoCX() const { return terminal_.opcoes().text(QStringLiteral("CX")).trimmed(); }
 
-int DispositivoFiscal::proximaSessao() {
+SessaoCFe& DispositivoFiscal::sessao() {
   if (!sessao_) reler();
-  return sessao_->GetNumeroSessao();
+  return *sessao_;
+}
+
+int DispositivoFiscal::proximaSessao() { return sessao().GetNumeroSessao(); }
+
+bool DispositivoFiscal::emOperacao() {
+  if (config_.nfce.Habilitar) return true;
+  SatDevice* d = sat();
+  if (!d) return false;
+  try {
+    return d->ConsultarSAT(proximaSessao()).codigo == 8000;
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 QString DispositivoFiscal::ConsultarSAT() {

@@ -38,12 +38,19 @@ class DispositivoFiscal {
   const FiscalSettings& configuracao() const { return config_; }
   // The device, or null when no library is loaded (see erro()).
   SatDevice* sat();
+  // Puts another device in front of the loaded one (benchmarks that time the
+  // unit's own share); null = the loaded library again.
+  void setIntermediario(SatDevice* d) { intermediario_ = d; }
   // Why there is no device ("" when there is one).
   QString erro() const { return erro_; }
   // The terminal option CX the session numbers start with.
   QString opcaoCX() const;
   // The session number of the next device command.
   int proximaSessao();
+  // The session numbers every device command of the terminal takes.
+  SessaoCFe& sessao();
+  // The device answers 8000 to ConsultarSAT (always true with the NFC-e switch on).
+  bool emOperacao();
 
   // "Ajuda" -> "ConsultarSAT": the device's answer as "code - message", or the
   // reason there is no device.
@@ -62,6 +69,7 @@ class DispositivoFiscal {
   QString bibliotecaCarregada_;
   std::unique_ptr<IniFile> ini_;
   std::unique_ptr<SessaoCFe> sessao_;
+  SatDevice* intermediario_ = nullptr;
 };
 
 }  // namespace ventara

@@ -1,5 +1,8 @@
 #include "terminal/Terminal.h"
 
+#include "fiscal/EnvioCFe.h"
+#include "terminal/Fechamento.h"
+
 #include "common/Ini.h"
 #include "payment/Seguranca.h"
 #include "terminal/DispositivoFiscal.h"
@@ -126,8 +129,20 @@ Terminal::Inicio Terminal::iniciar() {
   caixa_.status1[Caixa::kPainelEstado] = caixa_.estadoCaixa;
   // The fiscal settings and device (a device that cannot be reached is not fatal).
   fiscal().iniciar();
+  // A closing interrupted by the end of the program leaves nothing half-recorded;
+  // a document the device issued without its sale being recorded is named.
+  fechamento().recuperarFechamento();
+  if (std::optional<PendenciaCFe> p = verificarPendencia(dados_.paths())) {
+    const QStringList linhas = p->aviso();
+    dialogs_.aviso(linhas.value(0), linhas.value(1), linhas.value(2));
+  }
   caixa_.publicar();
   return Inicio::Continuar;
+}
+
+FechamentoVenda& Terminal::fechamento() {
+  if (!fechamento_) fechamento_ = std::make_unique<FechamentoVenda>(*this);
+  return *fechamento_;
 }
 
 DispositivoFiscal& Terminal::fiscal() {

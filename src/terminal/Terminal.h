@@ -38,6 +38,7 @@ struct TerminalDeps {
 class Venda;
 class EntradaItem;
 class DispositivoFiscal;
+class FechamentoVenda;
 
 class Terminal {
  public:
@@ -127,6 +128,8 @@ class Terminal {
 
   // ---- the fiscal device ----
   DispositivoFiscal& fiscal();
+  // ---- the closing (key F) ----
+  FechamentoVenda& fechamento();
 
  private:
   QString configuracao(const QString& secao, const QString& chave, const QString& padrao = {}) const;
@@ -146,6 +149,7 @@ class Terminal {
   std::unique_ptr<Venda> venda_;
   std::unique_ptr<EntradaItem> entrada_;
   std::unique_ptr<DispositivoFiscal> fiscal_;
+  std::unique_ptr<FechamentoVenda> fechamento_;
   Autorizador* autorizador_ = nullptr;
   PassosFinalizacao passos_;
   std::function<void(int)> encerrar_;

@@ -1,6 +1,9 @@
 #include "terminal/Venda.h"
 
 #include "common/Format.h"
+#include "common/Ini.h"
+#include "common/Paths.h"
+#include "paf/GrandeTotal.h"
 #include "common/Rounding.h"
 #include "store/Carga.h"
 #include "store/Counters.h"
@@ -342,6 +345,39 @@ void Venda::DescartarVenda(bool rollbackContas) {
   c.modoAtacado = false;
   c.lupa = {};
   c.publicar();
+}
+
+void Venda::CancelaCupom() {
+  Caixa& c = terminal_.caixa();
+  const Paths& paths = terminal_.dados().paths();
+  const QString chave =
+      IniFile(paths.fiscalIni()).readString(QStringLiteral("ECF"), QStringLiteral("ChaveGT"), QString::fromLatin1(kChaveGTPadrao));
+  // No fiscal printer is active: its grand total reads as zero.
+  AtualizaGT(paths.ecfIni(), chave, [] { return Decimal(); }, terminal_.dialogs());
+  c.estadoCaixa = QString::fromLatin1(kCaixaLivre);
+  if (tx_) tx_->rollbackNoThrow();
+  encerrarVenda();
+  c.total = c.totalg = c.valor = QStringLiteral("0,00");
+  c.totalCalculado = Decimal();
+  c.legendaLivre();
+  c.codigo.clear();
+  c.ocupado = false;
+  c.status2[Caixa::kPainelCredito].clear();
+  c.publicar();
+}
+
+void Venda::encerrarVenda() {
+  Caixa& c = terminal_.caixa();
+  cabecalho_.reset();
+  c.linhasItens.clear();
+  c.linhaAtual = -1;
+  atual_ = -1;
+  contador_ = 0;
+  try {
+    itens().clear();
+  } catch (...) {
+  }
+  c.lupa = {};
 }
 
 bool Venda::GravarEmAndamento() {

@@ -50,6 +50,7 @@ class Venda {
   fb::Transaction& tsVendas();
   // The busy wait of the pauses (esperaMs, 40 ms); none when not set.
   void setEspera(Waiter* espera) { espera_ = espera; }
+  Waiter* espera() const { return espera_; }
 
   // Drops the prepared statements and the transaction (before a reconnection).
   void fecharComandos() noexcept;
@@ -81,6 +82,12 @@ class Venda {
   void CancelarVendaAtual();
   // Abandons the sale without asking.
   void DescartarVenda(bool rollbackContas = true);
+  // The sale on screen cancelled from the payment window: the grand-total file
+  // is rewritten, the sale rolled back and the screen emptied.
+  void CancelaCupom();
+  // After the sale was recorded: the header is forgotten and the item list and
+  // the current-items table are emptied.
+  void encerrarVenda();
   // Parks a copy of the sale; false when nothing was stored.
   bool GravarEmAndamento();
   // Key G: park, then discard (the discard does not run after a failure).

@@ -131,8 +131,10 @@ class Casa {
 
 // The terminal's objects on a home, with doubles for the outside world.
 struct Montagem {
-  explicit Montagem(const Casa& casa)
-      : paths(casa.home()),
+  explicit Montagem(const Casa& casa) : Montagem(casa.home()) {}
+  // On a home prepared by another process (the recovery tests).
+  explicit Montagem(const QString& home)
+      : paths(home),
         dados(paths, dialogs, clock),
         terminal({dados, caixa, dialogs, processos, programas, balanca, leitor, clock}) {
     terminal.setEncerrar([this](int codigo) { saidas.push_back(codigo); });

@@ -1,9 +1,14 @@
 #include "terminal/ui/FrmPrincipal.h"
 
 #include "common/Text.h"
+#include "fiscal/ExtratoCFe.h"
+#include "fiscal/ui/FrmMFEstatus.h"
 #include "fiscal/ui/FrmSAT.h"
 #include "fiscal/ui/FrmStatusMFE.h"
 #include "payment/ui/FrmClienteNaoCadastrado.h"
+#include "payment/ui/FrmFechaVenda.h"
+#include "payment/ui/FrmPesVendedor.h"
+#include "terminal/PagamentoTerminal.h"
 #include "payment/ui/FrmPesCli.h"
 #include "payment/ui/FrmSenha.h"
 #include "terminal/DispositivoFiscal.h"
@@ -134,7 +139,7 @@ void FrmPrincipal::Janelas::procurarCliente() {
 void FrmPrincipal::Janelas::clienteNaoCadastrado() {
   FrmPrincipal& w = janela_;
   if (!w.painelNaoCadastrado_) {
-    w.painelNaoCadastrado_ = new FrmClienteNaoCadastrado(w.naoCadastrado_, w.dialogs_, w.panel9_);
+    w.painelNaoCadastrado_ = new FrmClienteNaoCadastrado(w.caixa_.naoCadastrado, w.dialogs_, w.panel9_);
     w.panel9_->layout()->addWidget(w.painelNaoCadastrado_);
     w.painelNaoCadastrado_->aoConcluir = [&w] { w.codigo_->setFocus(); };
     w.painelNaoCadastrado_->aoSair = [&w] {
@@ -159,15 +164,53 @@ void FrmPrincipal::Janelas::AbrirCliente(const QString& codigo) {
   } catch (const std::exception&) {
     return;
   }
-  c.clienteVenda = r.clienteVenda;
-  c.painelCliente = r.painelVisivel;
-  c.clienteVIP = r.anexado ? r.painel.vip.trimmed() : QString();
-  c.clienteLimite = r.painel.limiteDisponivel;
-  c.painelDadosCliente = r.anexado ? r.painel : PainelCliente{};
-  c.resumo = r.anexado ? r.resumo : ResumoConta{};
-  c.saldoAntes = r.anexado ? r.saldoAntes : Decimal();
-  c.saldosAbertos = r.anexado;
-  c.publicar();
+  c.aplicarCliente(r);
+}
+
+void FrmPrincipal::Janelas::FecharVenda() {
+  janela_.terminal_.fechamento().FinalizarVenda();
+  janela_.codigo_->setFocus();
+}
+
+bool FrmPrincipal::JanelasDoFechamento::pagamento(const EntradaPagamento& entrada, ValoresPagamento& valores) {
+  PagamentoTerminal contexto(janela_.terminal_);
+  contexto.setProcurarCliente([this]() -> std::optional<QString> {
+    try {
+      const std::optional<ClienteLista> c =
+          FrmPesCli::procurar(janela_.terminal_.dados().transacao(), janela_.dialogs_,
+                              janela_.terminal_.opcoes().on(QStringLiteral("ATACADO")), &janela_);
+      if (c) return c->cod;
+    } catch (const std::exception&) {
+    }
+    return std::nullopt;
+  });
+  return exibirFechaVenda(contexto, entrada, valores, &janela_);
+}
+
+std::optional<VendedorEscolhido> FrmPrincipal::JanelasDoFechamento::escolherVendedor() {
+  std::optional<Vendedor> v;
+  try {
+    v = ventara::escolherVendedor(janela_.terminal_.dados().transacao(), janela_.dialogs_, &janela_);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  if (!v) return std::nullopt;
+  return VendedorEscolhido{v->cod, v->nome};
+}
+
+ProgressoCFe& FrmPrincipal::JanelasDoFechamento::progresso() {
+  if (!progresso_) progresso_ = new FrmMFEstatus(&janela_);
+  return *progresso_;
+}
+
+void FrmPrincipal::JanelasDoFechamento::imprimirExtrato(const SatRetorno& venda) {
+  QString erro;
+  const std::optional<CFeExtrato> cfe = lerCFeExtrato(venda.documento, &erro);
+  if (!cfe) return;
+  const Paths& paths = janela_.terminal_.dados().paths();
+  ExtratoCFe extrato(ExtratoConfig::from(janela_.terminal_.fiscal().configuracao(), &paths), &paths);
+  const ResultadoExtrato r = extrato.ImprimirExtrato(*cfe, &janela_);
+  if (!r) janela_.dialogs_.aviso(QStringLiteral("Erro ao imprimir o extrato"), r.erro);
 }
 
 void FrmPrincipal::Janelas::fecharCliente() {
@@ -194,7 +237,7 @@ FrmPrincipal::FrmPrincipal(Terminal& terminal, Dialogs& dialogs, QWidget* parent
       caixa_(terminal.caixa()),
       dialogs_(dialogs),
       autorizador_(*this),
-      janelas_(*this) {
+      janelas_(*this), janelasFechamento_(*this) {
   setObjectName(QStringLiteral("frmPrincipal"));
   setWindowTitle(QStringLiteral("Ventara"));
   terminal_.dados().erros().setFormAtual(QStringLiteral("Form Principal"));
@@ -215,6 +258,18 @@ FrmPrincipal::FrmPrincipal(Terminal& terminal, Dialogs& dialogs, QWidget* parent
   timerOcupado_->setSingleShot(true);
   timerOcupado_->setInterval(3000);
   connect(timerOcupado_, &QTimer::timeout, this, [this] { terminal_.entrada().liberarOcupado(); });
+  // The change caption and the account summary each stay 10 seconds.
+  tmTrco_ = new QTimer(this);
+  tmTrco_->setSingleShot(true);
+  tmTrco_->setInterval(Caixa::kTempoTrocoMs);
+  connect(tmTrco_, &QTimer::timeout, this, [this] { caixa_.fimTroco(); });
+  connect(&caixa_, &Caixa::iniciarTimerTroco, tmTrco_, qOverload<>(&QTimer::start));
+  tmResumo_ = new QTimer(this);
+  tmResumo_->setSingleShot(true);
+  tmResumo_->setInterval(Caixa::kTempoResumoMs);
+  connect(tmResumo_, &QTimer::timeout, this, [this] { caixa_.fimResumo(); });
+  connect(&caixa_, &Caixa::iniciarTimerResumo, tmResumo_, qOverload<>(&QTimer::start));
+  terminal_.fechamento().setJanelas(&janelasFechamento_);
   connect(codigo_, &QLineEdit::textEdited, this, [this](const QString& t) { caixa_.codigo = t; });
   connect(lista_, &QListWidget::itemClicked, this, [this](QListWidgetItem* i) {
     terminal_.venda().selecionarItem(lista_->row(i));
@@ -226,6 +281,8 @@ FrmPrincipal::FrmPrincipal(Terminal& terminal, Dialogs& dialogs, QWidget* parent
   fim.pararTimers = [this] {
     relogio_->stop();
     timerLogin_->stop();
+    tmTrco_->stop();
+    tmResumo_->stop();
   };
 
   connect(&caixa_, &Caixa::alterado, this, &FrmPrincipal::atualizar);
@@ -237,6 +294,7 @@ FrmPrincipal::FrmPrincipal(Terminal& terminal, Dialogs& dialogs, QWidget* parent
 FrmPrincipal::~FrmPrincipal() {
   terminal_.setAutorizador(nullptr);
   terminal_.entrada().setJanelas(nullptr);
+  terminal_.fechamento().setJanelas(nullptr);
   Terminal::PassosFinalizacao& fim = terminal_.passosFinalizacao();
   fim.liberarJanelas = nullptr;
   fim.pararTimers = nullptr;

@@ -3,6 +3,7 @@
 // forwards keys and menu commands to `Terminal`. It keeps no rule of its own.
 #include "payment/Autorizacao.h"
 #include "payment/ClienteVenda.h"
+#include "terminal/Fechamento.h"
 #include "terminal/JanelasVenda.h"
 #include "terminal/Terminal.h"
 
@@ -23,6 +24,7 @@ class QTimer;
 namespace ventara {
 
 class FrmSenha;
+class FrmMFEstatus;
 class FrmClienteNaoCadastrado;
 
 class FrmPrincipal : public QMainWindow {
@@ -53,6 +55,8 @@ class FrmPrincipal : public QMainWindow {
   QFrame* lupa() const { return lupa_; }
   QTimer* timerLogin() const { return timerLogin_; }
   QTimer* timerOcupado() const { return timerOcupado_; }
+  QTimer* tmTrco() const { return tmTrco_; }
+  QTimer* tmResumo() const { return tmResumo_; }
   // The windows the sale opens; tests may put their own in front.
   void setJanelas(JanelasVenda* janelas);
   JanelasVenda& janelasPadrao() { return janelas_; }
@@ -97,9 +101,24 @@ class FrmPrincipal : public QMainWindow {
     void clienteNaoCadastrado() override;
     void AbrirCliente(const QString& codigo) override;
     void fecharCliente() override;
+    void FecharVenda() override;
 
    private:
     FrmPrincipal& janela_;
+  };
+
+  // The windows of the closing: payment, seller, progress, extract.
+  class JanelasDoFechamento : public JanelasFechamento {
+   public:
+    explicit JanelasDoFechamento(FrmPrincipal& janela) : janela_(janela) {}
+    bool pagamento(const EntradaPagamento& entrada, ValoresPagamento& valores) override;
+    std::optional<VendedorEscolhido> escolherVendedor() override;
+    ProgressoCFe& progresso() override;
+    void imprimirExtrato(const SatRetorno& venda) override;
+
+   private:
+    FrmPrincipal& janela_;
+    FrmMFEstatus* progresso_ = nullptr;
   };
 
   void montarTela();
@@ -122,7 +141,7 @@ class FrmPrincipal : public QMainWindow {
   Dialogs& dialogs_;
   AutorizadorJanela autorizador_;
   Janelas janelas_;
-  ClienteNaoCadastrado naoCadastrado_;
+  JanelasDoFechamento janelasFechamento_;
   FrmClienteNaoCadastrado* painelNaoCadastrado_ = nullptr;
   int atrasoLogin_ = kAtrasoLoginMs;
   bool iniciado_ = false;
@@ -152,6 +171,8 @@ class FrmPrincipal : public QMainWindow {
   QTimer* relogio_ = nullptr;
   QTimer* timerLogin_ = nullptr;
   QTimer* timerOcupado_ = nullptr;
+  QTimer* tmTrco_ = nullptr;
+  QTimer* tmResumo_ = nullptr;
   QList<QMenu*> menus_;
 };
 

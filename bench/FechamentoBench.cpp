@@ -1,0 +1,103 @@
+// From F and a cash payment to "CAIXA LIVRE" for sales of 1, 10 and 50 items
+// against the SAT emulator (no pauses: esperaMs 0): the checks, the parked copy,
+// the payment row, the stored items with their digests, the header, the CF-e
+// built, sent and written back, the commits and the reconnection. The time the
+// unit itself spends on its commands is not ours: it is taken out of the figure
+// and shown as the "unidade_ms" counter. Goal: under 150 ms for 50 items.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "BancadaTerminal.h"
+#include "DemoData.h"
+#include "DemoShop.h"
+#include "support/SatRepasse.h"
+#include "support/TestDatabase.h"
+#include "terminal/DispositivoFiscal.h"
+#include "terminal/EntradaItem.h"
+#include "terminal/Fechamento.h"
+#include "terminal/FechamentoFalso.h"
+
+using namespace ventara;
+
+namespace {
+
+void BM_FecharVenda(benchmark::State& state) {
+  const int itens = int(state.range(0));
+  QTemporaryDir dir, sat;
+  qputenv("SATEMU_HOME", sat.path().toUtf8());
+  const QString home = dir.path();
+  QDir(home).mkpath(QStringLiteral("dados"));
+  const QString banco = home + QStringLiteral("/dados/BDGERENTE.FDB");
+  const QString modelo = test::templateDatabase(QStringLiteral("demo"), [](fb::Database& db) { loadDemoShop(db); });
+  QFile::copy(modelo, banco);
+  QFile::setPermissions(banco, QFile::ReadOwner | QFile::WriteOwner);
+  bench::escreverCasa(home, banco, banco);
+  {
+    IniFile ini(Paths(home).fiscalIni());
+    ini.writeString(QStringLiteral("SAT"), QStringLiteral("Modelo"), QStringLiteral("1"));
+    ini.writeString(QStringLiteral("SAT"), QStringLiteral("NomeDLL"),
+                    QCoreApplication::applicationDirPath() + QStringLiteral("/../lib/libsatemu.so"));
+    ini.writeString(QStringLiteral("SAT"), QStringLiteral("CodigoAtivacao"), QStringLiteral("12345678"));
+    ini.writeString(QStringLiteral("Emit"), QStringLiteral("CNPJ"), QStringLiteral("11222333000181"));
+    ini.writeString(QStringLiteral("Emit"), QStringLiteral("IE"), QStringLiteral("061234567"));
+    ini.save();
+  }
+  bench::TerminalDeBancada t(home);
+  if (!t.dados.Criar() || t.terminal.iniciar() != Terminal::Inicio::Continuar || !t.terminal.fiscal().sat()) {
+    state.SkipWithError("terminal did not start");
+    return;
+  }
+  t.caixa.operadorAtual = QStringLiteral("BENCH");
+  t.caixa.esperaMs = 0;
+  test::JanelasDoCaixa janelas;
+  janelas.terminal = &t.terminal;
+  t.terminal.entrada().setJanelas(&janelas);
+  test::PagamentoFalso pagamento;
+  pagamento.banco = &t.dados.bdGerente();
+  t.terminal.fechamento().setJanelas(&pagamento);
+
+  // The unit's own time on its commands.
+  test::SatRepasse repasse(*t.terminal.fiscal().sat());
+  QElapsedTimer relogio;
+  qint64 nsUnidade = 0;
+  repasse.antes = [&](const char*) { relogio.start(); };
+  repasse.depois = [&](const char*) { nsUnidade += relogio.nsecsElapsed(); };
+  t.terminal.fiscal().setIntermediario(&repasse);
+
+  qint64 totalUnidade = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < itens; ++i)
+      t.terminal.entrada().entrarCodigo(QString::fromLatin1(demo::kProductNormal), QStringLiteral("1"));
+    nsUnidade = 0;
+    QElapsedTimer total;
+    total.start();
+    t.terminal.fechamento().FinalizarVenda();
+    const qint64 ns = total.nsecsElapsed();
+    if (t.caixa.estadoCaixa != QLatin1String(kCaixaLivre) || !t.terminal.fechamento().ultimoResultado() ||
+        !t.terminal.fechamento().ultimoResultado()->ok()) {
+      state.SkipWithError("the sale was not issued");
+      break;
+    }
+    totalUnidade += nsUnidade;
+    state.SetIterationTime(double(ns - nsUnidade) / 1e9);
+  }
+  state.counters["unidade_ms"] = benchmark::Counter(double(totalUnidade) / 1e6 / double(state.iterations()));
+  t.terminal.fiscal().setIntermediario(nullptr);
+}
+BENCHMARK(BM_FecharVenda)->Arg(1)->Arg(10)->Arg(50)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,47 @@
+#pragma once
+// What the payment window asks of the main window, answered by the terminal:
+// the sale database and its services, the authorisations, the limit flag and
+// the status panel, the discount spread over the items, the change caption,
+// the cancellation of the sale on screen and the customer attach of its F3.
+#include "payment/ContextoPagamento.h"
+
+#include <functional>
+
+namespace ventara {
+
+class Terminal;
+
+class PagamentoTerminal : public ContextoPagamento {
+ public:
+  explicit PagamentoTerminal(Terminal& terminal);
+
+  // F3 of the payment window: the customer search; answers the chosen code.
+  void setProcurarCliente(std::function<std::optional<QString>()> f) { procurar_ = std::move(f); }
+
+  fb::Database& banco() override;
+  Counters& counters() override;
+  const OptionsRow& opcoesGerais() override;
+  Dialogs& dialogs() override;
+  const Clock& clock() override;
+  ErrorCapture& erros() override;
+  ResultadoAutorizacao autorizar(const QString& titulo) override;
+  bool addLog(const QString& texto, Decimal ax1, Decimal ax2) override;
+  bool operadorPodeCancelar() override;
+  bool limiteLiberado() override;
+  void setLimiteLiberado(bool liberado) override;
+  void setPainelCredito(const QString& texto) override;
+  bool ratearDesconto(Decimal desconto, Decimal bruto) override;
+  void mostrarTroco(const QString& legenda) override;
+  void zerarTotal() override;
+  void CancelaCupom() override;
+  std::optional<ResultadoAnexo> procurarCliente() override;
+  bool lancarCrediario(const EntradaPagamento& venda, Decimal valor) override;
+  std::optional<Decimal> pagarComCartao(const EntradaPagamento& venda, const QString& forma,
+                                       Decimal restante) override;
+
+ private:
+  Terminal& terminal_;
+  std::function<std::optional<QString>()> procurar_;
+};
+
+}  // namespace ventara

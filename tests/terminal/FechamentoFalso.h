@@ -1,0 +1,72 @@
+#pragma once
+// Doubles for the closing of a sale: F sends the main window's closing, and a
+// payment window that pays the net amount with the given rows, each recorded as
+// the real window records it (one committed TBVENDASPAG row). Shared by the
+// closing tests and benchmark.
+#include "fiscal/EnvioCFe.h"
+#include "store/firebird/Firebird.h"
+#include "terminal/Fechamento.h"
+#include "terminal/JanelasVenda.h"
+#include "terminal/Terminal.h"
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace ventara::test {
+
+// F goes to the closing, as in the main window.
+struct JanelasDoCaixa : JanelasVenda {
+  Terminal* terminal = nullptr;
+  void FecharVenda() override { terminal->fechamento().FinalizarVenda(); }
+};
+
+// The payment window's double: pays the net amount with the given rows, each
+// recorded as the window records it (one committed TBVENDASPAG row).
+struct PagamentoFalso : JanelasFechamento {
+  fb::Database* banco = nullptr;
+  std::vector<std::pair<QString, Decimal>> formas{{QStringLiteral("DINHEIRO"), Decimal()}};  // 0 = the rest
+  bool concluir = true;
+  std::optional<VendedorEscolhido> vendedor;
+  int pagamentos = 0, vendedores = 0, extratos = 0, crediarios = 0;
+  EntradaPagamento ultima;
+  ProgressoEmMemoria progressoCFe;
+
+  bool pagamento(const EntradaPagamento& e, ValoresPagamento& v) override {
+    ++pagamentos;
+    ultima = e;
+    const Decimal liquido = e.bruto - e.desconto;
+    Decimal pago;
+    fb::Transaction tx(*banco);
+    int n = 0;
+    for (const auto& [forma, valor] : formas) {
+      const Decimal x = valor.isZero() ? liquido - pago : valor;
+      fb::Statement st(tx, QStringLiteral("insert into TBVENDASPAG (COD, CODCAIXA, DATA, FORMA, VENDA, VALOR, CX, CANCELADA, "
+                             "VENDEDOR, COMISSAO) values (:COD, :COD, current_date, :FORMA, :VENDA, :VALOR, 'A', "
+                             "'N', :VENDEDOR, 0)"));
+      st.set(QStringLiteral("COD"), QString::number(++n + 1000 * pagamentos).rightJustified(8, u'0'))
+          .set(QStringLiteral("FORMA"), forma)
+          .set(QStringLiteral("VENDA"), e.codVenda)
+          .set(QStringLiteral("VALOR"), x)
+          .set(QStringLiteral("VENDEDOR"), e.vendedor);
+      st.execute();
+      pago += x;
+      v.ultimaFormaRecebida = forma;
+      if (forma != QLatin1String("DINHEIRO")) v.formaVenda = forma;
+    }
+    tx.commit();
+    v.descontoVenda = e.desconto;
+    v.trocoVenda = pago > liquido ? pago - liquido : Decimal();
+    v.pagamentoIniciado = true;
+    return concluir;
+  }
+  std::optional<VendedorEscolhido> escolherVendedor() override {
+    ++vendedores;
+    return vendedor;
+  }
+  ProgressoCFe& progresso() override { return progressoCFe; }
+  void imprimirExtrato(const SatRetorno&) override { ++extratos; }
+  void imprimirCrediario(const QString&) override { ++crediarios; }
+};
+
+}  // namespace ventara::test

@@ -1,0 +1,368 @@
+// Closing a sale (key F) on a real terminal: the demo shop in an embedded
+// database, the SAT emulator as the device, and the payment window replaced by
+// a double that records its payment rows as the window does.
+#include "Casa.h"
+#include "FechamentoFalso.h"
+#include "common/Format.h"
+#include "fiscal/EnvioCFe.h"
+#include "store/RecordDigest.h"
+#include "store/dbf/Tb001.h"
+#include "terminal/EntradaItem.h"
+#include "terminal/Fechamento.h"
+#include "terminal/JanelasVenda.h"
+#include "terminal/Venda.h"
+
+#include <QProcess>
+#include <csignal>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace ventara;
+using namespace ventara::test;
+
+namespace {
+
+QString s(const char* t) { return QString::fromUtf8(t); }
+Decimal d(const char* t) { return *Decimal::parse(QString::fromLatin1(t)); }
+QString emulador() { return QCoreApplication::applicationDirPath() + s("/../lib/libsatemu.so"); }
+
+class Fechamento : public ::testing::Test {
+ protected:
+  Casa casa;
+  QTemporaryDir satHome;
+  std::unique_ptr<Montagem> m;
+  JanelasDoCaixa janelas;
+  PagamentoFalso pagamento;
+
+  void SetUp() override {
+    if (!QFileInfo::exists(emulador())) GTEST_SKIP() << "libsatemu.so not built";
+    qputenv("SATEMU_HOME", satHome.path().toUtf8());
+    casa.ajuste(s("SAT"), s("Modelo"), s("1"));
+    casa.ajuste(s("SAT"), s("NomeDLL"), emulador());
+    casa.ajuste(s("SAT"), s("CodigoAtivacao"), s("12345678"));
+    casa.ajuste(s("Emit"), s("CNPJ"), s("11222333000181"));
+    casa.ajuste(s("Emit"), s("IE"), s("061234567"));
+  }
+  void TearDown() override {
+    m.reset();
+    qunsetenv("SATEMU_HOME");
+  }
+  void abrir() {
+    m = std::make_unique<Montagem>(casa);
+    ASSERT_EQ(m->iniciar(), Terminal::Inicio::Continuar);
+    m->caixa.operadorAtual = s("CAIXA");
+    m->caixa.status1[Caixa::kPainelOperador] = s("OPERADOR: CAIXA");
+    janelas.terminal = &m->terminal;
+    m->terminal.entrada().setJanelas(&janelas);
+    pagamento.banco = &m->dados.bdGerente();
+    m->terminal.fechamento().setJanelas(&pagamento);
+  }
+  void item(const char* produto, const char* quantidade = "1") {
+    ASSERT_TRUE(m->terminal.entrada().entrarCodigo(s(produto), s(quantidade)));
+  }
+  void F() { m->terminal.fechamento().FinalizarVenda(); }
+
+  std::vector<fb::Row> linhas(const QString& sql, const QString& venda) {
+    fb::Transaction tx(m->dados.bdGerente());
+    fb::Statement q(tx, sql);
+    q.set(s("V"), venda);
+    return q.all();
+  }
+  int contar(const char* tabela, const QString& venda) {
+    return int(linhas(s("select * from ") + s(tabela) + s(" where VENDA = :V"), venda).size());
+  }
+  QStringList logs() {
+    fb::Transaction tx(m->dados.bdGerente());
+    QStringList r;
+    for (const fb::Row& row : fb::Statement(tx, s("select DESCRICAO from TBLOGPDV order by COD")).all())
+      r << row.text(s("DESCRICAO")).trimmed();
+    return r;
+  }
+  QStringList mensagens() const { return m->dialogs.firstLines(); }
+};
+
+TEST_F(Fechamento, CashSaleIsIssuedAndRecordedWhole) {
+  abrir();
+  item(demo::kProductNormal, "2");
+  item(demo::kProductPromotion);
+  const QString cod = m->caixa.codVenda;
+  const Decimal total = m->caixa.totalCalculado;
+  ASSERT_GT(total, Decimal());
+  pagamento.formas = {{s("DINHEIRO"), d("5")}, {s("DINHEIRO"), Decimal()}};
+  F();
+
+  ASSERT_EQ(pagamento.pagamentos, 1);
+  EXPECT_EQ(pagamento.ultima.codVenda, cod);
+  EXPECT_EQ(pagamento.ultima.nomeCliente, s("CLIENTE A VULSO"));
+  EXPECT_EQ(pagamento.ultima.bruto, total);
+  ASSERT_TRUE(m->terminal.fechamento().ultimoResultado());
+  EXPECT_TRUE(m->terminal.fechamento().ultimoResultado()->ok()) << mensagens().join(u'|').toStdString();
+
+  // The header with the common and the document columns.
+  const auto cab = linhas(s("select * from TBVENDAS where COD = :V"), cod);
+  ASSERT_EQ(cab.size(), 1u);
+  const fb::Row& h = cab[0];
+  EXPECT_EQ(h.text(s("TIPO")).trimmed(), s("DINHEIRO"));
+  EXPECT_EQ(h.decimal(s("VALORBRUTO")), total);
+  EXPECT_EQ(h.decimal(s("VALORLIQUIDO")), total);
+  EXPECT_EQ(h.text(s("CLIENTE")).trimmed(), s("00000001"));
+  EXPECT_EQ(h.text(s("VENDEDOR")).trimmed(), s("00000000"));
+  EXPECT_EQ(h.text(s("DT")), s("S"));
+  EXPECT_EQ(h.text(s("MODELO")), s("59"));
+  EXPECT_EQ(h.text(s("CHAVE_DOC")).size(), 44);
+  EXPECT_FALSE(h.text(s("NUMDOC")).isEmpty());
+  EXPECT_TRUE(QFileInfo::exists(h.text(s("XML_PATH"))));
+
+  // The stored items, each with the digest of its own signature text.
+  const auto det = linhas(s("select * from TBVENDASDET where VENDA = :V order by ITEN"), cod);
+  ASSERT_EQ(det.size(), 2u);
+  const QStringList colunas = {s("COD"), s("VENDA"), s("PRODUTO"), s("DATA"), s("PRECO"), s("LIQUIDO"),
+                               s("QUANTIDADE"), s("TOTALBRUTO"), s("DESCONTO"), s("TOTAL"), s("CANCELADA"),
+                               s("ITEN"), s("ALICOTA"), s("CALCELADO"), s("SITUACAO"), s("ALIC"), s("UND"),
+                               s("PROMOCAO"), s("HORA"), s("EMPRESA"), s("ATACADO"), s("CUSTO"), s("DAV_ST"),
+                               s("TIPO_DOC"), s("VALOR_ALICOTA"), s("DAV_CANCELADO"), s("CX"), s("MESCLADO"),
+                               s("CODGRADE")};
+  for (const fb::Row& r : det) {
+    EXPECT_EQ(r.text(s("MD5")), md5Digest(ConcatenarCampos(r, colunas)));
+    EXPECT_EQ(r.text(s("TIPO_DOC")), s("V"));
+    EXPECT_FALSE(r.text(s("COD")).startsWith(u'0'));
+  }
+  EXPECT_EQ(det[0].decimal(s("QUANTIDADE")), d("2"));
+  EXPECT_EQ(contar("TBVENDASPAG", cod), 2);
+
+  // The terminal is free again, with nothing left over.
+  EXPECT_EQ(m->caixa.estadoCaixa, s("CAIXA LIVRE"));
+  EXPECT_EQ(m->caixa.totalg, s("0,00"));
+  EXPECT_EQ(m->caixa.totalCalculado, Decimal());
+  EXPECT_TRUE(m->caixa.linhasItens.isEmpty());
+  EXPECT_EQ(m->terminal.tabelaItens().count(), 0);
+  EXPECT_EQ(m->caixa.descricao, s("C A I X A   L I V R E"));
+  EXPECT_EQ(pagamento.extratos, 1);
+  EXPECT_FALSE(QFileInfo::exists(arquivoFechamentoEmCurso(m->paths)));
+  EXPECT_FALSE(verificarPendencia(m->paths));
+  EXPECT_EQ(IniFile(casa.ini()).readString(s("MFE"), s("Sesvenda"), s("?")), s("0"));
+  EXPECT_TRUE(logs().contains(s("VENDA FINALIZADA ") + cod));
+  // The parked copy taken before payment stays.
+  EXPECT_EQ(linhas(s("select * from VENDASA where COD = :V"), cod).size(), 1u);
+}
+
+TEST_F(Fechamento, LeavingThePaymentWindowDeletesItsRowsAndKeepsTheSale) {
+  abrir();
+  item(demo::kProductNormal);
+  const QString cod = m->caixa.codVenda;
+  const Decimal total = m->caixa.totalCalculado;
+  pagamento.formas = {{s("DINHEIRO"), d("1")}};
+  pagamento.concluir = false;
+  F();
+  EXPECT_EQ(contar("TBVENDASPAG", cod), 0);
+  EXPECT_EQ(linhas(s("select * from TBVENDAS where COD = :V"), cod).size(), 0u);
+  EXPECT_EQ(m->terminal.tabelaItens().count(), 1);
+  EXPECT_EQ(m->caixa.totalCalculado, total);
+  EXPECT_EQ(m->caixa.clienteVenda, s("00000001"));
+  EXPECT_EQ(m->caixa.formaVenda, s("EXCLUIDA"));
+  EXPECT_TRUE(logs().contains(s("DESIST. DA VENDA ") + cod));
+  EXPECT_FALSE(QFileInfo::exists(arquivoFechamentoEmCurso(m->paths)));
+
+  // F again pays and issues the same sale.
+  pagamento.concluir = true;
+  pagamento.formas = {{s("DINHEIRO"), Decimal()}};
+  F();
+  EXPECT_EQ(linhas(s("select * from TBVENDAS where COD = :V"), cod).size(), 1u);
+  EXPECT_EQ(contar("TBVENDASPAG", cod), 1);
+}
+
+TEST_F(Fechamento, ChecksBeforePayment) {
+  struct Caso {
+    const char* nome;
+    const char* mostrado;
+    const char* calculado;
+    bool naoCadastrado;
+    const char* nomeComprador;
+    const char* documento;
+    const char* mensagem;  // "" = the payment window opens
+  } casos[] = {
+      {"tresPorCentoAcima", "100,00", "103", false, "", "", ""},
+      {"maisQueTresPorCento", "100,00", "96.99", false, "", "", "Erro no calculo dos produtos"},
+      {"abaixoDe200", "199,99", "199.99", true, "", "", ""},
+      {"semNome", "200,00", "200", true, "", "", "Informe o nome do comprador"},
+      {"documentoInvalido", "200,00", "200", true, "JOSE", "12345678900", "Numéro do documento inválido"},
+      {"identificado", "200,00", "200", true, "JOSE", "52998224725", ""},
+  };
+  abrir();
+  item(demo::kProductNormal);
+  pagamento.concluir = false;
+  for (const Caso& c : casos) {
+    m->dialogs.clear();
+    const int antes = pagamento.pagamentos;
+    m->caixa.totalg = s(c.mostrado);
+    m->caixa.totalCalculado = d(c.calculado);
+    m->caixa.painelNaoCadastrado = c.naoCadastrado;
+    m->caixa.naoCadastrado.limpar();
+    m->caixa.naoCadastrado.setNome(s(c.nomeComprador));
+    m->caixa.naoCadastrado.setDocumento(s(c.documento));
+    F();
+    if (*c.mensagem) {
+      EXPECT_EQ(pagamento.pagamentos, antes) << c.nome;
+      EXPECT_EQ(mensagens(), QStringList{s(c.mensagem)}) << c.nome;
+    } else {
+      EXPECT_EQ(pagamento.pagamentos, antes + 1) << c.nome;
+    }
+  }
+}
+
+TEST_F(Fechamento, SellerIsChosenWhenCommissionsAreOn) {
+  casa.sql(s("update TBOPCOESGERAIS set COMISSAO = 'S', COMISSAOAVISTA = 2, COMISSAOAPRAZO = 3"));
+  abrir();
+  item(demo::kProductNormal);
+  F();  // seller window cancelled: nothing happens
+  EXPECT_EQ(pagamento.vendedores, 1);
+  EXPECT_EQ(pagamento.pagamentos, 0);
+
+  pagamento.vendedor = VendedorEscolhido{s("00000002"), s("FRANCISCO JOSE")};
+  pagamento.formas = {{s("DINHEIRO"), d("1")}, {s("CHEQUE"), Decimal()}};
+  const QString cod = m->caixa.codVenda;
+  F();
+  const auto cab = linhas(s("select * from TBVENDAS where COD = :V"), cod);
+  ASSERT_EQ(cab.size(), 1u);
+  EXPECT_EQ(cab[0].text(s("VENDEDOR")).trimmed(), s("00000002"));
+  EXPECT_EQ(cab[0].text(s("TIPO")).trimmed(), s("CHEQUE"));
+  EXPECT_EQ(cab[0].decimal(s("COMISSAO")), d("3"));  // the last amount was not cash
+}
+
+TEST_F(Fechamento, DeviceNotReadyParksTheSaleAndRecordsNothing) {
+  abrir();
+  item(demo::kProductNormal);
+  const QString cod = m->caixa.codVenda;
+  QFile f(satHome.path() + s("/falha"));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("6099 1 ConsultarSAT\n");
+  f.close();
+  F();
+  EXPECT_EQ(pagamento.pagamentos, 0);
+  EXPECT_EQ(mensagens(), QStringList{s("Não foi possível a comunicação com o MFE")});
+  EXPECT_EQ(linhas(s("select * from VENDASA where COD = :V"), cod).size(), 1u);
+  EXPECT_EQ(m->terminal.tabelaItens().count(), 1);
+}
+
+// A document the device did not issue leaves nothing of the sale in the
+// database, and the sale stays on screen, complete, for another F.
+TEST_F(Fechamento, FailedDocumentKeepsTheSaleReadyForAnotherTry) {
+  abrir();
+  item(demo::kProductNormal, "3");
+  item(demo::kProductService);
+  const Decimal total = m->caixa.totalCalculado;
+  const QString cod = m->caixa.codVenda;
+  QFile f(satHome.path() + s("/falha"));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("mudo 20 EnviarDadosVenda\n");
+  f.close();
+  F();
+  ASSERT_TRUE(m->terminal.fechamento().ultimoResultado());
+  EXPECT_FALSE(m->terminal.fechamento().ultimoResultado()->ok());
+  EXPECT_EQ(linhas(s("select * from TBVENDAS where COD = :V"), cod).size(), 0u);
+  EXPECT_EQ(contar("TBVENDASPAG", cod), 0);
+  EXPECT_EQ(contar("TBVENDASDET", cod), 0);
+  // Rebuilt: the items, the list and the totals agree under a new sale.
+  EXPECT_EQ(m->terminal.tabelaItens().count(), 2);
+  EXPECT_EQ(m->caixa.linhasItens.size(), 2);
+  EXPECT_EQ(m->caixa.totalCalculado, total);
+  EXPECT_EQ(m->caixa.totalg, formatMoney(total));
+  EXPECT_NE(m->caixa.codVenda, cod);
+  EXPECT_EQ(m->terminal.tabelaItens().activeTotal(), total);
+
+  QFile::remove(satHome.path() + s("/falha"));
+  const QString novo = m->caixa.codVenda;
+  F();
+  ASSERT_TRUE(m->terminal.fechamento().ultimoResultado()->ok()) << mensagens().join(u'|').toStdString();
+  const auto cab = linhas(s("select * from TBVENDAS where COD = :V"), novo);
+  ASSERT_EQ(cab.size(), 1u);
+  EXPECT_EQ(cab[0].decimal(s("VALORBRUTO")), total);
+  EXPECT_EQ(contar("TBVENDASDET", novo), 2);
+}
+
+}  // namespace
+
+// ---- a closing killed at any moment ----
+
+namespace {
+
+constexpr const char* kVarHome = "VENTARA_TESTE_FECHAMENTO_HOME";
+constexpr const char* kVarEtapa = "VENTARA_TESTE_FECHAMENTO_ETAPA";
+
+// Run only as a child of the test below: rings up a sale on the home it is
+// given and closes it, killing itself at the named moment.
+TEST(FechamentoFilho, DISABLED_Executa) {
+  const QString home = qEnvironmentVariable(kVarHome);
+  const QString alvo = qEnvironmentVariable(kVarEtapa);
+  ASSERT_FALSE(home.isEmpty());
+  Montagem m(home);
+  ASSERT_EQ(m.iniciar(), Terminal::Inicio::Continuar);
+  m.caixa.operadorAtual = s("CAIXA");
+  JanelasDoCaixa janelas;
+  janelas.terminal = &m.terminal;
+  m.terminal.entrada().setJanelas(&janelas);
+  PagamentoFalso pagamento;
+  pagamento.banco = &m.dados.bdGerente();
+  m.terminal.fechamento().setJanelas(&pagamento);
+  m.terminal.fechamento().setEtapa([&alvo](const char* etapa) {
+    if (alvo == QLatin1String(etapa)) ::raise(SIGKILL);
+  });
+  ASSERT_TRUE(m.terminal.entrada().entrarCodigo(s(demo::kProductNormal), s("2")));
+  ASSERT_TRUE(m.terminal.entrada().entrarCodigo(s(demo::kProductPromotion), s("1")));
+  QFile f(home + s("/venda.txt"));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(m.caixa.codVenda.toUtf8());
+  f.close();
+  m.terminal.fechamento().FinalizarVenda();
+}
+
+}  // namespace
+
+TEST_F(Fechamento, KilledAnywhereTheSaleIsWholeOrAbsentAfterRestart) {
+  const char* etapas[] = {kEtapaAntesDoPagamento, kEtapaItensGravados, kEtapaAntesDoEnvio, kEtapaEmitida,
+                          kEtapaConfirmada};
+  for (const char* etapa : etapas) {
+    SCOPED_TRACE(etapa);
+    Casa local;
+    QTemporaryDir sat;
+    local.ajuste(s("SAT"), s("Modelo"), s("1"));
+    local.ajuste(s("SAT"), s("NomeDLL"), emulador());
+    local.ajuste(s("SAT"), s("CodigoAtivacao"), s("12345678"));
+    local.ajuste(s("Emit"), s("CNPJ"), s("11222333000181"));
+    local.ajuste(s("Emit"), s("IE"), s("061234567"));
+
+    QProcess filho;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(s(kVarHome), local.home());
+    env.insert(s(kVarEtapa), s(etapa));
+    env.insert(s("SATEMU_HOME"), sat.path());
+    env.insert(s("QT_QPA_PLATFORM"), s("offscreen"));
+    filho.setProcessEnvironment(env);
+    filho.start(QCoreApplication::applicationFilePath(),
+                {s("--gtest_also_run_disabled_tests"), s("--gtest_filter=FechamentoFilho.DISABLED_Executa")});
+    ASSERT_TRUE(filho.waitForFinished(120000));
+    EXPECT_EQ(filho.exitStatus(), QProcess::CrashExit) << filho.readAllStandardOutput().toStdString();
+
+    QFile f(local.home() + s("/venda.txt"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString cod = QString::fromUtf8(f.readAll());
+
+    // The restart.
+    qputenv("SATEMU_HOME", sat.path().toUtf8());
+    m = std::make_unique<Montagem>(local);
+    ASSERT_EQ(m->iniciar(), Terminal::Inicio::Continuar);
+    const bool gravada = QLatin1String(etapa) == QLatin1String(kEtapaConfirmada);
+    const bool emitida = gravada || QLatin1String(etapa) == QLatin1String(kEtapaEmitida);
+    const auto cab = linhas(s("select * from TBVENDAS where COD = :V"), cod);
+    EXPECT_EQ(cab.size(), gravada ? 1u : 0u);
+    EXPECT_EQ(contar("TBVENDASDET", cod), gravada ? 2 : 0);
+    EXPECT_EQ(contar("TBVENDASPAG", cod), gravada ? 1 : 0);
+    EXPECT_EQ(linhas(s("select * from VENDASA where COD = :V"), cod).size(), 1u);  // the parked copy
+    EXPECT_FALSE(QFileInfo::exists(arquivoFechamentoEmCurso(m->paths)));
+    // The device issued a document the database does not hold: the operator is told.
+    const bool avisado = m->dialogs.firstLines().join(u'|').contains(s("pode não ter sido gravada"));
+    EXPECT_EQ(avisado, emitida && !gravada) << m->dialogs.firstLines().join(u'|').toStdString();
+    if (gravada) EXPECT_TRUE(QFileInfo::exists(cab[0].text(s("XML_PATH"))));
+    m.reset();
+  }
+}
