@@ -48,16 +48,20 @@ int SessaoCFe::GetNumeroSessao() {
   }
   ++sessaoSequencia_;
   if (sessaoSequencia_ > kSequenciaMaxima || sessaoSequencia_ < 0) sessaoSequencia_ = 0;
-  FiscalSettings::salvarSessaoSequencia(ini_, sessaoSequencia_);
-  ini_.save();
+  gravar(&FiscalSettings::salvarSessaoSequencia, sessaoSequencia_);
   const int base = (opcaoCX_.trimmed() + QStringLiteral("00000")).toInt();
   numeroAtual_ = base + sessaoSequencia_;
   return numeroAtual_;
 }
 
-bool SessaoCFe::SalvarSessaoVenda() {
-  FiscalSettings::salvarSessaoVenda(ini_, sessaoVenda_);
-  return ini_.save();
+bool SessaoCFe::SalvarSessaoVenda() { return gravar(&FiscalSettings::salvarSessaoVenda, sessaoVenda_); }
+
+bool SessaoCFe::gravar(void (*escrever)(IniFile&, int), int valor) {
+  escrever(ini_, valor);
+  if (ini_.path().isEmpty()) return false;
+  IniFile atual(ini_.path());
+  escrever(atual, valor);
+  return atual.save();
 }
 
 // ---------------------------------------------------------------------------
@@ -72,12 +76,21 @@ QString LogSat::arquivo() const {
 
 void LogSat::registrar(const QStringList& linhas) {
   linhas_ << linhas;
+  if (aoRegistrar_) aoRegistrar_(linhas);
   const QString nome = arquivo();
   if (nome.isEmpty()) return;
   QDir().mkpath(pasta_);
   QFile f(nome);
   if (!f.open(QIODevice::Append | QIODevice::Text)) return;  // the log never stops a sale
   for (const QString& l : linhas) f.write((l + u'\n').toUtf8());
+}
+
+void registrarRetornoSat(LogSat& log, Dialogs& dialogs, const QString& comando, int sessao, const SatRetorno& r) {
+  QStringList linhas{comando + QStringLiteral(" - Sessão: ") + QString::number(sessao),
+                     r.bruto.isEmpty() ? r.erro : r.bruto};
+  if (!r.valido && !r.erro.isEmpty() && !r.bruto.isEmpty()) linhas << r.erro;
+  log.registrar(linhas);
+  if (!r.mensagemSefaz.trimmed().isEmpty()) dialogs.aviso(r.codigoSefaz + QStringLiteral(" - ") + r.mensagemSefaz);
 }
 
 // ---------------------------------------------------------------------------
@@ -96,7 +109,9 @@ EnviadorCFe::EnviadorCFe(SatDevice& sat, SessaoCFe& sessao, QString codigoAtivac
 
 bool EnviadorCFe::VerificarSATEmOperacao(bool nfceHabilitada) {
   if (nfceHabilitada) return true;
-  ultimo_ = sat_.ConsultarSAT(sessao_.GetNumeroSessao());
+  const int sessao = sessao_.GetNumeroSessao();
+  ultimo_ = sat_.ConsultarSAT(sessao);
+  registrarRetornoSat(log_, dialogs_, QStringLiteral("ConsultarSAT"), sessao, ultimo_);
   return ultimo_.codigo == 8000;
 }
 
@@ -124,6 +139,7 @@ bool EnviadorCFe::EnviarCFe(const QByteArray& xml) {
     ultimo_ = envio_;
     const uint32_t decorrido = clock_.tickCount() - tick0;
     const QDateTime fim = clock_.now();
+    registrarRetornoSat(log_, dialogs_, QStringLiteral("EnviarDadosVenda"), sessaoEnvio_, envio_);
     log_.registrar({tracos, QStringLiteral("Iniciado em: ") + horario(inicio),
                     QStringLiteral("Finalizado em: ") + horario(fim), QString(),
                     QStringLiteral("Tempo de Envio e Recebimento: ") + segundos(QStringLiteral("##0.00"), decorrido) +
@@ -137,8 +153,10 @@ bool EnviadorCFe::EnviarCFe(const QByteArray& xml) {
     if (envio_.codigo == 0) contagem(15, QStringLiteral("Aguardando resposta do MFE..."), QStringLiteral("s"), 998, true);
 
     const int consultada = sessao_.numeroAtual();
-    const SatRetorno consulta = sat_.ConsultarNumeroSessao(sessao_.GetNumeroSessao(), codigoAtivacao_, consultada);
+    const int sessaoConsulta = sessao_.GetNumeroSessao();
+    const SatRetorno consulta = sat_.ConsultarNumeroSessao(sessaoConsulta, codigoAtivacao_, consultada);
     ultimo_ = consulta;
+    registrarRetornoSat(log_, dialogs_, QStringLiteral("ConsultarNumeroSessao"), sessaoConsulta, consulta);
     contagem(3, QStringLiteral("Aguardando confirmação..."), QStringLiteral("s"), 998, false);
     if (consulta.codigo == 6000 || consulta.codigo == 11000) {
       venda_ = consulta;
@@ -393,6 +411,9 @@ ResultadoFecharVenda FecharVendaCFe::FecharVenda(fb::Transaction& tx, const QStr
   // 7. The document columns and the file.
   const QString pasta = a_.paths.vendasDir();
   res.arquivoXml = QDir(pasta).filePath(QStringLiteral("AD") + res.chave + QStringLiteral(".xml"));
+  a_.log.registrar(QStringLiteral("O Path para o CNPJ: ") + cfg.emitente.CNPJ + QStringLiteral(" Data: ") +
+                   a_.clock.today().toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" é: ") +
+                   QDir::toNativeSeparators(pasta));
   try {
     fb::Statement st(tx, QStringLiteral(
                              "UPDATE TBVENDAS SET XML_PATH = :XML_PATH, XML = :XML, NUMDOC = :NUMDOC, "

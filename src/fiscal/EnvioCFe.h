@@ -90,7 +90,13 @@ class SessaoCFe {
   // Writes sessaoVenda to [MFE] Sesvenda. False when the file cannot be written.
   bool SalvarSessaoVenda();
 
+  // Each value is written into the file as it is on disk at that moment (the other
+  // keys as another writer, e.g. "Salvar" of the settings window, left them) and into
+  // the IniFile given, so a long-lived session never writes back stale settings.
+
  private:
+  bool gravar(void (*escrever)(IniFile&, int), int valor);
+
   IniFile& ini_;
   QString opcaoCX_;
   int sessaoVenda_ = 0;
@@ -108,12 +114,22 @@ class LogSat {
   void registrar(const QString& linha) { registrar(QStringList{linha}); }
   const QStringList& linhas() const { return linhas_; }
   QString arquivo() const;  // the file of today, or "" for memory only
+  QString pasta() const { return pasta_; }
+  // Called with the lines of every registrar (the page "Log de Comandos" shows them).
+  void setAoRegistrar(std::function<void(const QStringList&)> f) { aoRegistrar_ = std::move(f); }
 
  private:
   QString pasta_;
   const Clock& clock_;
   QStringList linhas_;
+  std::function<void(const QStringList&)> aoRegistrar_;
 };
+
+// A device answer as the command log keeps it: the command and its session, the
+// answer line as received (the reason when it could not be read). A message of the
+// tax authority in the answer is shown as a warning ("code - message"). The
+// activation code is never part of either.
+void registrarRetornoSat(LogSat& log, Dialogs& dialogs, const QString& comando, int sessao, const SatRetorno& r);
 
 // Sends the CF-e and answers for the device's readiness.
 class EnviadorCFe {

@@ -22,22 +22,144 @@ const QString kMfe = QStringLiteral("MFE");
 const QString kNfce = QStringLiteral("NFCE");
 const QString kCert = QStringLiteral("Certificado");
 
-// Small helpers so that load and save name each key once per direction.
-struct Reader {
+// Reads or writes one key by the type of its member.
+struct Leitor {
   const IniFile& ini;
-  QString section;
-  void str(const char* key, QString& v) const { v = ini.readString(section, QLatin1String(key), v); }
-  void num(const char* key, int& v) const { v = ini.readInteger(section, QLatin1String(key), v); }
-  void flag(const char* key, bool& v) const { v = ini.readBool(section, QLatin1String(key), v); }
+  void operator()(const QString& secao, const char* chave, QString& v) const {
+    v = ini.readString(secao, QLatin1String(chave), v);
+  }
+  void operator()(const QString& secao, const char* chave, int& v) const {
+    v = ini.readInteger(secao, QLatin1String(chave), v);
+  }
+  void operator()(const QString& secao, const char* chave, bool& v) const {
+    v = ini.readBool(secao, QLatin1String(chave), v);
+  }
+  void operator()(const QString& secao, const char* chave, Decimal& v) const {
+    v = ini.readFloat(secao, QLatin1String(chave), v);
+  }
 };
 
-struct Writer {
+struct Escritor {
   IniFile& ini;
-  QString section;
-  void str(const char* key, const QString& v) const { ini.writeString(section, QLatin1String(key), v); }
-  void num(const char* key, int v) const { ini.writeInteger(section, QLatin1String(key), v); }
-  void flag(const char* key, bool v) const { ini.writeBool(section, QLatin1String(key), v); }
+  void operator()(const QString& secao, const char* chave, const QString& v) const {
+    ini.writeString(secao, QLatin1String(chave), v);
+  }
+  void operator()(const QString& secao, const char* chave, int v) const {
+    ini.writeInteger(secao, QLatin1String(chave), v);
+  }
+  void operator()(const QString& secao, const char* chave, bool v) const {
+    ini.writeBool(secao, QLatin1String(chave), v);
+  }
+  void operator()(const QString& secao, const char* chave, const Decimal& v) const {
+    ini.writeFloat(secao, QLatin1String(chave), v);
+  }
 };
+
+// Every key that load() reads and save() writes, in file order: the one list of
+// the settings INI. ([MFE] Sesvenda and Sessao have their own writers.)
+template <class S, class F>
+void cadaChave(S& s, const F& f) {
+  f(kSat, "Modelo", s.sat.Modelo);
+  f(kSat, "ArqLog", s.sat.ArqLog);
+  f(kSat, "NomeDLL", s.sat.NomeDLL);
+  f(kSat, "CodigoAtivacao", s.sat.CodigoAtivacao);
+  f(kSat, "CodigoUF", s.sat.CodigoUF);
+  f(kSat, "NumeroCaixa", s.sat.NumeroCaixa);
+  f(kSat, "Ambiente", s.sat.Ambiente);
+  f(kSat, "PaginaDeCodigo", s.sat.PaginaDeCodigo);
+  f(kSat, "versaoDadosEnt", s.sat.versaoDadosEnt);
+  f(kSat, "FormatarXML", s.sat.FormatarXML);
+  f(kSat, "RetirarAcentos", s.sat.RetirarAcentos);
+  f(kSat, "SalvarCFe", s.sat.SalvarCFe);
+  f(kSat, "SalvarCFeCanc", s.sat.SalvarCFeCanc);
+  f(kSat, "SalvarEnvio", s.sat.SalvarEnvio);
+  f(kSat, "SepararPorCNPJ", s.sat.SepararPorCNPJ);
+  f(kSat, "SepararPorModelo", s.sat.SepararPorModelo);
+  f(kSat, "SepararPorDIA", s.sat.SepararPorDIA);
+  f(kSat, "SepararPorMES", s.sat.SepararPorMES);
+  f(kSat, "SepararPorANO", s.sat.SepararPorANO);
+  f(kSat, "UTF8", s.sat.UTF8);
+  f(kSat, "SchemaVendaAPL", s.sat.SchemaVendaAPL);
+  f(kSat, "SchemaVendaSAT", s.sat.SchemaVendaSAT);
+  f(kSat, "XMLLib", s.sat.XMLLib);
+  f(kSat, "SerieMFE", s.sat.SerieMFE);
+
+  f(kPos, "Modelo", s.posPrinter.Modelo);
+  f(kPos, "Porta", s.posPrinter.Porta);
+  f(kPos, "PaginaDeCodigo", s.posPrinter.PaginaDeCodigo);
+  f(kPos, "ParamsString", s.posPrinter.ParamsString);
+  f(kPos, "Colunas", s.posPrinter.Colunas);
+  f(kPos, "EspacoLinhas", s.posPrinter.EspacoLinhas);
+  f(kPos, "LinhasEntreCupons", s.posPrinter.LinhasEntreCupons);
+
+  f(kEmit, "CNPJ", s.emitente.CNPJ);
+  f(kEmit, "IE", s.emitente.IE);
+  f(kEmit, "IM", s.emitente.IM);
+  f(kEmit, "CA", s.emitente.CA);  // missing: left as it was
+  f(kEmit, "RegTributario", s.emitente.RegTributario);
+  f(kEmit, "RegTribISSQN", s.emitente.RegTribISSQN);
+  f(kEmit, "IndRatISSQN", s.emitente.IndRatISSQN);
+
+  f(kSwH, "CNPJ", s.swh.CNPJ);
+  f(kSwH, "Assinatura", s.swh.Assinatura);
+  f(kSwH, "Suporte", s.swh.Suporte);
+  f(kSwH, "EnviarXmls", s.swh.EnviarXmls);
+
+  f(kFortes, "UsarFortes", s.fortes.UsarFortes);
+  f(kFortes, "Largura", s.fortes.Largura);
+  f(kFortes, "MargemTopo", s.fortes.MargemTopo);
+  f(kFortes, "MargemFundo", s.fortes.MargemFundo);
+  f(kFortes, "MargemEsquerda", s.fortes.MargemEsquerda);
+  f(kFortes, "MargemDireita", s.fortes.MargemDireita);
+  f(kFortes, "Preview", s.fortes.Preview);
+
+  f(kPrinter, "Name", s.printer.Name);
+
+  f(kEscPos, "ImprimirItemUmaLinha", s.escPos.ImprimirItemUmaLinha);
+  f(kEscPos, "ImprimirChaveUmaLinha", s.escPos.ImprimirChaveUmaLinha);
+  f(kEscPos, "LogoLateral", s.escPos.LogoLateral);
+  f(kEscPos, "QRLateral", s.escPos.QRLateral);
+
+  f(kRede, "tipoInter", s.rede.tipoInter);
+  f(kRede, "tipoLan", s.rede.tipoLan);
+  f(kRede, "SSID", s.rede.SSID);
+  f(kRede, "seg", s.rede.seg);
+  f(kRede, "codigo", s.rede.codigo);
+  f(kRede, "lanIP", s.rede.lanIP);
+  f(kRede, "lanMask", s.rede.lanMask);
+  f(kRede, "lanGW", s.rede.lanGW);
+  f(kRede, "lanDNS1", s.rede.lanDNS1);
+  f(kRede, "lanDNS2", s.rede.lanDNS2);
+  f(kRede, "usuario", s.rede.usuario);
+  f(kRede, "senha", s.rede.senha);
+  f(kRede, "proxy", s.rede.proxy);
+  f(kRede, "proxy_ip", s.rede.proxy_ip);
+  f(kRede, "proxy_porta", s.rede.proxy_porta);
+  f(kRede, "proxy_user", s.rede.proxy_user);
+  f(kRede, "proxy_senha", s.rede.proxy_senha);
+
+  f(kMfe, "Input", s.mfe.Input);
+  f(kMfe, "Output", s.mfe.Output);
+  f(kMfe, "Timeout", s.mfe.Timeout);
+
+  f(kNfce, "Habilitar", s.nfce.Habilitar);
+  f(kNfce, "cbxOpen", s.nfce.cbxOpen);
+  f(kNfce, "IDCSC", s.nfce.IDCSC);
+  f(kNfce, "CSC", s.nfce.CSC);
+  f(kNfce, "Serie", s.nfce.Serie);
+  f(kNfce, "Tentativas", s.nfce.Tentativas);
+  f(kNfce, "Intervalo", s.nfce.Intervalo);
+  f(kNfce, "nTimeout", s.nfce.nTimeout);
+}
+
+// The certificate record "NFCeCFG.ini".
+template <class S, class F>
+void cadaChaveCertificado(S& s, const F& f) {
+  f(kCert, "Caminho", s.certificado.Caminho);
+  f(kCert, "Senha", s.certificado.Senha);
+  f(kCert, "NumSerie", s.certificado.NumSerie);
+  f(kCert, "Vencimento", s.certificado.Vencimento);
+}
 
 }  // namespace
 
@@ -56,249 +178,29 @@ QString FiscalSettings::assinaturaTeste() {
 }
 
 void FiscalSettings::load(const IniFile& ini, const QString& pastaAtual) {
-  {
-    Reader r{ini, kSat};
-    Sat& s = sat;
-    r.num("Modelo", s.Modelo);
-    r.str("ArqLog", s.ArqLog);
-    r.str("NomeDLL", s.NomeDLL);
-    r.str("CodigoAtivacao", s.CodigoAtivacao);
-    r.str("CodigoUF", s.CodigoUF);
-    r.num("NumeroCaixa", s.NumeroCaixa);
-    r.num("Ambiente", s.Ambiente);
-    r.num("PaginaDeCodigo", s.PaginaDeCodigo);
-    s.versaoDadosEnt = ini.readFloat(kSat, QStringLiteral("versaoDadosEnt"), Decimal::fromRaw(700));
-    r.flag("FormatarXML", s.FormatarXML);
-    r.flag("RetirarAcentos", s.RetirarAcentos);
-    r.flag("SalvarCFe", s.SalvarCFe);
-    r.flag("SalvarCFeCanc", s.SalvarCFeCanc);
-    r.flag("SalvarEnvio", s.SalvarEnvio);
-    r.flag("SepararPorCNPJ", s.SepararPorCNPJ);
-    r.flag("SepararPorModelo", s.SepararPorModelo);
-    r.flag("SepararPorDIA", s.SepararPorDIA);
-    r.flag("SepararPorMES", s.SepararPorMES);
-    r.flag("SepararPorANO", s.SepararPorANO);
-    // The code page 65001 ticks "UTF8" in the window, but the UTF8 key, read after it,
-    // has the last word (and defaults to yes).
-    s.UTF8 = ini.readBool(kSat, QStringLiteral("UTF8"), true);
-    r.str("SchemaVendaAPL", s.SchemaVendaAPL);
-    r.str("SchemaVendaSAT", s.SchemaVendaSAT);
-    r.num("XMLLib", s.XMLLib);
-    r.str("SerieMFE", s.SerieMFE);
-    if (!pastaAtual.isEmpty()) {
-      auto padrao = [&](QString& v, const char* nome) {
-        if (v.isEmpty() && QFileInfo::exists(QDir(pastaAtual).filePath(QLatin1String(nome))))
-          v = QLatin1String(nome);
-      };
-      padrao(s.SchemaVendaAPL, "CfeDadosVendaAPL_0007.xsd");
-      padrao(s.SchemaVendaSAT, "CfeDadosVendaSAT_0007.xsd");
-    }
-  }
-  {
-    Reader r{ini, kPos};
-    PosPrinter& p = posPrinter;
-    r.num("Modelo", p.Modelo);
-    r.str("Porta", p.Porta);
-    r.num("PaginaDeCodigo", p.PaginaDeCodigo);
-    r.str("ParamsString", p.ParamsString);
-    r.num("Colunas", p.Colunas);
-    r.num("EspacoLinhas", p.EspacoLinhas);
-    r.num("LinhasEntreCupons", p.LinhasEntreCupons);
-  }
-  {
-    Reader r{ini, kEmit};
-    Emit& e = emitente;
-    r.str("CNPJ", e.CNPJ);
-    r.str("IE", e.IE);
-    r.str("IM", e.IM);
-    r.str("CA", e.CA);  // missing: left as it was
-    r.num("RegTributario", e.RegTributario);
-    r.num("RegTribISSQN", e.RegTribISSQN);
-    r.num("IndRatISSQN", e.IndRatISSQN);
-  }
-  {
-    Reader r{ini, kSwH};
-    r.str("CNPJ", swh.CNPJ);
-    r.str("Assinatura", swh.Assinatura);
-    r.str("Suporte", swh.Suporte);
-    r.str("EnviarXmls", swh.EnviarXmls);
-  }
-  {
-    Reader r{ini, kFortes};
-    r.flag("UsarFortes", fortes.UsarFortes);
-    r.num("Largura", fortes.Largura);
-    r.num("MargemTopo", fortes.MargemTopo);
-    r.num("MargemFundo", fortes.MargemFundo);
-    r.num("MargemEsquerda", fortes.MargemEsquerda);
-    r.num("MargemDireita", fortes.MargemDireita);
-    r.flag("Preview", fortes.Preview);
-  }
-  Reader{ini, kPrinter}.str("Name", printer.Name);
-  {
-    Reader r{ini, kEscPos};
-    r.flag("ImprimirItemUmaLinha", escPos.ImprimirItemUmaLinha);
-    r.flag("ImprimirChaveUmaLinha", escPos.ImprimirChaveUmaLinha);
-    r.flag("LogoLateral", escPos.LogoLateral);
-    r.flag("QRLateral", escPos.QRLateral);
-  }
-  {
-    Reader r{ini, kRede};
-    Rede& n = rede;
-    r.num("tipoInter", n.tipoInter);
-    r.num("tipoLan", n.tipoLan);
-    r.str("SSID", n.SSID);
-    r.num("seg", n.seg);
-    r.str("codigo", n.codigo);
-    r.str("lanIP", n.lanIP);
-    r.str("lanMask", n.lanMask);
-    r.str("lanGW", n.lanGW);
-    r.str("lanDNS1", n.lanDNS1);
-    r.str("lanDNS2", n.lanDNS2);
-    r.str("usuario", n.usuario);
-    r.str("senha", n.senha);
-    r.num("proxy", n.proxy);
-    r.str("proxy_ip", n.proxy_ip);
-    r.num("proxy_porta", n.proxy_porta);
-    r.str("proxy_user", n.proxy_user);
-    r.str("proxy_senha", n.proxy_senha);
-  }
-  {
-    Reader r{ini, kMfe};
-    r.str("Input", mfe.Input);
-    r.str("Output", mfe.Output);
-    r.num("Timeout", mfe.Timeout);
-    // Not a number (or missing): 0.
-    mfe.Sesvenda = ini.readInteger(kMfe, QStringLiteral("Sesvenda"), 0);
-    mfe.Sessao = ini.readInteger(kMfe, QStringLiteral("Sessao"), 0);
-  }
-  {
-    Reader r{ini, kNfce};
-    r.flag("Habilitar", nfce.Habilitar);
-    nfce.cbxOpen = ini.readBool(kNfce, QStringLiteral("cbxOpen"), nfce.Habilitar);
-    r.str("IDCSC", nfce.IDCSC);
-    r.str("CSC", nfce.CSC);
-    r.str("Serie", nfce.Serie);
-    r.num("Tentativas", nfce.Tentativas);
-    r.num("Intervalo", nfce.Intervalo);
-    r.num("nTimeout", nfce.nTimeout);
+  cadaChave(*this, Leitor{ini});
+  // The keys whose missing value is not the value held:
+  // - the data-entry version: 0.07 (also for a text that is no number);
+  sat.versaoDadosEnt = ini.readFloat(kSat, QStringLiteral("versaoDadosEnt"), Decimal::fromRaw(700));
+  // - UTF8: yes. The code page 65001 ticks "UTF8" in the window, but the UTF8 key,
+  //   read after it, has the last word;
+  sat.UTF8 = ini.readBool(kSat, QStringLiteral("UTF8"), true);
+  // - cbxOpen: the NFC-e switch;
+  nfce.cbxOpen = ini.readBool(kNfce, QStringLiteral("cbxOpen"), nfce.Habilitar);
+  // - the session values: 0 (also when not a number).
+  mfe.Sesvenda = ini.readInteger(kMfe, QStringLiteral("Sesvenda"), 0);
+  mfe.Sessao = ini.readInteger(kMfe, QStringLiteral("Sessao"), 0);
+  if (!pastaAtual.isEmpty()) {
+    auto padrao = [&](QString& v, const char* nome) {
+      if (v.isEmpty() && QFileInfo::exists(QDir(pastaAtual).filePath(QLatin1String(nome))))
+        v = QLatin1String(nome);
+    };
+    padrao(sat.SchemaVendaAPL, "CfeDadosVendaAPL_0007.xsd");
+    padrao(sat.SchemaVendaSAT, "CfeDadosVendaSAT_0007.xsd");
   }
 }
 
-void FiscalSettings::save(IniFile& ini) const {
-  {
-    Writer w{ini, kSat};
-    const Sat& s = sat;
-    w.num("Modelo", s.Modelo);
-    w.str("ArqLog", s.ArqLog);
-    w.str("NomeDLL", s.NomeDLL);
-    w.str("CodigoAtivacao", s.CodigoAtivacao);
-    w.str("CodigoUF", s.CodigoUF);
-    w.num("NumeroCaixa", s.NumeroCaixa);
-    w.num("Ambiente", s.Ambiente);
-    w.num("PaginaDeCodigo", s.PaginaDeCodigo);
-    ini.writeFloat(kSat, QStringLiteral("versaoDadosEnt"), s.versaoDadosEnt);
-    w.flag("FormatarXML", s.FormatarXML);
-    w.flag("RetirarAcentos", s.RetirarAcentos);
-    w.flag("SalvarCFe", s.SalvarCFe);
-    w.flag("SalvarCFeCanc", s.SalvarCFeCanc);
-    w.flag("SalvarEnvio", s.SalvarEnvio);
-    w.flag("SepararPorCNPJ", s.SepararPorCNPJ);
-    w.flag("SepararPorModelo", s.SepararPorModelo);
-    w.flag("SepararPorDIA", s.SepararPorDIA);
-    w.flag("SepararPorMES", s.SepararPorMES);
-    w.flag("SepararPorANO", s.SepararPorANO);
-    w.flag("UTF8", s.UTF8);
-    w.str("SchemaVendaAPL", s.SchemaVendaAPL);
-    w.str("SchemaVendaSAT", s.SchemaVendaSAT);
-    w.num("XMLLib", s.XMLLib);
-    w.str("SerieMFE", s.SerieMFE);
-  }
-  {
-    Writer w{ini, kPos};
-    const PosPrinter& p = posPrinter;
-    w.num("Modelo", p.Modelo);
-    w.str("Porta", p.Porta);
-    w.num("PaginaDeCodigo", p.PaginaDeCodigo);
-    w.str("ParamsString", p.ParamsString);
-    w.num("Colunas", p.Colunas);
-    w.num("EspacoLinhas", p.EspacoLinhas);
-    w.num("LinhasEntreCupons", p.LinhasEntreCupons);
-  }
-  {
-    Writer w{ini, kEmit};
-    const Emit& e = emitente;
-    w.str("CNPJ", e.CNPJ);
-    w.str("IE", e.IE);
-    w.str("IM", e.IM);
-    w.str("CA", e.CA);
-    w.num("RegTributario", e.RegTributario);
-    w.num("RegTribISSQN", e.RegTribISSQN);
-    w.num("IndRatISSQN", e.IndRatISSQN);
-  }
-  {
-    Writer w{ini, kSwH};
-    w.str("CNPJ", swh.CNPJ);
-    w.str("Assinatura", swh.Assinatura);
-    w.str("Suporte", swh.Suporte);
-    w.str("EnviarXmls", swh.EnviarXmls);
-  }
-  {
-    Writer w{ini, kFortes};
-    w.flag("UsarFortes", fortes.UsarFortes);
-    w.num("Largura", fortes.Largura);
-    w.num("MargemTopo", fortes.MargemTopo);
-    w.num("MargemFundo", fortes.MargemFundo);
-    w.num("MargemEsquerda", fortes.MargemEsquerda);
-    w.num("MargemDireita", fortes.MargemDireita);
-    w.flag("Preview", fortes.Preview);
-  }
-  Writer{ini, kPrinter}.str("Name", printer.Name);
-  {
-    Writer w{ini, kEscPos};
-    w.flag("ImprimirItemUmaLinha", escPos.ImprimirItemUmaLinha);
-    w.flag("ImprimirChaveUmaLinha", escPos.ImprimirChaveUmaLinha);
-    w.flag("LogoLateral", escPos.LogoLateral);
-    w.flag("QRLateral", escPos.QRLateral);
-  }
-  {
-    Writer w{ini, kRede};
-    const Rede& n = rede;
-    w.num("tipoInter", n.tipoInter);
-    w.num("tipoLan", n.tipoLan);
-    w.str("SSID", n.SSID);
-    w.num("seg", n.seg);
-    w.str("codigo", n.codigo);
-    w.str("lanIP", n.lanIP);
-    w.str("lanMask", n.lanMask);
-    w.str("lanGW", n.lanGW);
-    w.str("lanDNS1", n.lanDNS1);
-    w.str("lanDNS2", n.lanDNS2);
-    w.str("usuario", n.usuario);
-    w.str("senha", n.senha);
-    w.num("proxy", n.proxy);
-    w.str("proxy_ip", n.proxy_ip);
-    w.num("proxy_porta", n.proxy_porta);
-    w.str("proxy_user", n.proxy_user);
-    w.str("proxy_senha", n.proxy_senha);
-  }
-  {
-    Writer w{ini, kMfe};
-    w.str("Input", mfe.Input);
-    w.str("Output", mfe.Output);
-    w.num("Timeout", mfe.Timeout);
-  }
-  {
-    Writer w{ini, kNfce};
-    w.flag("Habilitar", nfce.Habilitar);
-    w.flag("cbxOpen", nfce.cbxOpen);
-    w.str("IDCSC", nfce.IDCSC);
-    w.str("CSC", nfce.CSC);
-    w.str("Serie", nfce.Serie);
-    w.num("Tentativas", nfce.Tentativas);
-    w.num("Intervalo", nfce.Intervalo);
-    w.num("nTimeout", nfce.nTimeout);
-  }
-}
+void FiscalSettings::save(IniFile& ini) const { cadaChave(*this, Escritor{ini}); }
 
 void FiscalSettings::salvarSessaoVenda(IniFile& ini, int sessaoVenda) {
   ini.writeInteger(kMfe, QStringLiteral("Sesvenda"), sessaoVenda);
@@ -308,13 +210,7 @@ void FiscalSettings::salvarSessaoSequencia(IniFile& ini, int sessaoSequencia) {
   ini.writeInteger(kMfe, QStringLiteral("Sessao"), sessaoSequencia);
 }
 
-void FiscalSettings::loadCertificado(const IniFile& nfceCfg) {
-  Reader r{nfceCfg, kCert};
-  r.str("Caminho", certificado.Caminho);
-  r.str("Senha", certificado.Senha);
-  r.str("NumSerie", certificado.NumSerie);
-  r.str("Vencimento", certificado.Vencimento);
-}
+void FiscalSettings::loadCertificado(const IniFile& nfceCfg) { cadaChaveCertificado(*this, Leitor{nfceCfg}); }
 
 std::optional<QDate> FiscalSettings::dataVencimento(const QString& texto) {
   const QString t = texto.trimmed();
@@ -331,11 +227,7 @@ std::optional<QDate> FiscalSettings::dataVencimento(const QString& texto) {
 
 bool FiscalSettings::gravarCertificado(IniFile& nfceCfg) const {
   if (!dataVencimento(certificado.Vencimento)) return false;
-  Writer w{nfceCfg, kCert};
-  w.str("Caminho", certificado.Caminho);
-  w.str("Senha", certificado.Senha);
-  w.str("NumSerie", certificado.NumSerie);
-  w.str("Vencimento", certificado.Vencimento);
+  cadaChaveCertificado(*this, Escritor{nfceCfg});
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 
+#include "fiscal/CFeAmostra.h"
 #include "fiscal/FiscalSettings.h"
 #include "fiscal/cfe/CFeBuilder.h"
 #include "fiscal/cfe/CFeSale.h"
@@ -85,35 +86,13 @@ std::unique_ptr<No> ler(const QString& xml) {
 }
 
 CFeItem item(const char* produto = "00000101", const char* preco = "10.00", const char* qtd = "1") {
-  CFeItem i;
-  i.PRODUTO = produto;
-  i.DESCRICAO = "ARROZ TIPO 1";
-  i.BARRAS = "7891000315507";
-  i.UND = "UN";
-  i.QUANTIDADE = dec(qtd);
-  i.PRECO = dec(preco);
-  i.NCM = "10063021";
-  i.CFOP = "5102";
-  i.CSON = "0102";
-  i.CSTPIS = "01";
-  i.PIS = dec("0.65");
-  i.CSTCOFINS = "01";
-  i.CONFINS = dec("3.00");
-  i.ibpt.origem = CFeAliquotasIbpt::Origem::Tabela;
-  i.ibpt.MUNICIPA = dec("0");
-  i.ibpt.ESTADUAL = dec("18");
-  i.ibpt.FEDERAL = dec("4.2");
-  return i;
+  return test::itemAmostra(produto, "ARROZ TIPO 1", preco, qtd);
 }
 
 CFeSale venda() {
   CFeSale s;
   s.codVenda = "A0000001";
-  s.config.cnpjSwH = "16716114000172";
-  s.config.signAC = FiscalSettings::assinaturaTeste();
-  s.config.CNPJ = "11222333000181";
-  s.config.IE = "061234567";
-  s.config.IM = "1234567";
+  s.config = test::configAmostra("16716114000172");
   s.itens = {item()};
   s.pagamentos = {{"DINHEIRO", dec("10.00")}};
   s.linhaOperador = "OPERADOR: MARIA";

@@ -130,6 +130,27 @@ TEST(SessaoCFe, SessionToReuseIsSaved) {
   EXPECT_EQ(SessaoCFe(relido, "3").GetNumeroSessao(), 300012);
 }
 
+TEST(SessaoCFe, WritingASessionKeepsWhatOthersSavedMeanwhile) {
+  // The terminal keeps one session object for the whole run; the settings window
+  // saves the same file in between.
+  QTemporaryDir dir;
+  const QString arq = dir.filePath("v.ini");
+  IniFile ini(arq);
+  SessaoCFe s(ini, "1");
+  {
+    IniFile outro(arq);
+    outro.writeString("SAT", "NomeDLL", "/opt/sat/libsat.so");
+    ASSERT_TRUE(outro.save());
+  }
+  EXPECT_EQ(s.GetNumeroSessao(), 100001);
+  s.setSessaoVenda(100001);
+  ASSERT_TRUE(s.SalvarSessaoVenda());
+  IniFile relido(arq);
+  EXPECT_EQ(relido.readString("SAT", "NomeDLL", ""), "/opt/sat/libsat.so");
+  EXPECT_EQ(relido.readInteger("MFE", "Sessao", -1), 1);
+  EXPECT_EQ(relido.readInteger("MFE", "Sesvenda", -1), 100001);
+}
+
 // ---------------------------------------------------------------------------
 // The send and its retries, against the emulator
 
@@ -359,6 +380,16 @@ TEST_F(Fechar, IssuedSaleIsWrittenOnTheRowAndSaved) {
   EXPECT_FALSE(progresso_.visivel());
   EXPECT_EQ(IniFile(paths_->fiscalIni()).readInteger("MFE", "Sesvenda", -1), 0);
   EXPECT_TRUE(log_->linhas().contains("Venda Gerada"));
+  // The device's answers and the folder of the saved document are in the daily log.
+  QFile diario(log_->arquivo());
+  ASSERT_TRUE(diario.open(QIODevice::ReadOnly));
+  const QString texto = QString::fromUtf8(diario.readAll());
+  EXPECT_TRUE(texto.contains("ConsultarSAT - Sessão: ")) << texto.toStdString();
+  EXPECT_TRUE(texto.contains("EnviarDadosVenda - Sessão: " + QString::number(r.sessao)));
+  EXPECT_TRUE(texto.contains("|06000|"));
+  EXPECT_TRUE(texto.contains("O Path para o CNPJ: 11222333000181 Data: 05/03/2024 é: " +
+                             QDir::toNativeSeparators(paths_->vendasDir())));
+  EXPECT_FALSE(texto.contains("12345678")) << "no activation code";
 }
 
 TEST_F(Fechar, FailuresLeaveNothingToCommit) {

@@ -11,6 +11,7 @@
 #include "common/Decimal.h"
 #include "common/Format.h"
 #include "fiscal/ExtratoCFe.h"
+#include "fiscal/CFeAmostra.h"
 #include "fiscal/FiscalSettings.h"
 #include "fiscal/cfe/CFeBuilder.h"
 #include "fiscal/cfe/SatClient.h"
@@ -23,24 +24,7 @@ namespace {
 Decimal dec(const char* s) { return *Decimal::parse(QString::fromLatin1(s)); }
 
 CFeItem item(const char* produto, const char* descricao, const char* preco, const char* qtd) {
-  CFeItem i;
-  i.PRODUTO = produto;
-  i.DESCRICAO = QString::fromUtf8(descricao);
-  i.UND = "UN";
-  i.QUANTIDADE = dec(qtd);
-  i.PRECO = dec(preco);
-  i.NCM = "10063021";
-  i.CFOP = "5102";
-  i.CSON = "0102";
-  i.CSTPIS = "01";
-  i.PIS = dec("0.65");
-  i.CSTCOFINS = "01";
-  i.CONFINS = dec("3");
-  i.ibpt.origem = CFeAliquotasIbpt::Origem::Tabela;
-  i.ibpt.MUNICIPA = dec("0");
-  i.ibpt.ESTADUAL = dec("18");
-  i.ibpt.FEDERAL = dec("4.2");
-  return i;
+  return test::itemAmostra(produto, descricao, preco, qtd, "");
 }
 
 // One sale and its cancellation, issued once by the emulator for the whole suite.
@@ -63,11 +47,7 @@ const Emitidos& emitidos() {
     }
     CFeSale s;
     s.codVenda = "A0000001";
-    s.config.cnpjSwH = FiscalSettings().swh.CNPJ;
-    s.config.signAC = FiscalSettings().swh.Assinatura;
-    s.config.CNPJ = "11222333000181";
-    s.config.IE = "061234567";
-    s.config.IM = "1234567";
+    s.config = test::configAmostra();
     s.itens = {item("00000101", "ARROZ TIPO 1", "10.50", "2"), item("00000202", "PÃO FRANCÊS", "9.99", "0.333")};
     s.destinatario = CFeDestinatario{"529.982.247-25", "CLIENTE TESTE"};
     s.descontoVenda = dec("1");

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -25,6 +26,7 @@
 #include "common/Dialogs.h"
 #include "common/Ini.h"
 #include "common/Paths.h"
+#include "fiscal/EnvioCFe.h"
 #include "fiscal/FiscalSettings.h"
 #include "fiscal/cfe/SatClient.h"
 #include "fiscal/ui/FrmSAT.h"
@@ -49,6 +51,8 @@ void escrever(const QString& arquivo, const QString& texto) {
 
 class FrmSATTest : public ::testing::Test {
  protected:
+  QString arqLog() const { return QDir::toNativeSeparators(paths_.logDir() + "/SatLog20240305.log"); }
+
   QTemporaryDir home_;
   Paths paths_{home_.path()};
   TestClock clock_;
@@ -64,8 +68,14 @@ TEST_F(FrmSATTest, FreshInstallationShowsTheDefaults) {
   EXPECT_EQ(campo<QLineEdit>(f, "SAT/NomeDLL")->text(), "C:\\SAT\\SAT.DLL");
   EXPECT_EQ(campo<QLineEdit>(f, "SAT/versaoDadosEnt")->text(), "0.07");
   EXPECT_EQ(campo<QComboBox>(f, "SAT/XMLLib")->currentText(), FiscalSettings::xmlLibs().value(2));
-  // The log field shows the daily log of the clock's day.
-  EXPECT_EQ(campo<QLineEdit>(f, "SAT/ArqLog")->text(), "C:\\Dorvali\\Log\\SatLog20240305.log");
+  // The log field shows the daily log of the clock's day, in the log folder.
+  EXPECT_EQ(campo<QLineEdit>(f, "SAT/ArqLog")->text(), arqLog());
+  EXPECT_TRUE(QFileInfo(paths_.logDir()).isDir()) << "created by NomeArqLogSAT";
+  // With the NFC-e switch off a device is required: the error is logged and shown.
+  EXPECT_EQ(f.linhasLog(), QStringList{"std::runtime_error - Dispositivo SAT não configurado"});
+  EXPECT_EQ(dialogs_.firstLines(), QStringList{"Dispositivo SAT não configurado"});
+  EXPECT_EQ(f.codigoCredenciadora(), 999);
+  EXPECT_EQ(f.mensagemNFCe(), "OK");
   EXPECT_EQ(campo<QLineEdit>(f, "MFE/Input")->text(), "c:\\Integrador\\Input\\");
   EXPECT_EQ(campo<QLineEdit>(f, "MFE/Output")->text(), "c:\\Integrador\\Output\\");
   EXPECT_EQ(campo<QSpinBox>(f, "MFE/Timeout")->value(), 30);
@@ -81,7 +91,7 @@ TEST_F(FrmSATTest, FreshInstallationShowsTheDefaults) {
   EXPECT_EQ(campo<QLineEdit>(f, "SwH/Assinatura")->text().size(), 344);
   // What the fields give back is a fresh installation (apart from the log path).
   FiscalSettings esperado;
-  esperado.sat.ArqLog = "C:\\Dorvali\\Log\\SatLog20240305.log";
+  esperado.sat.ArqLog = arqLog();
   EXPECT_TRUE(f.configuracao().sat == esperado.sat);
   EXPECT_TRUE(f.configuracao().nfce == esperado.nfce);
   EXPECT_TRUE(f.configuracao().rede == esperado.rede);
@@ -112,6 +122,7 @@ TEST_F(FrmSATTest, SaveWritesBothFilesAndReadsThemBack) {
   escrever(paths_.fiscalIni(), "[SAT]\nModelo=2\n[MFE]\nSesvenda=7\nSessao=42\n");
   FrmSAT f(paths_, nullptr, &dialogs_, clock_);
   EXPECT_EQ(f.labelInicializacao()->text(), "Comunicação: 2-DLL");  // the model read stays in force
+  dialogs_.clear();
 
   campo<QLineEdit>(f, "SAT/NomeDLL")->setText("/opt/sat/libsat.so");
   campo<QLineEdit>(f, "SAT/CodigoAtivacao")->setText("99887766");
@@ -153,7 +164,7 @@ TEST_F(FrmSATTest, SaveWritesBothFilesAndReadsThemBack) {
   EXPECT_EQ(lido.sat.Ambiente, 0);
   EXPECT_EQ(lido.sat.versaoDadosEnt, *Decimal::parse(u"0.08"));
   EXPECT_FALSE(lido.sat.SepararPorDIA);
-  EXPECT_EQ(lido.sat.ArqLog, "C:\\Dorvali\\Log\\SatLog20240305.log");
+  EXPECT_EQ(lido.sat.ArqLog, arqLog());
   EXPECT_EQ(lido.emitente.RegTribISSQN, 6);
   EXPECT_EQ(lido.posPrinter.Porta, "192.168.0.50:9100");
   EXPECT_FALSE(lido.fortes.UsarFortes);
@@ -187,6 +198,7 @@ TEST_F(FrmSATTest, SaveWritesBothFilesAndReadsThemBack) {
 
 TEST_F(FrmSATTest, CertificateNeedsADateButTheSettingsAreSavedAllTheSame) {
   FrmSAT f(paths_, nullptr, &dialogs_, clock_);
+  dialogs_.clear();
   campo<QLineEdit>(f, "Certificado/Caminho")->setText("/certs/loja.pfx");
   campo<QLineEdit>(f, "Certificado/Vencimento")->setText("31/02/2027");
   campo<QSpinBox>(f, "MFE/Timeout")->setValue(60);
@@ -230,7 +242,7 @@ TEST_F(FrmSATTest, ValidationAgainstASchemaFile) {
   // No schema file: an error, not a crash.
   f.xmlGerado()->setPlainText("<CFe/>");
   EXPECT_FALSE(f.ValidarXmlGerado());
-  EXPECT_EQ(f.linhasLog().value(0), "Erro na Validação do XML Gerado pela aplicação.");
+  EXPECT_EQ(f.linhasLog().value(f.linhasLog().size() - 2), "Erro na Validação do XML Gerado pela aplicação.");
 
   const QString xsd = QDir(home_.path()).filePath("CfeTeste.xsd");
   escrever(xsd,
@@ -247,6 +259,19 @@ TEST_F(FrmSATTest, ValidationAgainstASchemaFile) {
   const QStringList l = f.linhasLog();
   EXPECT_EQ(l.value(l.size() - 2), "Erro na Validação do XML Gerado pela aplicação.");
   EXPECT_TRUE(l.last().contains("outro")) << l.last().toStdString();
+}
+
+TEST_F(FrmSATTest, WithoutADeviceTheCreationStopsBeforeTheShopData) {
+  int empresa = 0;
+  { FrmSAT f(paths_, nullptr, &dialogs_, clock_, nullptr, {}, nullptr, [&] { ++empresa; }); }
+  EXPECT_EQ(empresa, 0);
+  // With the NFC-e switch on no device is needed.
+  escrever(paths_.fiscalIni(), "[NFCE]\nHabilitar=1\n");
+  dialogs_.clear();
+  FrmSAT f(paths_, nullptr, &dialogs_, clock_, nullptr, {}, nullptr, [&] { ++empresa; });
+  EXPECT_EQ(empresa, 1);
+  EXPECT_TRUE(dialogs_.messages().empty());
+  EXPECT_EQ(f.numeroNFCe(), -1);
 }
 
 // ---------------------------------------------------------------------------
@@ -383,6 +408,41 @@ TEST_F(FrmSATEmulador, LoadedDocumentsAndExtractedLogs) {
   QFile log(arquivoLog);
   ASSERT_TRUE(log.open(QIODevice::ReadOnly));
   EXPECT_TRUE(log.readAll().contains("EnviarDadosVenda"));
+}
+
+TEST_F(FrmSATEmulador, SharedSessionNumbersAndTheShopData) {
+  IniFile ini(paths_.fiscalIni());
+  SessaoCFe compartilhada(ini, "2");
+  int empresa = 0;
+  FrmSAT f(paths_, sat_.get(), &dialogs_, clock_, nullptr, "2", &compartilhada, [&] { ++empresa; });
+  EXPECT_EQ(empresa, 1);
+  EXPECT_TRUE(dialogs_.messages().empty());
+  EXPECT_EQ(&f.sessao(), &compartilhada);
+
+  // "Salvar", then a command: the settings just saved stay (the session writes its key only).
+  campo<QSpinBox>(f, "MFE/Timeout")->setValue(77);
+  ASSERT_TRUE(f.Salvar());
+  EXPECT_EQ(f.ConsultarSAT().codigo, 8000);
+  EXPECT_EQ(compartilhada.numeroAtual(), 200001);
+  EXPECT_EQ(FiscalSettings::fromFiles(paths_).mfe.Timeout, 77);
+  EXPECT_EQ(FiscalSettings::fromFiles(paths_).mfe.Sessao, 1);
+
+  // The session kept for reuse by the sale path shows when the window is shown.
+  compartilhada.setSessaoVenda(200005);
+  f.show();
+  EXPECT_EQ(f.barraStatus()->findChild<QLabel*>("painel2")->text(), "200005");
+  f.hide();
+
+  // The command log is also in the daily file shown in "Arq.Log:".
+  QFile log(campo<QLineEdit>(f, "SAT/ArqLog")->text());
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << log.fileName().toStdString();
+  EXPECT_TRUE(log.readAll().contains("ConsultarSAT - Sessão: 200001"));
+
+  // A failure of the shop's data is ignored.
+  FrmSAT g(paths_, sat_.get(), &dialogs_, clock_, nullptr, "2", &compartilhada,
+           [] { throw std::runtime_error("TB_SPEDF_EMPRESA"); });
+  EXPECT_TRUE(dialogs_.messages().empty());
+  EXPECT_TRUE(g.linhasLog().isEmpty());
 }
 
 TEST_F(FrmSATEmulador, StatusWindow) {

@@ -183,4 +183,43 @@ std::optional<StatusOperacional> parseStatusOperacional(const SatRetorno& r) {
   return s;
 }
 
+// ---------------------------------------------------------------------------
+// The status as lines
+
+namespace {
+
+QString textoDataHora(const QDateTime& dt) {
+  return dt.isValid() ? dt.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) : QString();
+}
+QString textoData(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString(); }
+
+}  // namespace
+
+QStringList linhasStatusOperacional(const SatRetorno& r, std::optional<int> timeout, bool comIp) {
+  const auto st = r.codigo == 10000 ? parseStatusOperacional(r) : std::nullopt;
+  if (!st) return {r.bruto};
+  QStringList l{
+      QStringLiteral("NSERIE.........: ") + st->numeroSerie,
+      QStringLiteral("LAN_MAC........: ") + st->lanMac,
+      QStringLiteral("STATUS_LAN.....: ") + st->statusLan,
+      QStringLiteral("NIVEL_BATERIA..: ") + st->nivelBateria,
+      QStringLiteral("MT_TOTAL.......: ") + st->memoriaTotal,
+      QStringLiteral("MT_USADA.......: ") + st->memoriaUsada,
+      QStringLiteral("DH_ATUAL.......: ") + textoDataHora(st->dataHoraAtual),
+      QStringLiteral("VER_SB.........: ") + st->versaoSoftwareBasico,
+      QStringLiteral("VER_LAYOUT.....: ") + st->versaoLayout,
+      QStringLiteral("ULTIMO_CFe.....: ") + st->ultimoCFe,
+      QStringLiteral("LISTA_INICIAL..: ") + st->listaInicial,
+      QStringLiteral("LISTA_FINAL....: ") + st->listaFinal,
+      QStringLiteral("DH_CFe.........: ") + textoDataHora(st->dataHoraCFe),
+      QStringLiteral("DH_ULTIMA......: ") + textoDataHora(st->dataHoraUltimaComunicacao),
+      QStringLiteral("CERT_EMISSAO...: ") + textoData(st->emissaoCertificado),
+      QStringLiteral("CERT_VENCIMENTO: ") + textoData(st->vencimentoCertificado),
+      QStringLiteral("ESTADO_OPERACAO: ") + st->estadoOperacao,
+  };
+  if (timeout) l << QStringLiteral("TIMEOUT        : ") + QString::number(*timeout);
+  if (comIp) l << QStringLiteral("IP.............: ") + st->lanIp.trimmed();
+  return l;
+}
+
 }  // namespace ventara

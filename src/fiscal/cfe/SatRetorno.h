@@ -68,4 +68,10 @@ struct StatusOperacional {
 // The status of a valid 10000 answer with its 23 fields; nullopt otherwise.
 std::optional<StatusOperacional> parseStatusOperacional(const SatRetorno& r);
 
+// The lines of a status answer as the status windows show them: with 10000 one line
+// per field, label then value (date-times "dd/MM/yyyy HH:mm:ss", dates
+// "dd/MM/yyyy"), then "TIMEOUT" when `timeout` is given and "IP" when `comIp`; any
+// other answer gives the line as received.
+QStringList linhasStatusOperacional(const SatRetorno& r, std::optional<int> timeout, bool comIp = false);
+
 }  // namespace ventara

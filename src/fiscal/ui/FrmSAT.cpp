@@ -1,8 +1,5 @@
 #include "fiscal/ui/FrmSAT.h"
 
-#include <cxxabi.h>
-#include <dlfcn.h>
-
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -26,26 +23,20 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QSerialPortInfo>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
-#include <cstdlib>
 #include <stdexcept>
-#include <type_traits>
-#include <typeinfo>
 
 #include "common/Clock.h"
 #include "common/Dialogs.h"
 #include "common/Format.h"
 #include "common/Ini.h"
 #include "fiscal/EnvioCFe.h"
-#include "fiscal/ExtratoCFe.h"
-#include "fiscal/cfe/CFeBuilder.h"
-#include "fiscal/cfe/CFeSale.h"
-#include "fiscal/cfe/SatDevice.h"
-#include "fiscal/ui/FrmStatusMFE.h"
+#include "fiscal/OperacoesSAT.h"
 #include "reports/PrinterPort.h"
 
 namespace ventara {
@@ -57,94 +48,38 @@ struct FrmSAT::Ligacao {
 
 namespace {
 
-Decimal dec(const char* t) { return *Decimal::parse(QString::fromLatin1(t)); }
-
-const QString kSeparador = QString(48, u'-');
-
-// XSD validation through the system's libxml2, loaded when first needed.
-class ValidadorXsd {
+// The messages as plain message boxes, for a window given no dialogs.
+class MensagensPadrao final : public Dialogs {
  public:
-  static ValidadorXsd& instancia() {
-    static ValidadorXsd v;
-    return v;
-  }
-  // Empty when `xml` is valid against `schema`; otherwise the error.
-  QString validar(const QByteArray& xml, const QString& schema) {
-    if (!lib_) return QStringLiteral("Biblioteca libxml2 não encontrada");
-    const QByteArray caminho = QFile::encodeName(schema);
-    resetLastError_();
-    void* pctx = newParserCtxt_(caminho.constData());
-    void* sch = pctx ? schemaParse_(pctx) : nullptr;
-    if (pctx) freeParserCtxt_(pctx);
-    if (!sch) return ultimoErro(QStringLiteral("Schema inválido: ") + schema);
-    void* doc = readMemory_(xml.constData(), int(xml.size()), "dados.xml", nullptr, 0);
-    QString erro;
-    if (!doc) {
-      erro = ultimoErro(QStringLiteral("XML mal formado"));
-    } else {
-      void* vctx = newValidCtxt_(sch);
-      const int rc = vctx ? validateDoc_(vctx, doc) : -1;
-      if (rc != 0) erro = ultimoErro(QStringLiteral("XML não confere com o schema"));
-      if (vctx) freeValidCtxt_(vctx);
-      freeDoc_(doc);
+  explicit MensagensPadrao(QWidget* pai) : pai_(pai) {}
+  void waitShow(const QString&) override {}
+  void waitClose() override {}
+
+ protected:
+  int showMessage(const QString& l1, const QString& l2, const QString& l3, const QString& padrao,
+                  QChar kind) override {
+    QStringList linhas{l1};
+    if (!l2.isEmpty()) linhas << l2;
+    if (!l3.isEmpty()) linhas << l3;
+    const QString texto = linhas.join(u'\n');
+    if (kind == u'?') {
+      const auto r = QMessageBox::question(pai_, pai_->windowTitle(), texto, QMessageBox::Yes | QMessageBox::No,
+                                           mensagemFocusYes(padrao) ? QMessageBox::Yes : QMessageBox::No);
+      return r == QMessageBox::Yes ? kMrYes : kMrNo;
     }
-    schemaFree_(sch);
-    return erro;
+    QMessageBox::information(pai_, pai_->windowTitle(), texto);
+    return kMrOk;
+  }
+  QString showInputBox(const QString& heading, const QString& prompt, const QString& initial, const QString&,
+                       int) override {
+    bool ok = false;
+    const QString r = QInputDialog::getText(pai_, heading, prompt, QLineEdit::Normal, initial, &ok);
+    return ok ? r : QString();
   }
 
  private:
-  struct ErroXml {  // the leading members of libxml2's xmlError
-    int domain;
-    int code;
-    char* message;
-  };
-  ValidadorXsd() {
-    lib_ = dlopen("libxml2.so.2", RTLD_NOW | RTLD_LOCAL);
-    if (!lib_) return;
-    bool ok = true;
-    auto sym = [&](auto& f, const char* nome) {
-      f = reinterpret_cast<std::remove_reference_t<decltype(f)>>(dlsym(lib_, nome));
-      ok = ok && f;
-    };
-    sym(newParserCtxt_, "xmlSchemaNewParserCtxt");
-    sym(schemaParse_, "xmlSchemaParse");
-    sym(freeParserCtxt_, "xmlSchemaFreeParserCtxt");
-    sym(newValidCtxt_, "xmlSchemaNewValidCtxt");
-    sym(validateDoc_, "xmlSchemaValidateDoc");
-    sym(freeValidCtxt_, "xmlSchemaFreeValidCtxt");
-    sym(schemaFree_, "xmlSchemaFree");
-    sym(readMemory_, "xmlReadMemory");
-    sym(freeDoc_, "xmlFreeDoc");
-    sym(lastError_, "xmlGetLastError");
-    sym(resetLastError_, "xmlResetLastError");
-    if (!ok) lib_ = nullptr;
-  }
-  QString ultimoErro(const QString& padrao) {
-    const ErroXml* e = lastError_();
-    if (e && e->message) return QString::fromUtf8(e->message).trimmed();
-    return padrao;
-  }
-
-  void* lib_ = nullptr;
-  void* (*newParserCtxt_)(const char*) = nullptr;
-  void* (*schemaParse_)(void*) = nullptr;
-  void (*freeParserCtxt_)(void*) = nullptr;
-  void* (*newValidCtxt_)(void*) = nullptr;
-  int (*validateDoc_)(void*, void*) = nullptr;
-  void (*freeValidCtxt_)(void*) = nullptr;
-  void (*schemaFree_)(void*) = nullptr;
-  void* (*readMemory_)(const char*, int, const char*, const char*, int) = nullptr;
-  void (*freeDoc_)(void*) = nullptr;
-  const ErroXml* (*lastError_)() = nullptr;
-  void (*resetLastError_)() = nullptr;
+  QWidget* pai_;
 };
-
-QString segundos(const QDateTime& inicio, const QDateTime& fim, const char* padrao) {
-  const qint64 ms = inicio.msecsTo(fim);
-  return formatFloat(QString::fromLatin1(padrao), Decimal::fromScaled(ms, 3));
-}
-
-QString dataHora(const QDateTime& dt) { return dt.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")); }
 
 QWidget* comBotao(QWidget* campo, QPushButton* botao) {
   auto* w = new QWidget;
@@ -160,30 +95,98 @@ QWidget* comBotao(QWidget* campo, QPushButton* botao) {
 // ---------------------------------------------------------------------------
 
 FrmSAT::FrmSAT(Paths paths, SatDevice* sat, Dialogs* dialogs, const Clock& clock, QWidget* parent,
-               QString opcaoCX)
+               QString opcaoCX, SessaoCFe* sessao, std::function<void()> dadosEmpresa)
     : QDialog(parent),
       paths_(std::move(paths)),
       sat_(sat),
       dialogs_(dialogs),
       clock_(clock),
-      opcaoCX_(std::move(opcaoCX)) {
+      opcaoCX_(std::move(opcaoCX)),
+      sessao_(sessao) {
   setWindowTitle(QStringLiteral("Ventara - Configurar MFE"));
-  perguntar_ = [this](const QString& titulo, const QString& texto, const QString& inicial) -> std::optional<QString> {
+  if (!dialogs_) {
+    dialogosPadrao_ = std::make_unique<MensagensPadrao>(this);
+    dialogs_ = dialogosPadrao_.get();
+  }
+  if (!sessao_) {
+    iniSessao_ = std::make_unique<IniFile>(paths_.fiscalIni());
+    sessaoPropria_ = std::make_unique<SessaoCFe>(*iniSessao_, opcaoCX_);
+    sessao_ = sessaoPropria_.get();
+  }
+  log_ = std::make_unique<LogSat>(paths_.logDir(), clock_);
+  ops_ = std::make_unique<OperacoesSAT>(paths_, sat_, *sessao_, *dialogs_, clock_, *log_,
+                                        [this] { return configuracao(); });
+  montarPaginas();
+  montarMenu();
+  ligarOperacoes();
+  setPerguntar([this](const QString& titulo, const QString& texto, const QString& inicial) -> std::optional<QString> {
     bool ok = false;
     const QString r = QInputDialog::getText(this, titulo, texto, QLineEdit::Normal, inicial, &ok);
     if (!ok) return std::nullopt;
     return r;
-  };
-  montarPaginas();
-  montarMenu();
-  paginas_->setCurrentIndex(0);
-  paginasLog_->setCurrentIndex(0);
-  lerConfiguracao();
-  AjustarSAT();
+  });
+  criar(dadosEmpresa);
   resize(900, 640);
 }
 
-FrmSAT::~FrmSAT() = default;
+void FrmSAT::criar(const std::function<void()>& dadosEmpresa) {
+  // 1. The values the other fiscal paths read.
+  codigoCredenciadora_ = 999;
+  mensagemNFCe_ = QStringLiteral("OK");
+  // 5. The first pages in front; the settings read. The device model stays as read.
+  paginas_->setCurrentIndex(0);
+  paginasLog_->setCurrentIndex(0);
+  lerConfiguracao();
+  // 7-8. An error here ends the creation (logged and shown); the window stays usable.
+  try {
+    AjustarSAT();
+    if (!configuracao().nfce.Habilitar && !sat_)
+      throw std::runtime_error("Dispositivo SAT não configurado");
+    numeroNFCe_ = -1;
+  } catch (const std::exception& e) {
+    ops_->registrarErro(e);
+    return;
+  }
+  // 9. The shop's data for the main window; a failure is ignored.
+  if (dadosEmpresa) {
+    try {
+      dadosEmpresa();
+    } catch (const std::exception&) {
+    }
+  }
+}
+
+void FrmSAT::ligarOperacoes() {
+  log_->setAoRegistrar([this](const QStringList& linhas) {
+    for (const QString& l : linhas) mLog_->appendPlainText(l);
+  });
+  OperacoesSAT::Vista v;
+  v.ajustarSAT = [this] { AjustarSAT(); };
+  v.pagina = [this](OperacoesSAT::Pagina p) {
+    paginasLog_->setCurrentWidget(p == OperacoesSAT::Pagina::XmlGerado     ? mXmlGerado_
+                                  : p == OperacoesSAT::Pagina::XmlRecebido ? mXmlRecebido_
+                                                                           : mLog_);
+  };
+  v.xmlGerado = [this](const QString& xml) {
+    if (mXmlGerado_->toPlainText() != xml) mXmlGerado_->setPlainText(xml);
+  };
+  v.cfeAtual = [this](const QByteArray& xml) { mXmlRecebido_->setPlainText(QString::fromUtf8(xml)); };
+  v.sessao = [this](int n) { painel_[0]->setText(QString::number(n)); };
+  v.codigo = [this](int c) { painel_[1]->setText(QString::number(c)); };
+  v.rede = [this](const StatusOperacional& st) { atualizarRede(st); };
+  ops_->setVista(std::move(v));
+  // What the operator types on "XML Gerado" is what the commands send.
+  connect(mXmlGerado_, &QPlainTextEdit::textChanged, this, [this] { ops_->setXmlGerado(mXmlGerado_->toPlainText()); });
+  connect(seItens_, &QSpinBox::valueChanged, this, [this](int n) { ops_->setItensAVender(n); });
+  ops_->setItensAVender(seItens_->value());
+}
+
+FrmSAT::~FrmSAT() {
+  // The pages outlive the members: nothing of theirs reaches the commands any more.
+  mXmlGerado_->disconnect(this);
+  seItens_->disconnect(this);
+  log_->setAoRegistrar({});
+}
 
 // ---------------------------------------------------------------------------
 // Pages
@@ -587,12 +590,7 @@ void FrmSAT::montarMenu() {
       try {
         f();
       } catch (const std::exception& e) {
-        const QString msg = QString::fromUtf8(e.what()).trimmed();
-        int st = 0;
-        char* nome = abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &st);
-        log(QString::fromLatin1(st == 0 && nome ? nome : typeid(e).name()) + QStringLiteral(" - ") + msg);
-        std::free(nome);
-        aviso(msg);
+        ops_->registrarErro(e);
       }
     });
     return a;
@@ -643,7 +641,12 @@ void FrmSAT::lerConfiguracao() {
   s.loadCertificado(IniFile(paths_.nfceCfgIni()));
   lido_ = s;
   mostrarConfiguracao(s);
-  painel_[2]->setText(QString::number(lido_.mfe.Sesvenda));
+  painel_[2]->setText(QString::number(sessaoVenda()));
+}
+
+void FrmSAT::showEvent(QShowEvent* e) {
+  painel_[2]->setText(QString::number(sessaoVenda()));
+  QDialog::showEvent(e);
 }
 
 bool FrmSAT::Salvar() {
@@ -670,9 +673,9 @@ bool FrmSAT::GravarCertificado() {
   return gravado;
 }
 
-QString FrmSAT::caminhoLogSAT() const {
-  return QStringLiteral("C:\\Dorvali\\Log\\") + FiscalSettings::NomeArqLogSAT(clock_.today());
-}
+QString FrmSAT::NomeArqLogSAT() const { return ops_->NomeArqLogSAT(); }
+
+QString FrmSAT::caminhoLogSAT() const { return ops_->caminhoLogSAT(); }
 
 void FrmSAT::AjustarSAT() {
   if (auto* e = qobject_cast<QLineEdit*>(campo(QStringLiteral("SAT/ArqLog")))) e->setText(caminhoLogSAT());
@@ -683,7 +686,7 @@ void FrmSAT::mostrarDadosEmitente() {
     if (paginas_->tabText(i) == QStringLiteral("Dados Emitente")) paginas_->setCurrentIndex(i);
 }
 
-int FrmSAT::sessaoVenda() const { return lido_.mfe.Sesvenda; }
+int FrmSAT::sessaoVenda() const { return sessao_->sessaoVenda(); }
 
 void FrmSAT::atualizarInicializacao() {
   auto* m = qobject_cast<QComboBox*>(campo(QStringLiteral("SAT/Modelo")));
@@ -691,6 +694,22 @@ void FrmSAT::atualizarInicializacao() {
   lblInicializacao_->setText(modelo == 2   ? QStringLiteral("Comunicação: 2-DLL")
                              : modelo == 3 ? QStringLiteral("Comunicação: 3-Integrador")
                                            : QStringLiteral("Defina a comunicação"));
+}
+
+void FrmSAT::atualizarRede(const StatusOperacional& st) {
+  // The network page shows what the unit reports.
+  auto set = [this](const char* nome, const QString& v) {
+    if (auto* e = qobject_cast<QLineEdit*>(campo(QString::fromLatin1(nome)))) e->setText(v.trimmed());
+  };
+  set("Rede/lanIP", st.lanIp);
+  set("Rede/lanMask", st.lanMascara);
+  set("Rede/lanGW", st.lanGateway);
+  set("Rede/lanDNS1", st.lanDns1);
+  set("Rede/lanDNS2", st.lanDns2);
+  if (auto* lan = qobject_cast<QComboBox*>(campo(QStringLiteral("Rede/tipoLan")))) {
+    const int i = FiscalSettings::tiposLan().indexOf(st.tipoLan.trimmed(), 0);
+    if (i >= 0) lan->setCurrentIndex(i);
+  }
 }
 
 void FrmSAT::atualizarRede() {
@@ -784,301 +803,31 @@ void FrmSAT::portaSerial() {
 }
 
 // ---------------------------------------------------------------------------
-// Device menu
+// Device menu: OperacoesSAT's commands.
 
 QStringList FrmSAT::linhasLog() const {
   const QString t = mLog_->toPlainText();
   return t.isEmpty() ? QStringList() : t.split(u'\n');
 }
 
-void FrmSAT::log(const QStringList& linhas) {
-  for (const QString& l : linhas) mLog_->appendPlainText(l);
-}
+void FrmSAT::aviso(const QString& texto) { dialogs_->aviso(texto); }
 
-void FrmSAT::aviso(const QString& texto) {
-  if (dialogs_)
-    dialogs_->aviso(texto);
-  else
-    QMessageBox::information(this, windowTitle(), texto);
-}
+void FrmSAT::setPerguntar(Perguntar p) { ops_->setPerguntar(std::move(p)); }
+void FrmSAT::setArquivoPdf(const QString& arquivo) { ops_->setArquivoPdf(arquivo); }
+QByteArray FrmSAT::cfeAtual() const { return ops_->cfeAtual(); }
 
-void FrmSAT::mostrarPagina(QPlainTextEdit* pagina) { paginasLog_->setCurrentWidget(pagina); }
-
-bool FrmSAT::dispositivo() {
-  if (sat_) return true;
-  log(QStringLiteral("Dispositivo SAT não configurado"));
-  return false;
-}
-
-int FrmSAT::proximaSessao() {
-  IniFile ini(paths_.fiscalIni());
-  SessaoCFe sessao(ini, opcaoCX_);
-  ultimaSessao_ = sessao.GetNumeroSessao();
-  painel_[0]->setText(QString::number(ultimaSessao_));
-  return ultimaSessao_;
-}
-
-void FrmSAT::registrarRetorno(const QString& comando, const SatRetorno& r) {
-  // The answer line carries no secret: the activation code is never part of it.
-  log(comando + QStringLiteral(" - Sessão: ") + QString::number(ultimaSessao_));
-  log(r.bruto.isEmpty() ? r.erro : r.bruto);
-  if (!r.valido && !r.erro.isEmpty() && !r.bruto.isEmpty()) log(r.erro);
-  painel_[1]->setText(QString::number(r.codigo));
-  if (!r.mensagemSefaz.trimmed().isEmpty())
-    aviso(r.codigoSefaz + QStringLiteral(" - ") + r.mensagemSefaz);
-}
-
-void FrmSAT::GerarVenda() {
-  mostrarPagina(mXmlGerado_);
-  AjustarSAT();
-  const FiscalSettings s = configuracao();
-  CFeSale venda;
-  venda.codVenda = QStringLiteral("TESTE");
-  venda.config = CFeConfig::from(s);
-  venda.destinatario = CFeDestinatario{QStringLiteral("52998224725"), QStringLiteral("CONSUMIDOR DE TESTE")};
-  venda.entrega = CFeEntrega{QStringLiteral("RUA DE TESTE, 100"), QStringLiteral("CENTRO"), QStringLiteral("SOBRAL")};
-  venda.linhaOperador = QStringLiteral("OPERADOR: TESTE");
-  struct Modelo {
-    const char* descricao;
-    const char* barras;
-    const char* und;
-    const char* qtd;
-    const char* preco;
-    const char* ncm;
-    const char* cfop;
-    const char* csosn;
-    const char* cst;
-  };
-  static const Modelo kGrupo[] = {
-      {"ARROZ TIPO 1 5KG", "7891000315507", "UN", "1", "22.90", "10063021", "5102", "0102", "01"},
-      {"PAO FRANCES", "", "KG", "0.350", "12.99", "19059090", "5405", "0500", "04"},
-      {"DETERGENTE 500ML", "7891024134702", "UN", "2", "2.49", "34022000", "5102", "0102", "49"},
-  };
-  Decimal total;
-  const int grupos = seItens_->value() / 3;
-  for (int g = 0; g < grupos; ++g) {
-    for (int i = 0; i < 3; ++i) {
-      const Modelo& m = kGrupo[i];
-      CFeItem it;
-      it.PRODUTO = QStringLiteral("%1").arg(g * 3 + i + 1, 6, 10, QLatin1Char('0'));
-      it.DESCRICAO = QString::fromLatin1(m.descricao);
-      it.BARRAS = QString::fromLatin1(m.barras);
-      it.UND = QString::fromLatin1(m.und);
-      it.QUANTIDADE = dec(m.qtd);
-      it.PRECO = dec(m.preco);
-      it.NCM = QString::fromLatin1(m.ncm);
-      it.CFOP = QString::fromLatin1(m.cfop);
-      it.CSON = QString::fromLatin1(m.csosn);
-      it.CSTPIS = it.CSTCOFINS = QString::fromLatin1(m.cst);
-      it.PIS = dec("0.65");
-      it.CONFINS = dec("3.00");
-      it.ibpt.origem = CFeAliquotasIbpt::Origem::Tabela;
-      it.ibpt.ESTADUAL = dec("18");
-      it.ibpt.FEDERAL = dec("4.2");
-      total += CFeBuilder::valorItem(it.QUANTIDADE, it.PRECO);
-      venda.itens.push_back(it);
-    }
-  }
-  venda.pagamentos = {{QStringLiteral("DINHEIRO"), total}};
-  const CFeMontado m = CFeBuilder::MontarCFe(venda);
-  if (!m.ok) {
-    log(QStringList{m.erroLinha1, m.erroLinha2});
-    mXmlGerado_->clear();
-    return;
-  }
-  mXmlGerado_->setPlainText(m.xml);
-}
-
-SatRetorno FrmSAT::EnviarVenda() {
-  if (mXmlGerado_->toPlainText().trimmed().isEmpty()) GerarVenda();
-  mostrarPagina(mLog_);
-  if (!dispositivo()) return {};
-  const int sessao = proximaSessao();
-  const QDateTime inicio = clock_.now();
-  const SatRetorno r = sat_->EnviarDadosVenda(sessao, configuracao().sat.CodigoAtivacao, mXmlGerado_->toPlainText().toUtf8());
-  const QDateTime fim = clock_.now();
-  registrarRetorno(QStringLiteral("EnviarDadosVenda"), r);
-  log(QStringList{kSeparador, QStringLiteral("Iniciado em: ") + dataHora(inicio),
-                  QStringLiteral("Finalizado em: ") + dataHora(fim), QString(),
-                  QStringLiteral("Tempo de Envio e Recebimento: ") + segundos(inicio, fim, "##0.00") +
-                      QStringLiteral(" segundos"),
-                  kSeparador});
-  if (r.codigo == 6000) {
-    cfe_ = r.documento;
-    mXmlRecebido_->setPlainText(QString::fromUtf8(cfe_));
-    mostrarPagina(mXmlRecebido_);
-  }
-  return r;
-}
-
-bool FrmSAT::imprimir(bool resumido) {
-  QString erro;
-  const auto cfe = lerCFeExtrato(cfe_, &erro);
-  if (!cfe) {
-    log(QStringLiteral("Nenhum CF-e para imprimir: ") + erro);
-    return false;
-  }
-  ExtratoConfig cfg = ExtratoConfig::from(configuracao(), &paths_);
-  cfg.arquivoPdf = arquivoPdf_;
-  const ExtratoCFe extrato(cfg, &paths_);
-  const ResultadoExtrato r = resumido ? extrato.ImprimirExtratoResumido(*cfe, this) : extrato.ImprimirExtrato(*cfe, this);
-  if (!r) log(r.erro);
-  return r.ok;
-}
-
-void FrmSAT::ImprimirExtratoVenda() {
-  const QDateTime inicio = clock_.now();
-  imprimir(false);
-  const QDateTime fim = clock_.now();
-  log(QStringList{QStringLiteral("Inciado em: ") + dataHora(inicio), QStringLiteral("Finalizado em: ") + dataHora(fim),
-                  QStringLiteral("Diferença: ") + segundos(inicio, fim, "###.##") + QStringLiteral(" segundos")});
-}
-
-void FrmSAT::ImprimirExtratoVendaResumido() { imprimir(true); }
-
-void FrmSAT::GerarTextoExtrato() {
-  const QDateTime inicio = clock_.now();
-  QString erro;
-  const auto cfe = lerCFeExtrato(cfe_, &erro);
-  if (!cfe) {
-    log(QStringLiteral("Nenhum CF-e para imprimir: ") + erro);
-    return;
-  }
-  ExtratoConfig cfg = ExtratoConfig::from(configuracao(), &paths_);
-  log(ExtratoCFe(cfg, &paths_).texto(*cfe));
-  const QDateTime fim = clock_.now();
-  log(QStringList{QStringLiteral("Inciado em: ") + dataHora(inicio), QStringLiteral("Finalizado em: ") + dataHora(fim),
-                  QStringLiteral("Diferença: ") + segundos(inicio, fim, "###.##") + QStringLiteral(" segundos")});
-}
-
-bool FrmSAT::validar(const QByteArray& xml, const QString& schema, const QString& ok, const QString& erro) {
-  QString falha;
-  if (xml.trimmed().isEmpty())
-    falha = QStringLiteral("XML vazio");
-  else if (schema.trimmed().isEmpty() || !QFileInfo::exists(schema))
-    falha = QStringLiteral("Schema não encontrado: ") + schema;
-  else
-    falha = ValidadorXsd::instancia().validar(xml, schema);
-  if (falha.isEmpty()) {
-    log(ok);
-    return true;
-  }
-  log(QStringList{erro, falha});
-  return false;
-}
-
-bool FrmSAT::ValidarXmlGerado() {
-  return validar(mXmlGerado_->toPlainText().toUtf8(), configuracao().sat.SchemaVendaAPL,
-                 QStringLiteral("XML Gerado pela aplicação, validado com sucesso"),
-                 QStringLiteral("Erro na Validação do XML Gerado pela aplicação."));
-}
-
-bool FrmSAT::ValidarXmlRecebido() {
-  return validar(cfe_, configuracao().sat.SchemaVendaSAT, QStringLiteral("XML Recebido do SAT, validado com sucesso"),
-                 QStringLiteral("Erro na Validação do XML Recebido do SAT."));
-}
-
-bool FrmSAT::CarregarXML(const QString& arquivo) {
-  QFile f(arquivo);
-  if (!f.open(QIODevice::ReadOnly)) {
-    log(QStringLiteral("Não foi possível abrir ") + arquivo);
-    return false;
-  }
-  const QByteArray xml = f.readAll();
-  if (xml.contains("<Signature")) {
-    cfe_ = xml;
-    mXmlRecebido_->setPlainText(QString::fromUtf8(xml));
-    mostrarPagina(mXmlRecebido_);
-  } else {
-    mXmlGerado_->setPlainText(QString::fromUtf8(xml));
-    mostrarPagina(mXmlGerado_);
-  }
-  return true;
-}
-
-SatRetorno FrmSAT::ConsultarStatusOperacional() {
-  mostrarPagina(mLog_);
-  if (!dispositivo()) return {};
-  const SatRetorno r = sat_->ConsultarStatusOperacional(proximaSessao(), configuracao().sat.CodigoAtivacao);
-  registrarRetorno(QStringLiteral("ConsultarStatusOperacional"), r);
-  log(FrmStatusMFE::linhasStatus(r, std::nullopt, true));
-  if (const auto st = parseStatusOperacional(r)) {
-    // The network page shows what the unit reports.
-    auto set = [this](const char* nome, const QString& v) {
-      if (auto* e = qobject_cast<QLineEdit*>(campo(QString::fromLatin1(nome)))) e->setText(v.trimmed());
-    };
-    set("Rede/lanIP", st->lanIp);
-    set("Rede/lanMask", st->lanMascara);
-    set("Rede/lanGW", st->lanGateway);
-    set("Rede/lanDNS1", st->lanDns1);
-    set("Rede/lanDNS2", st->lanDns2);
-    if (auto* lan = qobject_cast<QComboBox*>(campo(QStringLiteral("Rede/tipoLan")))) {
-      const int i = FiscalSettings::tiposLan().indexOf(st->tipoLan.trimmed(), 0);
-      if (i >= 0) lan->setCurrentIndex(i);
-    }
-  }
-  return r;
-}
-
-SatRetorno FrmSAT::ConsultarSAT() {
-  mostrarPagina(mLog_);
-  if (!dispositivo()) return {};
-  const SatRetorno r = sat_->ConsultarSAT(proximaSessao());
-  registrarRetorno(QStringLiteral("ConsultarSAT"), r);
-  return r;
-}
-
-std::optional<SatRetorno> FrmSAT::ConsultarNumeroSessao() {
-  const auto texto = perguntar_(QStringLiteral("Consultar Número de Sessão"),
-                                QStringLiteral("Entre com o Número de Sessão a ser consultada:"), QString());
-  if (!texto) return std::nullopt;
-  const auto n = IniFile::parseInteger(texto->trimmed());
-  if (!n || *n < 1) {
-    const QString msg = QStringLiteral("Numero de sessão informado é inválido");
-    log(msg);
-    aviso(msg);
-    return std::nullopt;
-  }
-  mostrarPagina(mLog_);
-  if (!dispositivo()) return std::nullopt;
-  const SatRetorno r = sat_->ConsultarNumeroSessao(proximaSessao(), configuracao().sat.CodigoAtivacao, *n);
-  registrarRetorno(QStringLiteral("ConsultarNumeroSessao"), r);
-  return r;
-}
-
-SatRetorno FrmSAT::TesteFimAFim() {
-  if (mXmlGerado_->toPlainText().trimmed().isEmpty()) GerarVenda();
-  mostrarPagina(mLog_);
-  if (!dispositivo()) return {};
-  const SatRetorno r = sat_->TesteFimAFim(proximaSessao(), configuracao().sat.CodigoAtivacao,
-                                          mXmlGerado_->toPlainText().toUtf8());
-  registrarRetorno(QStringLiteral("TesteFimAFim"), r);
-  if (r.codigo == 9000) {
-    mXmlRecebido_->setPlainText(QString::fromUtf8(r.documento));
-    mostrarPagina(mXmlRecebido_);
-  }
-  return r;
-}
-
-std::optional<SatRetorno> FrmSAT::ExtrairLogs() {
-  const auto arquivo = perguntar_(QStringLiteral("ExtrairLogs"), QStringLiteral("Informe o nome para criação do Arquivo de Log:"),
-                                  QDir(paths_.home()).filePath(QStringLiteral("SAT.LOG")));
-  if (!arquivo || arquivo->trimmed().isEmpty()) return std::nullopt;
-  mostrarPagina(mLog_);
-  if (!dispositivo()) return std::nullopt;
-  const SatRetorno r = sat_->ExtrairLogs(proximaSessao(), configuracao().sat.CodigoAtivacao);
-  // The answer line carries the whole log in base64: only its head is logged.
-  SatRetorno curto = r;
-  curto.bruto = r.bruto.section(u'|', 0, 5);
-  registrarRetorno(QStringLiteral("ExtrairLogs"), curto);
-  if (r.sucesso()) {
-    QFile f(*arquivo);
-    if (f.open(QIODevice::WriteOnly) && f.write(r.documento) == r.documento.size())
-      log(QStringLiteral("Log gravado em ") + *arquivo);
-    else
-      log(QStringLiteral("Não foi possível gravar ") + *arquivo);
-  }
-  return r;
-}
+void FrmSAT::GerarVenda() { ops_->GerarVenda(); }
+SatRetorno FrmSAT::EnviarVenda() { return ops_->EnviarVenda(); }
+void FrmSAT::ImprimirExtratoVenda() { ops_->ImprimirExtratoVenda(this); }
+void FrmSAT::ImprimirExtratoVendaResumido() { ops_->ImprimirExtratoVendaResumido(this); }
+void FrmSAT::GerarTextoExtrato() { ops_->GerarTextoExtrato(); }
+bool FrmSAT::ValidarXmlGerado() { return ops_->ValidarXmlGerado(); }
+bool FrmSAT::ValidarXmlRecebido() { return ops_->ValidarXmlRecebido(); }
+bool FrmSAT::CarregarXML(const QString& arquivo) { return ops_->CarregarXML(arquivo); }
+SatRetorno FrmSAT::ConsultarStatusOperacional() { return ops_->ConsultarStatusOperacional(); }
+SatRetorno FrmSAT::ConsultarSAT() { return ops_->ConsultarSAT(); }
+std::optional<SatRetorno> FrmSAT::ConsultarNumeroSessao() { return ops_->ConsultarNumeroSessao(); }
+SatRetorno FrmSAT::TesteFimAFim() { return ops_->TesteFimAFim(); }
+std::optional<SatRetorno> FrmSAT::ExtrairLogs() { return ops_->ExtrairLogs(); }
 
 }  // namespace ventara

@@ -2,13 +2,15 @@
 // The fiscal settings window "Ventara - Configurar MFE": every setting of the
 // fiscal INI beside the program and of "NFCeCFG.ini" on its pages, "Salvar"
 // writing both files and reading them back, and the device menu a technician uses
-// ("Venda", "Consultas", "Diversos") against the SatDevice given to the window.
+// ("Venda", "Consultas", "Diversos"), whose commands are OperacoesSAT's against the
+// SatDevice given to the window.
 //
 // Every settings field carries the object name "Section/Key" of its INI key
 // ("SAT/NomeDLL", "Certificado/Senha"); secrets are password-echo fields. Device
 // answers, timings and errors go to the page "Log de Comandos"; the generated
 // application XML to "XML Gerado", the document returned by the device to
-// "XML Recebido". Secrets never reach the log.
+// "XML Recebido". The log lines also go to the daily file "SatLog" + yyyyMMdd +
+// ".log" in the log folder, shown in "Arq.Log:". Secrets never reach the log.
 #include <QByteArray>
 #include <QDialog>
 #include <QHash>
@@ -28,6 +30,7 @@ class QLabel;
 class QLineEdit;
 class QMenuBar;
 class QPlainTextEdit;
+class QShowEvent;
 class QSpinBox;
 class QStatusBar;
 class QTabWidget;
@@ -37,6 +40,8 @@ namespace ventara {
 class Clock;
 class Dialogs;
 class IniFile;
+class LogSat;
+class OperacoesSAT;
 class SatDevice;
 class SessaoCFe;
 
@@ -45,12 +50,17 @@ class FrmSAT : public QDialog {
   // An input query (caption, prompt, initial text): the text, or nullopt when cancelled.
   using Perguntar = std::function<std::optional<QString>(const QString&, const QString&, const QString&)>;
 
-  // Reads the settings of `paths` at once. `sat` may be null (no device: the device
-  // commands log "Dispositivo SAT não configurado"). `dialogs` shows the messages
-  // (null: plain message boxes). `opcaoCX` is the terminal's option CX for the
-  // session numbers.
+  // Reads the settings of `paths` at once, applies them (AjustarSAT) and, with the
+  // NFC-e switch off, requires a device: `sat` null is then an error, logged and shown
+  // (the window still opens; the device commands log "Dispositivo SAT não
+  // configurado"). `dialogs` shows the messages (null: plain message boxes).
+  // `opcaoCX` is the terminal's option CX for the session numbers.
+  // `sessao`: the terminal's session numbers, shared with the sale path; null: the
+  // window keeps its own on the settings INI. `dadosEmpresa`: run last at creation
+  // (the shop's row of TB_SPEDF_EMPRESA into the main window's status bar and
+  // `crtEmitente`); its failure is ignored.
   FrmSAT(Paths paths, SatDevice* sat, Dialogs* dialogs, const Clock& clock, QWidget* parent = nullptr,
-         QString opcaoCX = {});
+         QString opcaoCX = {}, SessaoCFe* sessao = nullptr, std::function<void()> dadosEmpresa = {});
   ~FrmSAT() override;
 
   // ---- settings ----
@@ -67,14 +77,18 @@ class FrmSAT : public QDialog {
   // "Vencimento" is a date (else "Informe a data de vencimento do certificado"),
   // then "Salvar". Answers whether the certificate record was written.
   bool GravarCertificado();
-  // AjustarSAT: "Arq.Log:" := the daily log path.
+  // AjustarSAT: "Arq.Log:" := the daily log path. The device itself comes loaded
+  // from the terminal; the other settings are read at each command.
   void AjustarSAT();
-  // The daily log path: "C:\Dorvali\Log\" + "SatLog" + yyyyMMdd + ".log".
+  // NomeArqLogSAT: "SatLog" + yyyyMMdd + ".log" (the log folder created when missing).
+  QString NomeArqLogSAT() const;
+  // The daily log path: the log folder ("C:\Dorvali\Log\") + NomeArqLogSAT.
   QString caminhoLogSAT() const;
   // "Cadastrar Chave de Acesso": the page "Dados Emitente" in front.
   void mostrarDadosEmitente();
 
   // ---- device menu ----
+  // Each forwards to operacoes() (see OperacoesSAT).
   void GerarVenda();
   SatRetorno EnviarVenda();
   void ImprimirExtratoVenda();
@@ -93,9 +107,12 @@ class FrmSAT : public QDialog {
   std::optional<SatRetorno> ExtrairLogs();
 
   // ---- for the program and the tests ----
-  void setPerguntar(Perguntar p) { perguntar_ = std::move(p); }
+  void setPerguntar(Perguntar p);
   // The extract goes to this PDF file instead of the preview or the printer.
-  void setArquivoPdf(const QString& arquivo) { arquivoPdf_ = arquivo; }
+  void setArquivoPdf(const QString& arquivo);
+  OperacoesSAT& operacoes() const { return *ops_; }
+  // The session numbers the window uses (the shared ones when given).
+  SessaoCFe& sessao() const { return *sessao_; }
   const Paths& paths() const { return paths_; }
   QTabWidget* paginas() const { return paginas_; }
   QTabWidget* paginasLog() const { return paginasLog_; }
@@ -104,43 +121,51 @@ class FrmSAT : public QDialog {
   QPlainTextEdit* xmlGerado() const { return mXmlGerado_; }
   QPlainTextEdit* xmlRecebido() const { return mXmlRecebido_; }
   QStringList linhasLog() const;
-  QByteArray cfeAtual() const { return cfe_; }  // the CF-e held (returned or loaded)
+  QByteArray cfeAtual() const;  // the CF-e held (returned or loaded)
   QLabel* labelInicializacao() const { return lblInicializacao_; }
   QStatusBar* barraStatus() const { return status_; }
   // The field of an INI key, or null.
   QWidget* campo(const QString& secaoChave) const { return campos_.value(secaoChave); }
   QSpinBox* itensAVender() const { return seItens_; }
   int sessaoVenda() const;
+  // Values of the window for the other fiscal paths (set at creation).
+  int codigoCredenciadora() const { return codigoCredenciadora_; }
+  int numeroNFCe() const { return numeroNFCe_; }
+  QString mensagemNFCe() const { return mensagemNFCe_; }
+
+ protected:
+  void showEvent(QShowEvent* e) override;
 
  private:
   struct Ligacao;
   void montarPaginas();
   void montarMenu();
-  void log(const QStringList& linhas);
-  void log(const QString& linha) { log(QStringList{linha}); }
-  bool dispositivo();
-  int proximaSessao();
-  void registrarRetorno(const QString& comando, const SatRetorno& r);
-  void mostrarPagina(QPlainTextEdit* pagina);
+  void ligarOperacoes();
+  void criar(const std::function<void()>& dadosEmpresa);
   void aviso(const QString& texto);
   void atualizarInicializacao();
+  void atualizarRede(const StatusOperacional& st);
   void atualizarRede();
   void escolherArquivo(QLineEdit* campo, const QString& filtro, const QString& inicio);
   void portaSerial();
-  bool validar(const QByteArray& xml, const QString& schema, const QString& ok, const QString& erro);
-  bool imprimir(bool resumido);
 
   Paths paths_;
   SatDevice* sat_;
+  std::unique_ptr<Dialogs> dialogosPadrao_;  // plain message boxes when none is given
   Dialogs* dialogs_;
   const Clock& clock_;
   QString opcaoCX_;
-  Perguntar perguntar_;
-  QString arquivoPdf_;
+  std::unique_ptr<IniFile> iniSessao_;       // the window's own session numbers
+  std::unique_ptr<SessaoCFe> sessaoPropria_;
+  SessaoCFe* sessao_;
+  std::unique_ptr<LogSat> log_;
+  std::unique_ptr<OperacoesSAT> ops_;
   FiscalSettings lido_;
   std::vector<std::unique_ptr<Ligacao>> ligacoes_;
   QHash<QString, QWidget*> campos_;
-  QByteArray cfe_;
+  int codigoCredenciadora_ = 999;
+  int numeroNFCe_ = -1;
+  QString mensagemNFCe_ = QStringLiteral("OK");
 
   QTabWidget* paginas_ = nullptr;
   QTabWidget* paginasLog_ = nullptr;
@@ -154,7 +179,6 @@ class FrmSAT : public QDialog {
   QSpinBox* seItens_ = nullptr;
   QStatusBar* status_ = nullptr;
   QLabel* painel_[3] = {nullptr, nullptr, nullptr};
-  int ultimaSessao_ = 0;
 };
 
 }  // namespace ventara

@@ -9,15 +9,6 @@
 
 namespace ventara {
 
-namespace {
-
-QString dataHora(const QDateTime& dt) {
-  return dt.isValid() ? dt.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) : QString();
-}
-QString soData(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString(); }
-
-}  // namespace
-
 FrmStatusMFE::FrmStatusMFE(QWidget* parent) : QDialog(parent), mLog_(new QPlainTextEdit(this)) {
   setWindowTitle(QStringLiteral("Ventara - Status do MFE"));
   mLog_->setObjectName(QStringLiteral("mLog"));
@@ -43,30 +34,7 @@ QStringList FrmStatusMFE::linhas() const {
 }
 
 QStringList FrmStatusMFE::linhasStatus(const SatRetorno& r, std::optional<int> timeout, bool comIp) {
-  const auto st = r.codigo == 10000 ? parseStatusOperacional(r) : std::nullopt;
-  if (!st) return {r.bruto};
-  QStringList l{
-      QStringLiteral("NSERIE.........: ") + st->numeroSerie,
-      QStringLiteral("LAN_MAC........: ") + st->lanMac,
-      QStringLiteral("STATUS_LAN.....: ") + st->statusLan,
-      QStringLiteral("NIVEL_BATERIA..: ") + st->nivelBateria,
-      QStringLiteral("MT_TOTAL.......: ") + st->memoriaTotal,
-      QStringLiteral("MT_USADA.......: ") + st->memoriaUsada,
-      QStringLiteral("DH_ATUAL.......: ") + dataHora(st->dataHoraAtual),
-      QStringLiteral("VER_SB.........: ") + st->versaoSoftwareBasico,
-      QStringLiteral("VER_LAYOUT.....: ") + st->versaoLayout,
-      QStringLiteral("ULTIMO_CFe.....: ") + st->ultimoCFe,
-      QStringLiteral("LISTA_INICIAL..: ") + st->listaInicial,
-      QStringLiteral("LISTA_FINAL....: ") + st->listaFinal,
-      QStringLiteral("DH_CFe.........: ") + dataHora(st->dataHoraCFe),
-      QStringLiteral("DH_ULTIMA......: ") + dataHora(st->dataHoraUltimaComunicacao),
-      QStringLiteral("CERT_EMISSAO...: ") + soData(st->emissaoCertificado),
-      QStringLiteral("CERT_VENCIMENTO: ") + soData(st->vencimentoCertificado),
-      QStringLiteral("ESTADO_OPERACAO: ") + st->estadoOperacao,
-  };
-  if (timeout) l << QStringLiteral("TIMEOUT        : ") + QString::number(*timeout);
-  if (comIp) l << QStringLiteral("IP.............: ") + st->lanIp.trimmed();
-  return l;
+  return linhasStatusOperacional(r, timeout, comIp);
 }
 
 SatRetorno FrmStatusMFE::ConsultarStatusMFE(SatDevice& sat, int sessao, const QString& codigoAtivacao,

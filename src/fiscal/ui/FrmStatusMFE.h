@@ -25,10 +25,7 @@ class FrmStatusMFE : public QDialog {
   SatRetorno ConsultarStatusMFE(SatDevice& sat, int sessao, const QString& codigoAtivacao,
                                 int timeoutIntegrador);
 
-  // The lines of a status answer: with 10000 one line per field, label then value
-  // (date-times "dd/MM/yyyy HH:mm:ss", dates "dd/MM/yyyy"), then "TIMEOUT" when
-  // `timeout` is given and "IP" when `comIp`; any other answer gives the line as
-  // received.
+  // The lines of a status answer (linhasStatusOperacional).
   static QStringList linhasStatus(const SatRetorno& r, std::optional<int> timeout, bool comIp = false);
 
  private:
