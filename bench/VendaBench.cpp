@@ -2,7 +2,8 @@
 // items; $VENTARA_BENCH_DB, default /tmp/ventara-bench.fdb, copied first since
 // the embedded engine holds a file for one process): Enter to the item shown
 // in the main window's list (barcode and code), the product search ("begins
-// with", "contains"), the rebuild of a 250-item sale and the parking of a
+// with", "contains", "ends with"; a database with the word index of the
+// descriptions serves the last two through it), the rebuild of a 250-item sale and the parking of a
 // 100-item sale. Goals: item entry < 5 ms, search < 50 ms, rebuild < 1 s.
 // Each item draws its code from a counter committed at once: with forced
 // writes that commit waits for the disk.
@@ -138,8 +139,25 @@ void pesquisa(benchmark::State& state, ModoPesquisa modo, const QString& texto) 
 
 void BM_PesquisaComecaCom(benchmark::State& state) { pesquisa(state, ModoPesquisa::ComecaCom, QStringLiteral("ARROZ")); }
 void BM_PesquisaContem(benchmark::State& state) { pesquisa(state, ModoPesquisa::Contem, QStringLiteral("BRANCO")); }
-// The worst case: a word no product has makes the search read the whole table.
+// A word no product has: without the word index the search reads the whole table.
 void BM_PesquisaContemNada(benchmark::State& state) { pesquisa(state, ModoPesquisa::Contem, QStringLiteral("XQZWK")); }
+void BM_PesquisaTerminaNada(benchmark::State& state) {
+  pesquisa(state, ModoPesquisa::TerminaCom, QStringLiteral("XQZWK"));
+}
+// The middle of one word; two words; a piece that many words hold (the walk).
+void BM_PesquisaContemMeio(benchmark::State& state) { pesquisa(state, ModoPesquisa::Contem, QStringLiteral("ADICIO")); }
+void BM_PesquisaContemDuas(benchmark::State& state) {
+  pesquisa(state, ModoPesquisa::Contem, QStringLiteral("BOA SAFRA 5"));
+}
+void BM_PesquisaContemComum(benchmark::State& state) { pesquisa(state, ModoPesquisa::Contem, QStringLiteral("ADO")); }
+// A common piece that, with the rest of the text, matches nothing.
+void BM_PesquisaContemComumNada(benchmark::State& state) {
+  pesquisa(state, ModoPesquisa::Contem, QStringLiteral("BRANCO XQZW"));
+}
+// Pieces too short for the index and no match: still the whole table.
+void BM_PesquisaContemCurtoNada(benchmark::State& state) {
+  pesquisa(state, ModoPesquisa::Contem, QStringLiteral("Q9 Z"));
+}
 
 void BM_Refazer250(benchmark::State& state) {
   Balcao& b = balcao();
@@ -172,6 +190,12 @@ BENCHMARK(BM_EnterCodigo)->Unit(benchmark::kMillisecond)->Repetitions(5)->Report
 BENCHMARK(BM_PesquisaComecaCom)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_PesquisaContem)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_PesquisaContemNada)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PesquisaTerminaNada)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PesquisaContemMeio)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PesquisaContemDuas)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PesquisaContemComum)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PesquisaContemComumNada)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PesquisaContemCurtoNada)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Refazer250)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Guardar100)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
 

@@ -472,7 +472,7 @@ bool EntradaItem::ValidarItemDocumento(const QString& produto, Decimal quantidad
     return false;
   }
   const bool ncmExiste = ncmCadastrado(ncm);
-  if (!ncmExiste) {
+  if (!ncmExiste || ncm.size() > 8) {
     d.aviso(nome + s(" com o NCM inválido."), s("Altere o NCM do produto antes de vendê-lo"));
     return false;
   }
@@ -694,18 +694,26 @@ void EntradaItem::LeitorLeCodigo(const QString& codigo) {
   Dialogs& d = terminal_.dialogs();
   const QString digitos = somenteDigitos(codigo);
   try {
+    // The reader's statement also matches the code and the reference: the
+    // product is the row whose barcode is the one read.
     std::optional<fb::Row> r;
-    if (!digitos.isEmpty() && digitos.size() <= 14)
-      r = consultar(
+    if (!digitos.isEmpty() && digitos.size() <= 14) {
+      const std::vector<fb::Row> linhas = consultar(
           [&] {
             return comandos()
                 .leitor.set(QStringLiteral("COD"), "00000000")
                 .set(QStringLiteral("Barra"), digitos)
-                .first();
+                .all();
           },
-          std::optional<fb::Row>());
+          std::vector<fb::Row>());
+      for (const fb::Row& l : linhas)
+        if (l.text(QStringLiteral("BARRAS")).trimmed() == digitos) {
+          r = l;
+          break;
+        }
+    }
     comandos().leitor.close();
-    if (!r || r->text(QStringLiteral("BARRAS")).trimmed() != digitos) {
+    if (!r) {
       c.codigo = digitos.left(14);
       if (!PegarProdutosEtiqueta()) {
         c.codigo.clear();

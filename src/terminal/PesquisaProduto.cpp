@@ -29,6 +29,8 @@ const Decimal kEstoqueEmFalta = Decimal::fromInt(-10000);  // every line
 
 // Width of the DSC parameter of PC_LISTA_PRODUTOS.
 constexpr qsizetype kLarguraDsc = 200;
+// The word index holds the words of 3 or more characters.
+constexpr qsizetype kMenorTrecho = 3;
 
 }  // namespace
 
@@ -89,13 +91,51 @@ void PesquisaProduto::alternarEmFalta(bool marcado) {
 
 void PesquisaProduto::refazer() { executar(); }
 
+QString PesquisaProduto::trechoDoIndice(const QString& padrao) {
+  if (padrao.isEmpty() || (padrao[0] != u'%' && padrao[0] != u'_')) return {};
+  QString melhor;
+  qsizetype inicio = 0;
+  for (qsizetype i = 0; i <= padrao.size(); ++i) {
+    if (i < padrao.size() && padrao[i] != u' ' && padrao[i] != u'%' && padrao[i] != u'_') continue;
+    if (i - inicio > melhor.size()) melhor = padrao.mid(inicio, i - inicio);
+    inicio = i + 1;
+  }
+  if (melhor.size() < kMenorTrecho) return {};
+  return melhor;
+}
+
 void PesquisaProduto::executar() {
   cursor_.reset();
   linhas_.clear();
+  usouPalavras_ = false;
   if (texto_.isEmpty()) return;
   const QString dsc = padraoLike(modo_, texto_);
   // A longer pattern cannot match any description.
   if (dsc.size() > kLarguraDsc) return;
+  QString filtros;
+  if (!filtro_.materiaPrima) filtros += QStringLiteral(" and L.MATPRIMA <> 'S'");
+  if (!filtro_.consumo) filtros += QStringLiteral(" and L.ITEMCONSUMO <> 'S'");
+  if (!filtro_.imobilizado) filtros += QStringLiteral(" and L.IMOBILIZADO <> 'S'");
+  const QString colunas = QStringLiteral(
+      "select first %1 L.COD, L.BARRAS, L.REFERENCIA, L.MARCA, L.UND, L.DESCRICAO, L.PRECO, "
+      "L.APLICACAO, L.LOCAL, L.ESTOQUE, L.CODGRADE from ")
+                              .arg(kMaxLinhas);
+
+  // Without a literal start the walk over the description index would read the
+  // whole table: the word index gives the few products that hold the longest
+  // piece of the text, in the same order.
+  const bool palavras = temPalavras();
+  const QString trecho = usarPalavras_ && palavras ? trechoDoIndice(dsc) : QString();
+  if (!trecho.isEmpty()) {
+    const QString sql = colunas + QStringLiteral("PC_LISTA_PRODUTOS_TRECHO(:DSC, :TRECHO) L where L.ESTOQUE >= :EST") +
+                        filtros;
+    if (abrir(sql, dsc, trecho, QString())) {
+      usouPalavras_ = true;
+      buscarMais(kLote);
+      return;
+    }
+  }
+
   // The literal start of the pattern narrows the walk over the description index.
   qsizetype corte = dsc.size();
   for (qsizetype i = 0; i < dsc.size(); ++i)
@@ -103,30 +143,44 @@ void PesquisaProduto::executar() {
       corte = i;
       break;
     }
-  // Products are walked in description order (index) and each gives its sellable
-  // lines through PC_LISTA_PRODUTOS, so only the lines read compute their stock.
-  QString sql = QStringLiteral(
-      "select first %1 L.COD, L.BARRAS, L.REFERENCIA, L.MARCA, L.UND, L.DESCRICAO, L.PRECO, "
-      "L.APLICACAO, L.LOCAL, L.ESTOQUE, L.CODGRADE from TBPRODUTOS P "
-      "left join PC_LISTA_PRODUTOS(P.DESCRICAO) L on L.COD = P.COD "
-      "where P.DESCRICAO starting with :PREFIXO and P.DESCRICAO like :DSC and L.ESTOQUE >= :EST")
-                    .arg(kMaxLinhas);
-  if (!filtro_.materiaPrima) sql += QStringLiteral(" and L.MATPRIMA <> 'S'");
-  if (!filtro_.consumo) sql += QStringLiteral(" and L.ITEMCONSUMO <> 'S'");
-  if (!filtro_.imobilizado) sql += QStringLiteral(" and L.IMOBILIZADO <> 'S'");
-  sql += QStringLiteral(" order by P.DESCRICAO");
+  // Products are walked in description order (index; equal descriptions by
+  // code, through the index that comes with the word index) and each gives its
+  // sellable lines through PC_LISTA_PRODUTOS, so only the lines read compute
+  // their stock.
+  const QString sql =
+      colunas +
+      QStringLiteral("TBPRODUTOS P left join PC_LISTA_PRODUTOS(P.DESCRICAO) L on L.COD = P.COD "
+                     "where P.DESCRICAO starting with :PREFIXO and P.DESCRICAO like :DSC and L.ESTOQUE >= :EST") +
+      filtros + (palavras ? QStringLiteral(" order by P.DESCRICAO, P.COD") : QStringLiteral(" order by P.DESCRICAO"));
+  if (abrir(sql, dsc, QString(), dsc.left(corte))) buscarMais(kLote);
+}
+
+bool PesquisaProduto::temPalavras() {
+  if (!temPalavras_) {
+    try {
+      fb::Statement st(tx_, QStringLiteral("select 1 from RDB$PROCEDURES where RDB$PROCEDURE_NAME = :NOME"));
+      st.set(QStringLiteral("NOME"), QStringLiteral("PC_LISTA_PRODUTOS_TRECHO"));
+      temPalavras_ = st.first().has_value();
+    } catch (const std::exception&) {
+      return false;  // asked again on the next search
+    }
+  }
+  return *temPalavras_;
+}
+
+bool PesquisaProduto::abrir(const QString& sql, const QString& dsc, const QString& trecho, const QString& prefixo) {
   try {
     auto st = std::make_unique<fb::Statement>(tx_, sql);
-    st->set(QStringLiteral("PREFIXO"), dsc.left(corte))
-        .set(QStringLiteral("DSC"), dsc)
-        .set(QStringLiteral("EST"), estMinimo_);
+    st->set(QStringLiteral("DSC"), dsc).set(QStringLiteral("EST"), estMinimo_);
+    if (!trecho.isEmpty()) st->set(QStringLiteral("TRECHO"), trecho);
+    else st->set(QStringLiteral("PREFIXO"), prefixo);
     st->execute();
     cursor_ = std::move(st);
+    return true;
   } catch (const std::exception&) {
     cursor_.reset();
-    return;
+    return false;
   }
-  buscarMais(kLote);
 }
 
 int PesquisaProduto::buscarMais(int n) {

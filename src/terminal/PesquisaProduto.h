@@ -3,6 +3,10 @@
 // (three match modes over PC_LISTA_PRODUTOS with its ticks), the grade items of
 // a grade product and the price consultation. Every statement binds its
 // values; database errors are swallowed (an error reads as "nothing found").
+// A pattern without a literal start ("contains", "ends with") is served by the
+// word index of the descriptions (TBPRODPALAVRAS, PC_LISTA_PRODUTOS_TRECHO)
+// when it holds a piece of 3 or more characters; the lines and their order are
+// those of the walk over the description index.
 #include "common/Decimal.h"
 #include "store/firebird/Firebird.h"
 
@@ -51,6 +55,17 @@ class PesquisaProduto {
   static QString padraoLike(ModoPesquisa modo, const QString& texto);
   // A text with at least one letter or digit is a description search.
   static bool temLetraOuDigito(const QString& texto);
+  // The piece of a LIKE pattern through which the word index finds the
+  // products: the longest run without spaces or wildcards (the first of equal
+  // ones). Empty when the pattern has a literal start (the description index
+  // serves it) or no such run of 3 characters or more.
+  static QString trechoDoIndice(const QString& padrao);
+
+  // Off: every search walks the description index, as the word index's
+  // reference. On by default.
+  void setUsarPalavras(bool usar) { usarPalavras_ = usar; }
+  // The last search was served by the word index.
+  bool usouPalavras() const { return usouPalavras_; }
 
   ModoPesquisa modo() const { return modo_; }
   void setModo(ModoPesquisa m) { modo_ = m; }
@@ -83,8 +98,17 @@ class PesquisaProduto {
 
  private:
   void executar();
+  // Opens the search's cursor on `sql` (with :DSC, :EST and, when not empty,
+  // :TRECHO / :PREFIXO); false on a database error.
+  bool abrir(const QString& sql, const QString& dsc, const QString& trecho, const QString& prefixo);
+
+  // The database has the word index (an older one, not yet upgraded, has not).
+  bool temPalavras();
 
   fb::Transaction& tx_;
+  bool usarPalavras_ = true;
+  bool usouPalavras_ = false;
+  std::optional<bool> temPalavras_;
   ModoPesquisa modo_ = ModoPesquisa::ComecaCom;
   FiltroPesquisa filtro_;
   QString texto_;

@@ -7,6 +7,7 @@
 #include "terminal/ui/FrmPesquisaProduto.h"
 
 #include <QCheckBox>
+#include <algorithm>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -252,6 +253,212 @@ TEST_F(Pesquisa, ConsultaDePrecoPorColuna) {
   ASSERT_TRUE(arroz);
   EXPECT_EQ(arroz->descricao, QStringLiteral("ARROZ BRANCO TIPO 1 BOM GRAO 1KG"));
   EXPECT_EQ(arroz->preco, Decimal::fromRaw(64900));
+}
+
+// ---- the word index of the descriptions ----
+
+// A shop of its own: accents, equal descriptions registered out of code order,
+// repeated and long words, wildcard characters in descriptions, and 3 100
+// products whose words ("ZZPECA", "ZZPECAS", "ZZPECAX") make a piece too
+// common to sort.
+class PesquisaPalavras : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    db_ = test::freshDatabase(test::demoTemplate()).release();
+    fb::Transaction tx(*db_);
+    fb::Statement p(tx, QStringLiteral("insert into TBPRODUTOS (COD, DESCRICAO, UND, PRECO, GRADE, ATIVO) "
+                                       "values (:COD, :DSC, 'UN', 1, 'N', :ATIVO)"));
+    fb::Statement e(tx, QStringLiteral("insert into TBESTOQUESDET (PRODUTO, ESTOQUE, DATA, HORA) values "
+                                       "(:COD, :EST, '2024-01-01', '08:00:00')"));
+    const struct {
+      const char* cod;
+      const char* descricao;
+      int estoque;
+    } produtos[] = {
+        {"00950003", "ZZDUP IGUAL", 2},  {"00950001", "ZZDUP IGUAL", 2},
+        {"00950002", "ZZDUP IGUAL", 0},  {"00950004", "ZZ ARARA ARARA", 1},
+        {"00950005", "ZZ ARAR ARA", 1},  {"00950006", "MAÇÃO AÇÃO ZZ", 1},
+        {"00950007", "CAFÉ ZZ", 1},      {"00950008", "ZZ CONTRAINDICACOESEXTRALONGAS 10%", 1},
+        {"00950009", "ZZ A_B 50%", 1},   {"00950010", "ZZ BB", 1},
+        {"00950011", "ZZ PARAFUSO SEXTAVADO", 1}, {"00950012", "ZZ ARARA ARAR", 1},
+    };
+    for (const auto& t : produtos) {
+      p.set(QStringLiteral("COD"), t.cod)
+          .set(QStringLiteral("DSC"), QString::fromUtf8(t.descricao))
+          .set(QStringLiteral("ATIVO"), QStringLiteral("S"))
+          .execute();
+      if (t.estoque) e.set(QStringLiteral("COD"), t.cod).set(QStringLiteral("EST"), t.estoque).execute();
+    }
+    const char* pecas[] = {"ZZPECA", "ZZPECAS", "ZZPECAX"};
+    for (int i = 1; i <= 3100; ++i) {
+      const QString cod = QStringLiteral("0096%1").arg(i, 4, 10, QLatin1Char('0'));
+      p.set(QStringLiteral("COD"), cod)
+          .set(QStringLiteral("DSC"), QStringLiteral("%1 K%2").arg(QLatin1String(pecas[i % 3])).arg(3101 - i))
+          .set(QStringLiteral("ATIVO"), i % 7 ? QStringLiteral("S") : QStringLiteral("N"))
+          .execute();
+      if (i % 3) e.set(QStringLiteral("COD"), cod).set(QStringLiteral("EST"), 1).execute();
+    }
+    tx.commit();
+  }
+  static void TearDownTestSuite() {
+    delete db_;
+    db_ = nullptr;
+  }
+
+  // Every line read (all lots), as code + grade item.
+  static QStringList ler(PesquisaProduto& p) {
+    while (p.temMais()) p.buscarMais();
+    QStringList l;
+    for (const LinhaProduto& x : p.linhas()) l << x.cod + u'/' + x.codGrade;
+    return l;
+  }
+  QStringList buscar(ModoPesquisa modo, const QString& texto, const FiltroPesquisa& filtro, bool palavras,
+                     bool* usou = nullptr) {
+    PesquisaProduto p(tx_);
+    p.setModo(modo);
+    p.setFiltro(filtro);
+    p.setUsarPalavras(palavras);
+    p.pesquisar(texto);
+    if (usou) *usou = p.usouPalavras();
+    return ler(p);
+  }
+  static int64_t contar(fb::Transaction& tx, const QString& sql) {
+    fb::Statement st(tx, sql);
+    auto r = st.first();
+    return r ? r->integer(QStringLiteral("N")) : -1;
+  }
+
+  static fb::Database* db_;
+  fb::Transaction tx_{*db_};
+};
+fb::Database* PesquisaPalavras::db_ = nullptr;
+
+TEST_F(PesquisaPalavras, TrechoDoPadrao) {
+  const struct {
+    const char* padrao;
+    const char* trecho;  // "" = the index does not serve it
+  } casos[] = {
+      {"%ABC%", "ABC"},          {"%PARAFUSO SEXT%", "PARAFUSO"}, {"%ABC DEF%", "ABC"},
+      {"%A_BCD%", "BCD"},        {"%AB CD%", ""},                 {"%A%", ""},
+      {"ABC%", ""},              {"AB%CDEF%", ""},                {"_XYZW%", "XYZW"},
+      {"%XY%ZW%", ""},           {"%AÇÃO", "AÇÃO"},               {"%", ""},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.padrao);
+    EXPECT_EQ(PesquisaProduto::trechoDoIndice(QString::fromUtf8(c.padrao)), QString::fromUtf8(c.trecho));
+  }
+}
+
+// The word index gives exactly the lines of the walk over the descriptions, in
+// the same order, for each mode and tick.
+TEST_F(PesquisaPalavras, MesmasLinhasQueAVarredura) {
+  const struct {
+    ModoPesquisa modo;
+    const char* texto;
+    bool indice;  // served by the word index
+    int minimo;   // lines at least (with "em falta")
+  } casos[] = {
+      {ModoPesquisa::Contem, "RARA", true, 1},            // middle of a word, repeated word
+      {ModoPesquisa::Contem, "ARA", true, 2},             // several words: ARARA, ARAR, ARA
+      {ModoPesquisa::Contem, "ARAR", true, 3},            // two words, one product has both
+      {ModoPesquisa::Contem, "RAR ARA", true, 1},         // across two words
+      {ModoPesquisa::Contem, "ÇÃO", true, 1},             // accents
+      {ModoPesquisa::Contem, "çÃo aç", true, 1},          // upper-cased first
+      {ModoPesquisa::Contem, "AFÉ", true, 1},
+      {ModoPesquisa::Contem, "IGUAL", true, 3},           // equal descriptions: by code
+      {ModoPesquisa::Contem, "DUP IGU", true, 3},
+      {ModoPesquisa::Contem, "RAINDICACOESEXTRALONGA", true, 1},
+      {ModoPesquisa::Contem, "SEXTA", true, 1},
+      {ModoPesquisa::Contem, "QQXZWK", true, 0},          // nothing
+      {ModoPesquisa::Contem, "ARA QQXZWK", true, 0},
+      {ModoPesquisa::Contem, "A_B", false, 1},            // "_" is a wildcard; pieces too short
+      {ModoPesquisa::Contem, "10%", false, 1},
+      {ModoPesquisa::Contem, "50%", false, 1},
+      {ModoPesquisa::Contem, "ZZ%FUSO", true, 1},
+      {ModoPesquisa::Contem, "A", false, 10},             // 1-2 characters: the walk
+      {ModoPesquisa::Contem, "BB", false, 1},
+      {ModoPesquisa::Contem, "ZZPECAS", true, 400},       // one word, many products
+      {ModoPesquisa::Contem, "ZZPEC", true, 500},         // several words, too many to sort
+      {ModoPesquisa::Contem, "ZZPECAX K1", true, 100},    // one word
+      {ModoPesquisa::Contem, "PECA K10", true, 5},
+      {ModoPesquisa::Contem, "CAMISETA", true, 1},        // grade lines of the demo shop
+      {ModoPesquisa::TerminaCom, "ARARA", true, 1},
+      {ModoPesquisa::TerminaCom, "ARA", true, 2},
+      {ModoPesquisa::TerminaCom, "ZZ", false, 2},
+      {ModoPesquisa::TerminaCom, "ÇÃO", true, 0},
+      {ModoPesquisa::ComecaCom, "ZZ ARA", false, 2},      // literal start: the description index
+      {ModoPesquisa::ComecaCom, "%IGUAL", true, 3},
+  };
+  const FiltroPesquisa filtros[] = {{}, {true, false, false, false}, {false, true, true, true}};
+  for (const auto& c : casos) {
+    for (const FiltroPesquisa& f : filtros) {
+      SCOPED_TRACE(QStringLiteral("%1 mode %2 falta %3").arg(QString::fromUtf8(c.texto)).arg(int(c.modo)).arg(f.emFalta).toStdString());
+      bool usou = false;
+      const QStringList comIndice = buscar(c.modo, QString::fromUtf8(c.texto), f, true, &usou);
+      const QStringList varredura = buscar(c.modo, QString::fromUtf8(c.texto), f, false);
+      EXPECT_EQ(usou, c.indice);
+      EXPECT_EQ(comIndice, varredura);
+      if (f.emFalta) EXPECT_GE(comIndice.size(), c.minimo);
+    }
+  }
+  // Equal descriptions come by code whatever the order they were registered in.
+  const FiltroPesquisa falta{true, false, false, false};
+  EXPECT_EQ(buscar(ModoPesquisa::Contem, QStringLiteral("IGUAL"), falta, true),
+            (QStringList{"00950001/", "00950002/", "00950003/"}));
+  // Inactive products never come (every 7th "ZZPECA"), nor the ones without stock.
+  const QStringList pecas = buscar(ModoPesquisa::Contem, QStringLiteral("ZZPECAS K1"), {}, true);
+  for (const QString& l : pecas) {
+    const int i = l.mid(4, 4).toInt();
+    EXPECT_TRUE(i % 7 && i % 3) << l.toStdString();
+  }
+}
+
+// The trigger keeps the index as products are registered, renamed and removed.
+TEST_F(PesquisaPalavras, GatilhoAcompanhaOCadastro) {
+  auto executar = [&](const QString& sql) { fb::Statement(tx_, sql).execute(); };
+  const FiltroPesquisa falta{true, false, false, false};
+  auto achar = [&](const char* texto) { return buscar(ModoPesquisa::Contem, QString::fromUtf8(texto), falta, true); };
+  executar(QStringLiteral("insert into TBPRODUTOS (COD, DESCRICAO, UND, PRECO) values ('00970001', 'ZZNOVO QUILOMBOZ', 'UN', 1)"));
+  executar(QStringLiteral("insert into TBPRODUTOS (COD, DESCRICAO, UND, PRECO) values ('00970002', null, 'UN', 1)"));
+  EXPECT_EQ(achar("LOMBOZ"), QStringList{"00970001/"});
+  executar(QStringLiteral("update TBPRODUTOS set PRECO = 2 where COD = '00970001'"));
+  EXPECT_EQ(achar("LOMBOZ"), QStringList{"00970001/"});
+  executar(QStringLiteral("update TBPRODUTOS set DESCRICAO = 'ZZNOVO XILOFONE' where COD = '00970001'"));
+  EXPECT_TRUE(achar("LOMBOZ").isEmpty());
+  EXPECT_EQ(achar("LOFON"), QStringList{"00970001/"});
+  executar(QStringLiteral("update TBPRODUTOS set COD = '00970003' where COD = '00970001'"));
+  EXPECT_EQ(achar("LOFON"), QStringList{"00970003/"});
+  executar(QStringLiteral("update TBPRODUTOS set DESCRICAO = 'ZZNOVO XILOFONE' where COD = '00970002'"));
+  EXPECT_EQ(achar("LOFON"), (QStringList{"00970002/", "00970003/"}));
+  executar(QStringLiteral("delete from TBPRODUTOS where COD = '00970003'"));
+  EXPECT_EQ(achar("LOFON"), QStringList{"00970002/"});
+  EXPECT_EQ(contar(tx_, QStringLiteral("select count(*) N from TBPRODPALAVRAS where PRODUTO = '00970003'")), 0);
+  tx_.rollback();
+}
+
+// An older database gets its index from the upgrade; applying it again adds nothing.
+TEST_F(PesquisaPalavras, AtualizacaoPreencheOIndiceUmaVez) {
+  auto db = test::freshDatabase(test::demoTemplate());
+  int64_t antes = 0;
+  {
+    fb::Transaction tx(*db);
+    antes = contar(tx, QStringLiteral("select count(*) N from TBPRODPALAVRAS"));
+    ASSERT_GT(antes, 0);
+    fb::Statement(tx, QStringLiteral("delete from TBPRODPALAVRAS")).execute();
+    fb::Statement(tx, QStringLiteral("delete from TBPALAVRAS")).execute();
+    tx.commit();
+  }
+  for (int vez = 0; vez < 2; ++vez) {
+    SchemaApplier(*db).apply(SchemaApplier::builtinScripts());
+    fb::Transaction tx(*db);
+    EXPECT_EQ(contar(tx, QStringLiteral("select count(*) N from TBPRODPALAVRAS")), antes);
+    PesquisaProduto p(tx);
+    p.setModo(ModoPesquisa::Contem);
+    p.pesquisar(QStringLiteral("RANCO TIPO"));
+    EXPECT_TRUE(p.usouPalavras());
+    EXPECT_TRUE(std::any_of(p.linhas().begin(), p.linhas().end(),
+                            [](const LinhaProduto& l) { return l.cod == QLatin1String(demo::kProductNormal); }));
+  }
 }
 
 // ---- windows ----

@@ -424,6 +424,38 @@ TEST_F(TeclasVenda, EstoqueEChecagensRecusamComMensagem) {
   EXPECT_EQ(m->dialogs.last()->linha1, s("Para essa quantidade o estoque ficará negativo"));
 }
 
+// The barcode reader takes the product whose barcode was read, even when
+// another product with that text as its reference sorts first.
+TEST_F(TeclasVenda, LeitorAchaPeloCodigoDeBarras) {
+  casa.sql(QStringLiteral("update TBPRODUTOS set REFERENCIA = '%1', DESCRICAO = 'AAA REFRIGERANTE' "
+                          "where COD = '%2'")
+               .arg(QLatin1String(demo::kBarcodeNormal), QLatin1String(demo::kProductSubstitution)));
+  abrir();
+  m->terminal.entrada().LeitorLeCodigo(QStringLiteral("\x02") + QLatin1String(demo::kBarcodeNormal) +
+                                       QStringLiteral("\r\n"));
+  ASSERT_EQ(itens().size(), 1u);
+  EXPECT_EQ(itens()[0].PRODUTO.trimmed(), QLatin1String(demo::kProductNormal));
+  m->terminal.entrada().LeitorLeCodigo(QStringLiteral("7890000000000"));
+  EXPECT_EQ(m->dialogs.last()->text(), s("Produto não encontrado||"));
+  EXPECT_EQ(itens().size(), 1u);
+  EXPECT_TRUE(caixa().codigo.isEmpty());
+}
+
+// Items of a captured document are checked with messages that name the product.
+TEST_F(TeclasVenda, ValidarItemDocumentoNomeiaOProduto) {
+  casa.sql(QStringLiteral("update TBPRODUTOS set NCM = NULL where COD = '%1'")
+               .arg(QLatin1String(demo::kProductSubstitution)));
+  abrir();
+  EntradaItem& e = m->terminal.entrada();
+  EXPECT_FALSE(e.ValidarItemDocumento(QLatin1String(demo::kProductSubstitution), Decimal::fromInt(1)));
+  EXPECT_EQ(m->dialogs.last()->text(),
+            s("Produto CÓD. ( 00000002 ) sem o NCM.|Cadastre o NCM do produto antes de vendê-lo|"));
+  EXPECT_FALSE(e.ValidarItemDocumento(QLatin1String(demo::kProductWithoutStock), d("2.5")));
+  EXPECT_EQ(m->dialogs.last()->text(), s("O Item abaixo não será incluído na venda|Não existe estoque suficiente|"
+                                         "Cod: 00000005 - Quantidade:    2,50"));
+  EXPECT_TRUE(e.ValidarItemDocumento(QLatin1String(demo::kProductNormal), Decimal::fromInt(1)));
+}
+
 TEST_F(TeclasVenda, EnterDuploAdicionaUmItem) {
   abrir();
   teclas(QStringLiteral("1"));
