@@ -93,6 +93,7 @@ class Caixa : public QObject {
   Decimal descontoVenda;
   Decimal entradaVenda;
   QString formaVenda;
+  bool carne = false;  // the installments of the sale are printed as a booklet
   QString ultimaFormaRecebida;
   Decimal trocoVenda;
 

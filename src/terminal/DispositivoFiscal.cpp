@@ -17,6 +17,10 @@ QString DispositivoFiscal::crtDoRegime(int regTributario) {
 
 void DispositivoFiscal::iniciar() {
   reler();
+  lerEmpresa();
+}
+
+void DispositivoFiscal::lerEmpresa() {
   Caixa& c = terminal_.caixa();
   QString regime;
   try {

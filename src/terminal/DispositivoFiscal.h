@@ -31,6 +31,8 @@ class DispositivoFiscal {
   // regime and status-bar panel from TB_SPEDF_EMPRESA (the regime from
   // [Emit] RegTributario when the table gives none). Never throws.
   void iniciar();
+  // The shop's regime and status-bar panel from TB_SPEDF_EMPRESA (failures ignored).
+  void lerEmpresa();
   // Reads the settings again and reloads the library when [SAT] changed (after
   // the settings window saved).
   void reler();

@@ -105,29 +105,13 @@ class SemEspera final : public Waiter {
   void Aguardar(int) override {}
 };
 
-// The account summary after a sale to a registered customer: "Saldo Atual" is
-// the open balance of the credit account (terminal option TIPOCREDIARIO
-// "CREDIARIO") or of the current account; "Valor da compra" what the sale added.
-ResumoConta resumoConta(fb::Transaction& tx, const QString& cliente, Decimal saldoAntes, bool crediario) {
-  fb::Statement q(tx, crediario ? QStringLiteral("select TOTAL from pcsaldos(:CLIENTE)")
-                                : QStringLiteral("select TOTAL from pcsaldoscc where CLI = :CLIENTE"));
-  q.set(QStringLiteral("CLIENTE"), cliente);
-  Decimal atual;
-  if (std::optional<fb::Row> r = q.first()) atual = r->decimal(QStringLiteral("TOTAL"));
-  ResumoConta resumo;
-  resumo.saldoAntes = formatMoney(saldoAntes);
-  resumo.saldoAtual = formatMoney(atual);
-  resumo.valorCompra = formatMoney(atual - saldoAntes);
-  return resumo;
-}
-
 }  // namespace
 
 QString arquivoFechamentoEmCurso(const Paths& paths) {
   return QDir(paths.dataDir()).filePath(QStringLiteral("FechamentoEmCurso.txt"));
 }
 
-FechamentoVenda::FechamentoVenda(Terminal& terminal) : terminal_(terminal) {}
+FechamentoVenda::FechamentoVenda(Terminal& terminal) : terminal_(terminal), guarda_(terminal.clock()) {}
 FechamentoVenda::~FechamentoVenda() = default;
 
 JanelasFechamento& FechamentoVenda::janelas() {
@@ -369,6 +353,8 @@ bool FechamentoVenda::Fechamento() {
   if (!reconstruida_) c.totalg = QStringLiteral("0,00");
 
   if (ok) {
+    // The summary starts from the balance shown before the panels are hidden.
+    const Decimal saldoAntes = c.saldoAntes;
     // 8.1
     c.numeroPrevenda = QStringLiteral("00");
     c.numeroDAV = QStringLiteral("00");
@@ -377,15 +363,11 @@ bool FechamentoVenda::Fechamento() {
     reconectar();
     // 8.4 The account summary of a registered customer.
     terminal_.relerOpcoes();
-    if (terminal_.opcoesGerais().text(QStringLiteral("RESMO")).trimmed() == QLatin1String("S") &&
-        c.clienteVenda != QLatin1String(kClienteAvulso)) {
-      try {
-        const bool crediario =
-            terminal_.opcoes().text(QStringLiteral("TIPOCREDIARIO")).trimmed().toUpper() == QLatin1String("CREDIARIO");
-        const ResumoConta r = resumoConta(terminal_.dados().transacao(), c.clienteVenda, c.saldoAntes, crediario);
-        c.resumo = r;
+    if (c.clienteVenda != QLatin1String(kClienteAvulso)) {
+      if (std::optional<FigurasResumo> r = resumoAposVenda(terminal_.dados().bdGerente(), terminal_.opcoesGerais(),
+                                                           terminal_.opcoes(), c.clienteVenda, saldoAntes)) {
+        c.resumo = r->textos();
         c.mostrarResumo();
-      } catch (const std::exception&) {
       }
     }
     c.clienteVenda = QString::fromLatin1(kClienteAvulso);

@@ -12,6 +12,7 @@
 #include "common/Decimal.h"
 #include "fiscal/EnvioCFe.h"
 #include "payment/ContextoPagamento.h"
+#include "payment/credito/Crediario.h"
 
 #include <QString>
 #include <functional>
@@ -84,6 +85,9 @@ class FechamentoVenda {
   // that was cleaned ("" when none).
   QString recuperarFechamento();
 
+  // The guard against a double current-account posting (kept for the program's life).
+  GuardaContaCorrente& guardaConta() { return guarda_; }
+
   // The fiscal branch outcome of the last closing (tests, benchmarks).
   const std::optional<ResultadoFecharVenda>& ultimoResultado() const { return resultado_; }
 
@@ -106,6 +110,7 @@ class FechamentoVenda {
   std::function<void(const char*)> etapa_;
   std::optional<ResultadoFecharVenda> resultado_;
   DadosClienteVenda clienteDados_;
+  GuardaContaCorrente guarda_;
   QString codVendaEmitida_;
   bool emitida_ = false;
   bool reconstruida_ = false;

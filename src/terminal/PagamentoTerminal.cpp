@@ -1,5 +1,9 @@
 #include "terminal/PagamentoTerminal.h"
 
+#include "common/Paths.h"
+#include "payment/credito/ui/LancarCrediario.h"
+#include "terminal/Fechamento.h"
+
 #include "common/Format.h"
 #include "store/Counters.h"
 #include "store/OperationLog.h"
@@ -8,7 +12,11 @@
 
 namespace ventara {
 
-PagamentoTerminal::PagamentoTerminal(Terminal& terminal) : terminal_(terminal) {}
+PagamentoTerminal::PagamentoTerminal(Terminal& terminal, QWidget* parent) : terminal_(terminal), parent_(parent) {}
+
+QString PagamentoTerminal::pastaDados() { return terminal_.dados().paths().dataDir(); }
+GuardaContaCorrente& PagamentoTerminal::guardaConta() { return terminal_.fechamento().guardaConta(); }
+void PagamentoTerminal::setCarne(bool carne) { terminal_.caixa().carne = carne; }
 
 fb::Database& PagamentoTerminal::banco() { return terminal_.dados().bdGerente(); }
 Counters& PagamentoTerminal::counters() { return terminal_.dados().counters(); }
@@ -60,10 +68,8 @@ std::optional<ResultadoAnexo> PagamentoTerminal::procurarCliente() {
   return r;
 }
 
-bool PagamentoTerminal::lancarCrediario(const EntradaPagamento&, Decimal) {
-  terminal_.dialogs().aviso(QStringLiteral("Venda em CREDIÁRIO não disponível neste terminal"),
-                            QStringLiteral("Escolha outra forma de pagamento"));
-  return false;
+bool PagamentoTerminal::lancarCrediario(const EntradaPagamento& venda, Decimal valor) {
+  return ventara::lancarCrediario(static_cast<ContextoCrediario&>(*this), venda, valor, parent_);
 }
 
 std::optional<Decimal> PagamentoTerminal::pagarComCartao(const EntradaPagamento&, const QString&, Decimal) {

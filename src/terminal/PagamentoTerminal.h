@@ -4,16 +4,20 @@
 // the status panel, the discount spread over the items, the change caption,
 // the cancellation of the sale on screen and the customer attach of its F3.
 #include "payment/ContextoPagamento.h"
+#include "payment/credito/Crediario.h"
 
 #include <functional>
+
+class QWidget;
 
 namespace ventara {
 
 class Terminal;
 
-class PagamentoTerminal : public ContextoPagamento {
+class PagamentoTerminal : public ContextoPagamento, public ContextoCrediario {
  public:
-  explicit PagamentoTerminal(Terminal& terminal);
+  // `parent`: the window the credit windows open over.
+  explicit PagamentoTerminal(Terminal& terminal, QWidget* parent = nullptr);
 
   // F3 of the payment window: the customer search; answers the chosen code.
   void setProcurarCliente(std::function<std::optional<QString>()> f) { procurar_ = std::move(f); }
@@ -25,7 +29,10 @@ class PagamentoTerminal : public ContextoPagamento {
   const Clock& clock() override;
   ErrorCapture& erros() override;
   ResultadoAutorizacao autorizar(const QString& titulo) override;
-  bool addLog(const QString& texto, Decimal ax1, Decimal ax2) override;
+  bool addLog(const QString& texto, Decimal ax1 = {}, Decimal ax2 = {}) override;
+  QString pastaDados() override;
+  GuardaContaCorrente& guardaConta() override;
+  void setCarne(bool carne) override;
   bool operadorPodeCancelar() override;
   bool limiteLiberado() override;
   void setLimiteLiberado(bool liberado) override;
@@ -41,6 +48,7 @@ class PagamentoTerminal : public ContextoPagamento {
 
  private:
   Terminal& terminal_;
+  QWidget* parent_;
   std::function<std::optional<QString>()> procurar_;
 };
 

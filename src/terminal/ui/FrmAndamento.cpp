@@ -93,7 +93,7 @@ FrmAndamento::FrmAndamento(fb::Database& db, Dialogs& dialogs, const Clock& cloc
   auto* botoes = new QHBoxLayout();
   imprimir_ = new QPushButton(QStringLiteral("&Imprimir"), this);
   cupom_ = new QCheckBox(QStringLiteral("Formato cupom"), this);
-  // The note of a parked sale is printed by the reports, not available in this window yet.
+  // Enabled once the window is told how to print a note.
   imprimir_->setEnabled(false);
   cupom_->setEnabled(false);
   apagar_ = new QPushButton(QStringLiteral("Apaga&r"), this);
@@ -119,6 +119,10 @@ FrmAndamento::FrmAndamento(fb::Database& db, Dialogs& dialogs, const Clock& cloc
     if (abrir_->isEnabled()) accept();
   });
   connect(cancelar_, &QPushButton::clicked, this, &QDialog::reject);
+  connect(imprimir_, &QPushButton::clicked, this, [this] {
+    const int i = vendas_->currentRow();
+    if (imprimirNota_ && i >= 0 && size_t(i) < lista_.size()) imprimirNota_(lista_[i].id, cupom_->isChecked());
+  });
   connect(apagar_, &QPushButton::clicked, this, &FrmAndamento::apagarSelecionada);
   connect(vendas_, &QTableWidget::currentCellChanged, this, &FrmAndamento::vendaSelecionada);
   connect(vendas_, &QTableWidget::cellDoubleClicked, this, [this] {
@@ -135,9 +139,16 @@ FrmAndamento::FrmAndamento(fb::Database& db, Dialogs& dialogs, const Clock& cloc
 }
 
 std::optional<VendaAndamento> FrmAndamento::escolher(fb::Database& db, Dialogs& dialogs, const Clock& clock,
-                                                     QWidget* parent) {
+                                                     QWidget* parent, Impressao imprimir) {
   FrmAndamento f(db, dialogs, clock, parent);
+  f.setImpressao(std::move(imprimir));
   return f.executar();
+}
+
+void FrmAndamento::setImpressao(Impressao imprimir) {
+  imprimirNota_ = std::move(imprimir);
+  imprimir_->setEnabled(bool(imprimirNota_));
+  cupom_->setEnabled(bool(imprimirNota_));
 }
 
 std::optional<VendaAndamento> FrmAndamento::executar() {

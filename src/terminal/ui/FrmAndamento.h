@@ -5,6 +5,7 @@
 #include "terminal/Andamento.h"
 
 #include <QDialog>
+#include <functional>
 #include <optional>
 
 class QCheckBox;
@@ -25,8 +26,14 @@ class FrmAndamento : public QDialog {
 
   // Shows the list modally; the parked sale to reopen (its code, ID and
   // customer), or nothing when cancelled.
-  static std::optional<VendaAndamento> escolher(fb::Database& db, Dialogs& dialogs,
-                                                const Clock& clock, QWidget* parent = nullptr);
+  // `imprimir` prints the note of a parked sale (its ID, receipt format or not);
+  // without it "&Imprimir" stays disabled.
+  using Impressao = std::function<void(int64_t id, bool formatoCupom)>;
+  static std::optional<VendaAndamento> escolher(fb::Database& db, Dialogs& dialogs, const Clock& clock,
+                                                QWidget* parent = nullptr, Impressao imprimir = {});
+  void setImpressao(Impressao imprimir);
+  QPushButton* botaoImprimir() const { return imprimir_; }
+  QCheckBox* formatoCupom() const { return cupom_; }
 
   std::optional<VendaAndamento> executar();
 
@@ -51,6 +58,7 @@ class FrmAndamento : public QDialog {
   void atualizarAbrir();
 
   Andamento andamento_;
+  Impressao imprimirNota_;
   Dialogs& dialogs_;
   std::vector<VendaAndamento> lista_;
   // Parked sales (by ID) that had items when the list was last read.

@@ -6,6 +6,7 @@
 #include "fiscal/ui/FrmSAT.h"
 #include "fiscal/ui/FrmStatusMFE.h"
 #include "payment/ui/FrmClienteNaoCadastrado.h"
+#include "payment/credito/Documentos.h"
 #include "payment/ui/FrmFechaVenda.h"
 #include "payment/ui/FrmPesVendedor.h"
 #include "terminal/PagamentoTerminal.h"
@@ -117,8 +118,13 @@ void FrmPrincipal::Janelas::consultarPreco() {
 
 std::optional<int> FrmPrincipal::Janelas::escolherAndamento() {
   try {
-    auto v = FrmAndamento::escolher(janela_.terminal_.dados().bdGerente(), janela_.dialogs_,
-                                    janela_.terminal_.clock(), &janela_);
+    FrmPrincipal& w = janela_;
+    auto v = FrmAndamento::escolher(w.terminal_.dados().bdGerente(), w.dialogs_, w.terminal_.clock(), &w,
+                                    [&w](int64_t id, bool cupom) {
+                                      w.documentosCrediario([&](ContextoDocumentos& ctx) {
+                                        imprimirNotaConta(ctx, id, cupom);
+                                      });
+                                    });
     if (v) return int(v->id);
   } catch (const std::exception&) {
   }
@@ -173,7 +179,7 @@ void FrmPrincipal::Janelas::FecharVenda() {
 }
 
 bool FrmPrincipal::JanelasDoFechamento::pagamento(const EntradaPagamento& entrada, ValoresPagamento& valores) {
-  PagamentoTerminal contexto(janela_.terminal_);
+  PagamentoTerminal contexto(janela_.terminal_, &janela_);
   contexto.setProcurarCliente([this]() -> std::optional<QString> {
     try {
       const std::optional<ClienteLista> c =
@@ -201,6 +207,23 @@ std::optional<VendedorEscolhido> FrmPrincipal::JanelasDoFechamento::escolherVend
 ProgressoCFe& FrmPrincipal::JanelasDoFechamento::progresso() {
   if (!progresso_) progresso_ = new FrmMFEstatus(&janela_);
   return *progresso_;
+}
+
+void FrmPrincipal::JanelasDoFechamento::imprimirCrediario(const QString& codVenda) {
+  const bool carne = janela_.caixa_.carne;
+  janela_.documentosCrediario([&](ContextoDocumentos& ctx) { imprimirDocumentosCrediario(ctx, codVenda, carne); });
+}
+
+void FrmPrincipal::documentosCrediario(const std::function<void(ContextoDocumentos&)>& imprimir) {
+  const OptionsRow& opcoes = terminal_.opcoes();
+  SaidaImpressora saida(this, QString(), opcoes.text(QStringLiteral("PORTANAOFISCAL")).trimmed());
+  ContextoDocumentos ctx{terminal_.dados().bdGerente(), opcoes, terminal_.opcoesGerais(), dialogs_, terminal_.clock(),
+                         BandReport::loadLogo(terminal_.dados().paths()), saida};
+  try {
+    imprimir(ctx);
+  } catch (const std::exception& e) {
+    dialogs_.aviso(QStringLiteral("Erro ao imprimir"), QString::fromUtf8(e.what()));
+  }
 }
 
 void FrmPrincipal::JanelasDoFechamento::imprimirExtrato(const SatRetorno& venda) {
@@ -712,7 +735,8 @@ void FrmPrincipal::configurarMFE(bool comAutorizacao) {
   }
   DispositivoFiscal& fiscal = terminal_.fiscal();
   {
-    FrmSAT janela(terminal_.dados().paths(), fiscal.sat(), &dialogs_, terminal_.clock(), this, fiscal.opcaoCX());
+    FrmSAT janela(terminal_.dados().paths(), fiscal.sat(), &dialogs_, terminal_.clock(), this, fiscal.opcaoCX(),
+                  &fiscal.sessao(), [&fiscal] { fiscal.lerEmpresa(); });
     if (!comAutorizacao) janela.mostrarDadosEmitente();
     emit janelaFiscalAberta(&janela);
     janela.exec();

@@ -25,6 +25,7 @@ namespace ventara {
 
 class FrmSenha;
 class FrmMFEstatus;
+struct ContextoDocumentos;
 class FrmClienteNaoCadastrado;
 
 class FrmPrincipal : public QMainWindow {
@@ -115,12 +116,15 @@ class FrmPrincipal : public QMainWindow {
     std::optional<VendedorEscolhido> escolherVendedor() override;
     ProgressoCFe& progresso() override;
     void imprimirExtrato(const SatRetorno& venda) override;
+    void imprimirCrediario(const QString& codVenda) override;
 
    private:
     FrmPrincipal& janela_;
     FrmMFEstatus* progresso_ = nullptr;
   };
 
+  // The credit-sale documents and the account note, printed over this window.
+  void documentosCrediario(const std::function<void(ContextoDocumentos&)>& imprimir);
   void montarTela();
   void montarMenu();
   QAction* item(QMenu* menu, const QString& texto, const QString& nome, const QKeySequence& tecla = {},

@@ -1,0 +1,226 @@
+// Whole sales typed into the real windows (main window, payment window) on the
+// offscreen platform, issued as CF-e by the SAT emulator, with the extract sent
+// to a receipt printer that is a file; checked on screen and in the database.
+#include "Casa.h"
+#include "common/Format.h"
+#include "common_ui/Modal.h"
+#include "payment/ui/FrmFechaVenda.h"
+#include "terminal/Fechamento.h"
+#include "terminal/ui/FrmPrincipal.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace ventara;
+using namespace ventara::test;
+
+namespace {
+
+QString s(const char* t) { return QString::fromUtf8(t); }
+Decimal d(const char* t) { return *Decimal::parse(QString::fromLatin1(t)); }
+QString emulador() { return QCoreApplication::applicationDirPath() + s("/../lib/libsatemu.so"); }
+
+class VendaCompleta : public ::testing::Test {
+ protected:
+  Casa casa;
+  QTemporaryDir satHome;
+  std::unique_ptr<Montagem> m;
+  std::unique_ptr<FrmPrincipal> w;
+  ScriptedAutorizador autorizador;
+
+  void SetUp() override {
+    if (!QFileInfo::exists(emulador())) GTEST_SKIP() << "libsatemu.so not built";
+    qputenv("SATEMU_HOME", satHome.path().toUtf8());
+    casa.ajuste(s("SAT"), s("Modelo"), s("1"));
+    casa.ajuste(s("SAT"), s("NomeDLL"), emulador());
+    casa.ajuste(s("SAT"), s("CodigoAtivacao"), s("12345678"));
+    casa.ajuste(s("Emit"), s("CNPJ"), s("11222333000181"));
+    casa.ajuste(s("Emit"), s("IE"), s("061234567"));
+    // The extract goes to the receipt printer, here a file.
+    casa.ajuste(s("Fortes"), s("UsarFortes"), s("0"));
+    casa.ajuste(s("PosPrinter"), s("Porta"), cupom());
+  }
+  void TearDown() override {
+    w.reset();
+    m.reset();
+    qunsetenv("SATEMU_HOME");
+  }
+  QString cupom() const { return casa.home() + s("/cupom.prn"); }
+
+  void abrir() {
+    m = std::make_unique<Montagem>(casa);
+    w = std::make_unique<FrmPrincipal>(m->terminal, m->dialogs);
+    w->setAtrasoLogin(600000);
+    bool ocioso = false;
+    QObject::connect(w.get(), &FrmPrincipal::ocioso, [&ocioso] { ocioso = true; });
+    ASSERT_TRUE(m->dados.Criar());
+    w->show();
+    ASSERT_TRUE(esperar([&] { return ocioso; }));
+    w->timerLogin()->stop();
+    m->terminal.setAutorizador(&autorizador);
+    m->caixa.operadorAtual = s("CAIXA");
+  }
+  void enter(const QString& t) {
+    QTest::keyClicks(w->codigo(), t);
+    QTest::keyClick(w->codigo(), Qt::Key_Return);
+  }
+  // F with the payment window driven by `passos`. The closing talks to the
+  // device first (with events processed while it waits), so the steps wait
+  // for the payment window itself.
+  void fechar(std::function<void(FrmFechaVenda&)> passos) {
+    bool abriu = false;
+    QTimer espera;
+    espera.setInterval(5);
+    QObject::connect(&espera, &QTimer::timeout, [&] {
+      auto* janela = dynamic_cast<FrmFechaVenda*>(QApplication::activeModalWidget());
+      if (!janela || abriu) return;
+      abriu = true;
+      espera.stop();
+      // The main window keeps the activation on the offscreen platform: the
+      // payment window takes it, so that its fields get their focus events.
+      w->clearFocus();
+      QApplication::setActiveWindow(janela);
+      janela->activateWindow();
+      EXPECT_TRUE(QTest::qWaitForWindowActive(janela));
+      QCoreApplication::processEvents();
+      janela->cbForma()->setFocus();
+      passos(*janela);
+      // A window the steps left open fails the test instead of hanging it.
+      if (janela->isVisible()) {
+        ADD_FAILURE() << "the payment window is still open; focus: "
+                      << (janela->focusWidget() ? janela->focusWidget()->objectName().toStdString() : "none")
+                      << "; paid " << janela->cePago()->text().toStdString() << "; messages "
+                      << m->dialogs.firstLines().join(u'|').toStdString();
+        janela->reject();
+      }
+    });
+    espera.start();
+    QTest::keyClicks(w->codigo(), s("F"));
+    espera.stop();
+    EXPECT_TRUE(abriu);
+  }
+  static void forma(FrmFechaVenda& j, const QString& texto) {
+    digitar(&j, texto);
+    tecla(&j, Qt::Key_Return);
+  }
+  std::vector<fb::Row> consulta(const QString& sql, const QString& venda) {
+    fb::Database db;
+    db.attach(casa.venda());
+    fb::Transaction tx(db);
+    fb::Statement st(tx, sql);
+    st.set(s("V"), venda);
+    std::vector<fb::Row> r = st.all();
+    tx.commit();
+    return r;
+  }
+  QString legenda() const { return w->findChild<QLabel*>(s("descricao"))->text(); }
+};
+
+TEST_F(VendaCompleta, CashWithChangeIsIssuedPrintedAndShowsTheChange) {
+  abrir();
+  enter(s(demo::kBarcodeNormal));
+  enter(s("6"));  // LEITE UHT
+  const QString cod = m->caixa.codVenda;
+  const Decimal total = m->caixa.totalCalculado;
+  ASSERT_LT(total, d("100"));
+
+  fechar([&](FrmFechaVenda& j) {
+    EXPECT_EQ(j.ceBruto()->text(), formatMoney(total));
+    digitar(&j, s("DINHEIRO"));
+    EXPECT_EQ(j.cbForma()->currentText(), s("DINHEIRO"));
+    tecla(&j, Qt::Key_Return);
+    EXPECT_EQ(j.focusWidget(), j.ceValor());
+    digitar(&j, s("100"));
+    EXPECT_EQ(j.ceValor()->text(), s("100"));
+    tecla(&j, Qt::Key_Return);
+    EXPECT_EQ(j.focusWidget(), static_cast<QWidget*>(j.btReceber()));
+    tecla(&j, Qt::Key_Return);  // "Receber"
+    EXPECT_EQ(j.cePago()->text(), s("100,00"));
+  });
+
+  const Decimal troco = d("100") - total;
+  EXPECT_TRUE(legenda().startsWith(s("T R O C O:   R$ "))) << legenda().toStdString();
+  EXPECT_TRUE(legenda().endsWith(formatMoney(troco)));
+  EXPECT_TRUE(w->tmTrco()->isActive());
+  EXPECT_EQ(m->caixa.estadoCaixa, s("CAIXA LIVRE"));
+  EXPECT_EQ(w->lista()->count(), 0);
+  EXPECT_EQ(w->findChild<QLabel*>(s("totalg"))->text(), s("0,00"));
+
+  const auto cab = consulta(s("select * from TBVENDAS where COD = :V"), cod);
+  ASSERT_EQ(cab.size(), 1u) << m->dialogs.firstLines().join(u'|').toStdString();
+  EXPECT_EQ(cab[0].text(s("TIPO")).trimmed(), s("DINHEIRO"));
+  EXPECT_EQ(cab[0].decimal(s("VALORLIQUIDO")), total);
+  EXPECT_EQ(cab[0].text(s("CHAVE_DOC")).size(), 44);
+  const auto pag = consulta(s("select * from TBVENDASPAG where VENDA = :V"), cod);
+  ASSERT_EQ(pag.size(), 1u);
+  EXPECT_EQ(pag[0].decimal(s("VALOR")), total);  // the amount less the change
+  EXPECT_EQ(pag[0].text(s("FORMA")).trimmed(), s("DINHEIRO"));
+  EXPECT_GT(QFileInfo(cupom()).size(), 0);
+
+  // Ten seconds later the caption is free again.
+  w->tmTrco()->start(1);
+  EXPECT_TRUE(esperar([&] { return legenda() == s("C A I X A   L I V R E"); }));
+}
+
+TEST_F(VendaCompleta, EscapeAfterAPartialPaymentCancelsTheSale) {
+  abrir();
+  enter(s(demo::kBarcodeNormal));
+  const QString cod = m->caixa.codVenda;
+  m->caixa.podeCancelar = true;
+  m->dialogs.answerMessage(kMrYes);  // "Cancelar Venda?"
+  fechar([&](FrmFechaVenda& j) {
+    forma(j, s("DINHEIRO"));
+    digitar(&j, s("1"));
+    tecla(&j, Qt::Key_Return);
+    tecla(&j, Qt::Key_Return);
+    tecla(&j, Qt::Key_Escape);
+  });
+  EXPECT_TRUE(m->dialogs.firstLines().contains(s("Cancelar Venda?")));
+  EXPECT_TRUE(consulta(s("select * from TBVENDASPAG where VENDA = :V"), cod).empty());
+  EXPECT_TRUE(consulta(s("select * from TBVENDAS where COD = :V"), cod).empty());
+  EXPECT_EQ(w->lista()->count(), 0);
+  EXPECT_EQ(m->terminal.tabelaItens().count(), 0);
+  EXPECT_EQ(m->caixa.estadoCaixa, s("CAIXA LIVRE"));
+  EXPECT_TRUE(QFileInfo::exists(m->paths.ecfIni()));
+}
+
+TEST_F(VendaCompleta, CreditSalePostsTheInstallmentAndShowsTheAccountSummary) {
+  casa.sql(s("update TBOPCOESGERAIS set PARCELAUNICA = 'S', PARCELAMENTO = 'N', VISUALIZARIMPRESAO = 'N', RESMO = 'S'"));
+  abrir();
+  w->janelasPadrao().AbrirCliente(s(demo::kCustomerCredit));
+  ASSERT_TRUE(m->caixa.painelCliente);
+  enter(s(demo::kBarcodeNormal));
+  const QString cod = m->caixa.codVenda;
+  const Decimal total = m->caixa.totalCalculado;
+  fechar([&](FrmFechaVenda& j) {
+    EXPECT_EQ(j.findChild<QLineEdit*>(s("Edit1"))->text(), s(demo::kCustomerCredit));
+    forma(j, s("CREDIARIO"));
+    EXPECT_EQ(j.ceValor()->text(), formatMoney(total));
+    tecla(&j, Qt::Key_Return);
+    EXPECT_EQ(j.focusWidget(), static_cast<QWidget*>(j.btReceber()));
+    tecla(&j, Qt::Key_Return);  // "Receber"
+  });
+  const auto cab = consulta(s("select * from TBVENDAS where COD = :V"), cod);
+  ASSERT_EQ(cab.size(), 1u) << m->dialogs.firstLines().join(u'|').toStdString();
+  EXPECT_EQ(cab[0].text(s("TIPO")).trimmed(), s("CREDIARIO"));
+  EXPECT_EQ(cab[0].text(s("CLIENTE")).trimmed(), s(demo::kCustomerCredit));
+  const auto parcelas = consulta(s("select * from TBCREDIARIO where NUMERODOC = :V"), cod);
+  ASSERT_EQ(parcelas.size(), 1u);
+  EXPECT_EQ(parcelas[0].decimal(s("VALOR")), total);
+  EXPECT_EQ(consulta(s("select * from TBHISTCLIENTE where DOC = :V"), cod).size(), 1u);
+  EXPECT_EQ(consulta(s("select * from TBVENDASPAG where VENDA = :V"), cod).size(), 1u);
+  // The account summary for 10 seconds, then the anonymous customer.
+  EXPECT_TRUE(m->caixa.painelResumo);
+  EXPECT_EQ(m->caixa.resumo.valorCompra, formatMoney(total));
+  EXPECT_EQ(m->caixa.clienteVenda, s("00000001"));
+  w->tmResumo()->start(1);
+  EXPECT_TRUE(esperar([&] { return !m->caixa.painelResumo; }));
+}
+
+}  // namespace
