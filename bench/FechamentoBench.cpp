@@ -38,6 +38,16 @@ void BM_FecharVenda(benchmark::State& state) {
   QFile::setPermissions(banco, QFile::ReadOwner | QFile::WriteOwner);
   bench::escreverCasa(home, banco, banco);
   {
+    // Many sales of the same product: a stock count that lasts them all.
+    fb::Database db;
+    db.attach(banco);
+    fb::Transaction tx(db);
+    fb::Statement(tx, QStringLiteral("insert into TBESTOQUESDET (PRODUTO, ESTOQUE, DATA, HORA) "
+                                     "values ('00000001', 10000000, current_date - 1, '00:00:00')"))
+        .execute();
+    tx.commit();
+  }
+  {
     IniFile ini(Paths(home).fiscalIni());
     ini.writeString(QStringLiteral("SAT"), QStringLiteral("Modelo"), QStringLiteral("1"));
     ini.writeString(QStringLiteral("SAT"), QStringLiteral("NomeDLL"),
@@ -80,7 +90,8 @@ void BM_FecharVenda(benchmark::State& state) {
     const qint64 ns = total.nsecsElapsed();
     if (t.caixa.estadoCaixa != QLatin1String(kCaixaLivre) || !t.terminal.fechamento().ultimoResultado() ||
         !t.terminal.fechamento().ultimoResultado()->ok()) {
-      state.SkipWithError("the sale was not issued");
+      const std::string erro = "the sale was not issued: " + t.dialogs.firstLines().join(u'|').toStdString();
+      state.SkipWithError(erro.c_str());
       break;
     }
     totalUnidade += nsUnidade;
