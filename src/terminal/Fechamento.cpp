@@ -135,11 +135,7 @@ void FechamentoVenda::desmarcar() { QFile::remove(arquivoFechamentoEmCurso(termi
 
 bool FechamentoVenda::excluirDadosVenda(const QString& codVenda) {
   try {
-    fb::Transaction tx(terminal_.dados().bdGerente());
-    fb::Statement st(tx, QStringLiteral("execute procedure PC_EXCLUIR_DADOS_VENDA(:cdvenda)"));
-    st.set(QStringLiteral("cdvenda"), codVenda);
-    st.execute();
-    tx.commit();
+    ExcluirDadosVenda(terminal_.dados().bdGerente(), codVenda);
   } catch (const std::exception& e) {
     terminal_.dados().erros().captureSilently(QStringLiteral("PC_EXCLUIR_DADOS_VENDA"), QString::fromUtf8(e.what()));
     return false;

@@ -117,6 +117,16 @@ class Casa {
     f.writeString(secao, chave, valor);
     f.save();
   }
+  // The SAT emulator beside the test program (build/lib/libsatemu.so).
+  static QString emuladorSat() { return QCoreApplication::applicationDirPath() + QStringLiteral("/../lib/libsatemu.so"); }
+  // The fiscal device of the home is the SAT emulator, issuing for the demo shop.
+  void configurarSatEmulador() const {
+    ajuste(QStringLiteral("SAT"), QStringLiteral("Modelo"), QStringLiteral("1"));
+    ajuste(QStringLiteral("SAT"), QStringLiteral("NomeDLL"), emuladorSat());
+    ajuste(QStringLiteral("SAT"), QStringLiteral("CodigoAtivacao"), QStringLiteral("12345678"));
+    ajuste(QStringLiteral("Emit"), QStringLiteral("CNPJ"), QStringLiteral("11222333000181"));
+    ajuste(QStringLiteral("Emit"), QStringLiteral("IE"), QStringLiteral("061234567"));
+  }
 
  private:
   static void copiar(const QString& de, const QString& para) {

@@ -24,7 +24,7 @@ namespace {
 
 QString s(const char* t) { return QString::fromUtf8(t); }
 Decimal d(const char* t) { return *Decimal::parse(QString::fromLatin1(t)); }
-QString emulador() { return QCoreApplication::applicationDirPath() + s("/../lib/libsatemu.so"); }
+QString emulador() { return Casa::emuladorSat(); }
 
 class Fechamento : public ::testing::Test {
  protected:
@@ -37,11 +37,7 @@ class Fechamento : public ::testing::Test {
   void SetUp() override {
     if (!QFileInfo::exists(emulador())) GTEST_SKIP() << "libsatemu.so not built";
     qputenv("SATEMU_HOME", satHome.path().toUtf8());
-    casa.ajuste(s("SAT"), s("Modelo"), s("1"));
-    casa.ajuste(s("SAT"), s("NomeDLL"), emulador());
-    casa.ajuste(s("SAT"), s("CodigoAtivacao"), s("12345678"));
-    casa.ajuste(s("Emit"), s("CNPJ"), s("11222333000181"));
-    casa.ajuste(s("Emit"), s("IE"), s("061234567"));
+    casa.configurarSatEmulador();
   }
   void TearDown() override {
     m.reset();
@@ -325,11 +321,7 @@ TEST_F(Fechamento, KilledAnywhereTheSaleIsWholeOrAbsentAfterRestart) {
     SCOPED_TRACE(etapa);
     Casa local;
     QTemporaryDir sat;
-    local.ajuste(s("SAT"), s("Modelo"), s("1"));
-    local.ajuste(s("SAT"), s("NomeDLL"), emulador());
-    local.ajuste(s("SAT"), s("CodigoAtivacao"), s("12345678"));
-    local.ajuste(s("Emit"), s("CNPJ"), s("11222333000181"));
-    local.ajuste(s("Emit"), s("IE"), s("061234567"));
+    local.configurarSatEmulador();
 
     QProcess filho;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

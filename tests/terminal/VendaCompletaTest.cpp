@@ -24,7 +24,7 @@ namespace {
 
 QString s(const char* t) { return QString::fromUtf8(t); }
 Decimal d(const char* t) { return *Decimal::parse(QString::fromLatin1(t)); }
-QString emulador() { return QCoreApplication::applicationDirPath() + s("/../lib/libsatemu.so"); }
+QString emulador() { return Casa::emuladorSat(); }
 
 class VendaCompleta : public ::testing::Test {
  protected:
@@ -37,11 +37,7 @@ class VendaCompleta : public ::testing::Test {
   void SetUp() override {
     if (!QFileInfo::exists(emulador())) GTEST_SKIP() << "libsatemu.so not built";
     qputenv("SATEMU_HOME", satHome.path().toUtf8());
-    casa.ajuste(s("SAT"), s("Modelo"), s("1"));
-    casa.ajuste(s("SAT"), s("NomeDLL"), emulador());
-    casa.ajuste(s("SAT"), s("CodigoAtivacao"), s("12345678"));
-    casa.ajuste(s("Emit"), s("CNPJ"), s("11222333000181"));
-    casa.ajuste(s("Emit"), s("IE"), s("061234567"));
+    casa.configurarSatEmulador();
     // The extract goes to the receipt printer, here a file.
     casa.ajuste(s("Fortes"), s("UsarFortes"), s("0"));
     casa.ajuste(s("PosPrinter"), s("Porta"), cupom());

@@ -3,37 +3,13 @@
 // (VENDA, CUPOM, DATA, TOTAL). A letter or digit opens the search box,
 // Enter = "&OK", Esc = "&Cancelar".
 #include "payment/Trocas.h"
-
-#include <QDialog>
-#include <optional>
-
-class QPushButton;
-class QTableWidget;
+#include "payment/ui/JanelaLista.h"
 
 namespace ventara {
 
-class FrmPesTroca : public QDialog {
+class FrmPesTroca : public JanelaLista<PesquisaTrocas, Troca> {
  public:
   FrmPesTroca(fb::Transaction& tx, Dialogs& dialogs, QWidget* parent = nullptr);
-
-  PesquisaTrocas& pesquisa() { return pesquisa_; }
-  std::optional<Troca> escolhido() const { return escolhido_; }
-  QTableWidget* grade() const { return grade_; }
-
- protected:
-  void keyPressEvent(QKeyEvent* e) override;
-  bool eventFilter(QObject* obj, QEvent* e) override;
-
- private:
-  bool tratarTecla(QKeyEvent* e);
-  void mostrar();
-  void confirmar();
-
-  PesquisaTrocas pesquisa_;
-  std::optional<Troca> escolhido_;
-  QTableWidget* grade_ = nullptr;
-  QPushButton* ok_ = nullptr;
-  QPushButton* cancelar_ = nullptr;
 };
 
 // Shows the voucher window modally: the chosen voucher on "&OK", nothing on

@@ -3,37 +3,13 @@
 // of PesquisaVendedores. A letter or digit opens the search box, Enter = "OK",
 // Esc = "Cancelar".
 #include "payment/Vendedores.h"
-
-#include <QDialog>
-#include <optional>
-
-class QPushButton;
-class QTableWidget;
+#include "payment/ui/JanelaLista.h"
 
 namespace ventara {
 
-class FrmPesVendedor : public QDialog {
+class FrmPesVendedor : public JanelaLista<PesquisaVendedores, Vendedor> {
  public:
   FrmPesVendedor(fb::Transaction& tx, Dialogs& dialogs, QWidget* parent = nullptr);
-
-  PesquisaVendedores& pesquisa() { return pesquisa_; }
-  std::optional<Vendedor> escolhido() const { return escolhido_; }
-  QTableWidget* grade() const { return grade_; }
-
- protected:
-  void keyPressEvent(QKeyEvent* e) override;
-  bool eventFilter(QObject* obj, QEvent* e) override;
-
- private:
-  bool tratarTecla(QKeyEvent* e);
-  void mostrar();
-  void confirmar();
-
-  PesquisaVendedores pesquisa_;
-  std::optional<Vendedor> escolhido_;
-  QTableWidget* grade_ = nullptr;
-  QPushButton* ok_ = nullptr;
-  QPushButton* cancelar_ = nullptr;
 };
 
 // Shows the seller window modally: the chosen seller on "OK", nothing on
