@@ -126,6 +126,7 @@ void EnviadorCFe::contagem(int de, const QString& prefixo, const QString& sufixo
 
 bool EnviadorCFe::EnviarCFe(const QByteArray& xml) {
   envios_ = 0;
+  incerto_ = false;
   int repeticoes6099 = 0;
   venda_ = SatRetorno();
   const QString tracos(48, u'-');
@@ -146,10 +147,13 @@ bool EnviadorCFe::EnviarCFe(const QByteArray& xml) {
                         QStringLiteral(" segundos"),
                     tracos});
 
-    if (envio_.codigo == 6000) {
+    // Issued only on a complete answer; a 6000 whose document cannot be read is an
+    // unknown outcome, resolved by consulting the session like a lost answer.
+    if (envio_.codigo == 6000 && envio_.valido) {
       venda_ = envio_;
       return true;
     }
+    const bool ilegivel = envio_.codigo == 6000;
     if (envio_.codigo == 0) contagem(15, QStringLiteral("Aguardando resposta do MFE..."), QStringLiteral("s"), 998, true);
 
     const int consultada = sessao_.numeroAtual();
@@ -158,9 +162,14 @@ bool EnviadorCFe::EnviarCFe(const QByteArray& xml) {
     ultimo_ = consulta;
     registrarRetornoSat(log_, dialogs_, QStringLiteral("ConsultarNumeroSessao"), sessaoConsulta, consulta);
     contagem(3, QStringLiteral("Aguardando confirmação..."), QStringLiteral("s"), 998, false);
-    if (consulta.codigo == 6000 || consulta.codigo == 11000) {
+    if (consulta.codigo == 6000 && consulta.valido) {
       venda_ = consulta;
       return true;
+    }
+    if (ilegivel) {
+      // The unit said it issued the document: sending again could issue a second one.
+      incerto_ = true;
+      return false;
     }
 
     const int codigo = envio_.codigo;
@@ -364,7 +373,19 @@ ResultadoFecharVenda FecharVendaCFe::FecharVenda(fb::Transaction& tx, const QStr
   res.envios = enviador.envios();
   res.retorno = enviada ? enviador.retornoVenda() : enviador.retornoEnvio();
 
-  // 5. Sending failed.
+  // 5. Sending failed. An issued document whose answer could not be read is not a
+  // failure to undo: the pending record stays and the operator checks that session.
+  if (!enviada && enviador.incerto()) {
+    a_.progresso.fechar();
+    abandonar(tx, savepoint);
+    a_.log.registrar(QStringLiteral("Resposta 6000 ilegível na sessão ") + QString::number(res.sessao) +
+                     QStringLiteral(": ") + res.retorno.erro);
+    a_.dialogs.aviso(QStringLiteral("O MFE emitiu a venda, mas a resposta veio incompleta"),
+                     QStringLiteral("Confira no MFE a sessão ") + QString::number(res.sessao),
+                     QStringLiteral("antes de finalizar a venda novamente"));
+    res.situacao = S::EmitidaSemGravar;
+    return res;
+  }
   if (!enviada) {
     removerPendencia(a_.paths);
     a_.progresso.fechar();

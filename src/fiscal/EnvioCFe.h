@@ -157,6 +157,9 @@ class EnviadorCFe {
   // when the send was not answered in time); valid after EnviarCFe answered true.
   const SatRetorno& retornoVenda() const { return venda_; }
   int envios() const { return envios_; }
+  // After EnviarCFe answered false: the unit answered 6000 but its document could not
+  // be read, nor found by consulting the session. It may be issued; nothing was resent.
+  bool incerto() const { return incerto_; }
   int sessaoEnvio() const { return sessaoEnvio_; }
 
   // Called with the session number right before each EnviarDadosVenda.
@@ -176,6 +179,7 @@ class EnviadorCFe {
   SatRetorno ultimo_, envio_, venda_;
   int envios_ = 0;
   int sessaoEnvio_ = 0;
+  bool incerto_ = false;
   std::function<void(int)> antesDeEnviar_;
 };
 
@@ -209,7 +213,7 @@ struct ResultadoFecharVenda {
     NaoGerada,       // device not in operation or the build failed
     Recusada,        // the device refused the sale (the session stays for reuse)
     SemResposta,     // the device did not answer ("Timeout: M"): the caller puts the items back
-    EmitidaSemGravar // the device issued it but the row could not be completed
+    EmitidaSemGravar // the device issued it (or answered 6000 unreadably) but the row could not be completed
   };
   Situacao situacao = Situacao::NaoGerada;
   bool ok() const { return situacao == Situacao::Emitida; }

@@ -1,5 +1,7 @@
 #include "fiscal/ExtratoCFe.h"
 
+#include <optional>
+
 #include <QFile>
 #include <QFontMetricsF>
 #include <QHash>
@@ -346,7 +348,7 @@ class Montador {
  public:
   Montador(const ExtratoConfig& cfg, Forma forma) : cfg_(cfg), forma_(forma) {}
 
-  void cabecalho(const CFeExtrato& c, bool cancelamento) {
+  void cabecalho(const CFeExtrato& c, bool cancelamento, std::optional<bool> teste = std::nullopt) {
     const auto& e = c.emitente;
     if (!cfg_.logo.isNull()) b_.logo();
     if (!e.xFant.isEmpty()) b_.texto(e.xFant, true, true);
@@ -367,7 +369,7 @@ class Montador {
     b_.texto(QStringLiteral("Extrato No. ") + c.nCFe, true, true, true);
     b_.texto(QStringLiteral("CUPOM FISCAL ELETRÔNICO - SAT"), true, true, true);
     if (cancelamento) b_.texto(QStringLiteral("CANCELAMENTO"), true, true, true);
-    if (c.homologacao()) {
+    if (teste.value_or(c.homologacao())) {
       b_.texto(QStringLiteral("= T E S T E ="), true, true);
       for (int i = 0; i < 3; ++i) b_.separador(u'>');
     }
@@ -505,12 +507,13 @@ Blocos layoutVenda(const ExtratoConfig& cfg, Forma forma, const CFeExtrato& c, b
 
 Blocos layoutCancelamento(const ExtratoConfig& cfg, Forma forma, const CFeExtrato& canc, const CFeExtrato* venda) {
   Montador m(cfg, forma);
-  m.cabecalho(canc, true);
+  // A cancellation document carries no environment: the sale it cancels tells it.
+  const bool temVenda = venda && venda->chave == canc.chaveCancelada;
+  m.cabecalho(canc, true, temVenda ? std::optional<bool>(venda->homologacao()) : std::nullopt);
   m.blocos().texto(QStringLiteral("DADOS DO CUPOM FISCAL ELETRÔNICO CANCELADO"), true, true);
   m.consumidor(canc);
   m.totais(canc, false);
   m.blocos().separador();
-  const bool temVenda = venda && venda->chave == canc.chaveCancelada;
   m.rodapeSat(temVenda ? venda->nserieSAT : canc.nserieSAT,
               canc.emissaoCancelada.isValid() ? canc.emissaoCancelada : (temVenda ? venda->emissao : QDateTime()),
               canc.chaveCancelada, temVenda ? venda->qrCode() : QByteArray());

@@ -99,10 +99,52 @@ CFeSale venda() {
   return s;
 }
 
+// The field rules of the data-entry layout, written down here independently of the
+// builder: codes per group, rates as fractions, text sizes. Checked on every document.
+void conformeAoLeiaute(const No& inf) {
+  const QString reg = inf["emit/cRegTribISSQN"];
+  if (reg != u"<absent>") {
+    EXPECT_TRUE(QStringList({"1", "2", "3", "4", "5"}).contains(reg)) << "cRegTribISSQN " << reg.toStdString();
+  }
+  if (const No* n = inf.at("dest/xNome")) {
+    EXPECT_LE(n->texto.size(), 60);
+  }
+  const std::map<QString, QStringList> csts{{"Aliq", {"01", "02", "05"}}, {"Qtde", {"03"}},
+                                             {"NT", {"04", "06", "07", "08", "09"}}, {"SN", {"49"}},
+                                             {"Outr", {"99"}}};
+  static const QRegularExpression fracao(QStringLiteral("^(0\\.\\d{4}|1\\.0000)$"));
+  for (const No* det : inf.todos("det")) {
+    const No& d = *det;
+    for (auto [campo, max] : {std::pair{"prod/cProd", 60}, {"prod/xProd", 120}, {"prod/uCom", 6}}) {
+      const No* n = d.at(campo);
+      ASSERT_NE(n, nullptr) << campo;
+      EXPECT_GE(n->texto.size(), 1) << campo;
+      EXPECT_LE(n->texto.size(), max) << campo;
+    }
+    if (const No* sn = d.at("imposto/ICMS/ICMSSN102")) {
+      EXPECT_TRUE(QStringList({"102", "300", "400", "500"}).contains((*sn)["CSOSN"]));
+    }
+    for (const QString& t : {QStringLiteral("PIS"), QStringLiteral("COFINS")}) {
+      const No* g = d.at("imposto/" + t);
+      ASSERT_NE(g, nullptr);
+      ASSERT_EQ(g->filhos.size(), 1u);
+      const No& grupo = *g->filhos.front();
+      const QString sufixo = grupo.nome.mid(t.size());
+      ASSERT_TRUE(csts.count(sufixo)) << grupo.nome.toStdString();
+      EXPECT_TRUE(csts.at(sufixo).contains(grupo["CST"])) << grupo.nome.toStdString() << " CST " << grupo["CST"].toStdString();
+      if (const No* p = grupo.at("p" + t)) {
+        EXPECT_TRUE(fracao.match(p->texto).hasMatch()) << "p" << t.toStdString() << " " << p->texto.toStdString();
+      }
+    }
+  }
+}
+
 std::unique_ptr<No> montar(const CFeSale& s) {
   const CFeMontado m = CFeBuilder::MontarCFe(s);
   EXPECT_TRUE(m.ok) << m.erroLinha1.toStdString() << " / " << m.erroLinha2.toStdString();
-  return ler(m.xml);
+  auto inf = ler(m.xml);
+  conformeAoLeiaute(*inf);
+  return inf;
 }
 
 TEST(CFeBuilder, HeadIssuerAndOrderOfGroups) {
@@ -123,7 +165,9 @@ TEST(CFeBuilder, HeadIssuerAndOrderOfGroups) {
 
   // ISSQN regime and apportionment: list positions to layout codes.
   struct Caso { int reg, rat; const char* cReg; const char* ind; };
-  for (const Caso& c : {Caso{0, 0, "1", "S"}, Caso{5, 1, "6", "N"}, Caso{6, 0, "<absent>", "S"}}) {
+  // The layout versions sent know the codes 1 to 5: position 5 (code 6) sends nothing.
+  for (const Caso& c : {Caso{0, 0, "1", "S"}, Caso{4, 1, "5", "N"}, Caso{5, 1, "<absent>", "N"},
+                        Caso{6, 0, "<absent>", "S"}}) {
     CFeSale v = venda();
     v.config.RegTribISSQN = c.reg;
     v.config.IndRatISSQN = c.rat;
@@ -193,6 +237,7 @@ TEST(CFeBuilder, DeliveryAddressOfARegisteredCustomer) {
 }
 
 TEST(CFeBuilder, ItemFields) {
+  static const std::string x130(130, 'X'), x120(120, 'X');
   struct Caso {
     const char* nome;
     std::function<void(CFeItem&)> muda;
@@ -218,6 +263,19 @@ TEST(CFeBuilder, ItemFields) {
       {"fuel: truncation", [](CFeItem& i) { i.CFOP = "5656"; }, "prod/indRegra", "T"},
       {"fuel: ANP code", [](CFeItem& i) { i.CFOP = "5656"; }, "prod/obsFiscoDet/xTextoDet", "210203001"},
       {"additional information", [](CFeItem&) {}, "infAdProd", "Informacoes adicionais"},
+      // What the item row took off (a desired price, an item discount) goes as vDesc,
+      // so that the item's value is the row's total.
+      {"row total below the price: vDesc", [](CFeItem& i) { i.TOTAL = dec("8.00"); }, "prod/vDesc", "2.00"},
+      {"row total below the price: net base", [](CFeItem& i) { i.TOTAL = dec("8.00"); },
+       "imposto/PIS/PISAliq/vBC", "8.00"},
+      {"row total equal to the price: no vDesc", [](CFeItem& i) { i.TOTAL = dec("10.00"); }, "prod/vDesc",
+       "<absent>"},
+      {"row total unknown: no vDesc", [](CFeItem&) {}, "prod/vDesc", "<absent>"},
+      {"row total above the price: vOutro", [](CFeItem& i) { i.TOTAL = dec("10.01"); }, "prod/vOutro", "0.01"},
+      // Texts longer than the layout's sizes are cut to them.
+      {"description over 120 characters", [](CFeItem& i) { i.DESCRICAO = QString::fromStdString(x130); },
+       "prod/xProd", x120.c_str()},
+      {"unit over 6 characters", [](CFeItem& i) { i.UND = "UNIDADE"; }, "prod/uCom", "UNIDAD"},
   };
   for (const Caso& c : casos) {
     CFeSale s = venda();
@@ -246,6 +304,34 @@ TEST(CFeBuilder, ItemFields) {
     EXPECT_EQ(dets[n]->atributos.at("nItem"), QString::number(n + 1));
     EXPECT_EQ((*dets[n])["prod/cProd"], QString(QChar(u'A' + n)));
   }
+}
+
+// A product the layout cannot carry stops the build with a message that names it.
+TEST(CFeBuilder, ProductTheLayoutCannotCarryIsNamed) {
+  struct Caso {
+    const char* nome;
+    std::function<void(CFeItem&)> muda;
+  };
+  const Caso casos[] = {
+      {"code over 60 characters", [](CFeItem& i) { i.PRODUTO = QString(61, u'7'); }},
+      {"no description", [](CFeItem& i) { i.DESCRICAO.clear(); }},
+      {"no unit", [](CFeItem& i) { i.UND.clear(); }},
+  };
+  for (const Caso& c : casos) {
+    CFeSale s = venda();
+    s.itens = {item("A"), item("B")};
+    s.itens[1].DESCRICAO = "FEIJAO";
+    c.muda(s.itens[1]);
+    const CFeMontado m = CFeBuilder::MontarCFe(s);
+    EXPECT_FALSE(m.ok) << c.nome;
+    EXPECT_EQ(m.erroLinha1, "Erro ao gerar a nota") << c.nome;
+    const QString nomeProduto = s.itens[1].PRODUTO.left(20);
+    EXPECT_TRUE(m.erroLinha2.startsWith("Produto " + nomeProduto)) << c.nome << ": " << m.erroLinha2.toStdString();
+  }
+  // The buyer's name is cut to 60.
+  CFeSale s = venda();
+  s.destinatario = CFeDestinatario{"529.982.247-25", QString(70, u'N')};
+  EXPECT_EQ((*montar(s))["dest/xNome"], QString(60, u'N'));
 }
 
 TEST(CFeBuilder, IcmsGroupByRegimeAndCsosn) {
@@ -321,8 +407,12 @@ TEST(CFeBuilder, PisAndCofinsGroups) {
       {"04", "NT", {"CST"}, "04"},
       {"09", "NT", {"CST"}, "09"},
       {"49", "SN", {"CST"}, "49"},
-      {"50", "Outr", {"CST", "vBC", "p"}, "50"},
-      {"75", "Outr", {"CST", "vBC", "p"}, "75"},
+      // The "other operations" group takes 99 only: the purchase-side codes go there as 99.
+      {"50", "Outr", {"CST", "vBC", "p"}, "99"},
+      {"56", "Outr", {"CST", "vBC", "p"}, "99"},
+      {"60", "Outr", {"CST", "vBC", "p"}, "99"},
+      {"75", "Outr", {"CST", "vBC", "p"}, "99"},
+      {"98", "Outr", {"CST", "vBC", "p"}, "99"},
       {"99", "Outr", {"CST", "vBC", "p"}, "99"},
       {"", "SN", {"CST"}, "49"},     // not a code: 49
       {"10", "SN", {"CST"}, "49"},
@@ -352,13 +442,14 @@ TEST(CFeBuilder, PisAndCofinsGroups) {
       if (campos.contains("vBC")) {
         EXPECT_EQ((*g)["vBC"], "0.52") << t;
       }
-      const char* taxa = tributo == u"PIS" ? "0.6500" : "3.0000";
+      // The product keeps percentages (0.65 %, 3 %); the layout takes fractions.
       if (campos.contains("p" + tributo)) {
-        EXPECT_EQ((*g)["p" + tributo], taxa) << t;
+        EXPECT_EQ((*g)["p" + tributo], tributo == u"PIS" ? "0.0065" : "0.0300") << t;
       }
+      // By quantity the stored value is money per unit, sent as it is.
       if (campos.contains("qBCProd")) {
         EXPECT_EQ((*g)["qBCProd"], "1.5000") << t;
-        EXPECT_EQ((*g)["vAliqProd"], taxa) << t;
+        EXPECT_EQ((*g)["vAliqProd"], tributo == u"PIS" ? "0.6500" : "3.0000") << t;
       }
     }
   }

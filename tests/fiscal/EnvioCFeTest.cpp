@@ -218,6 +218,8 @@ TEST_F(Envio, RetriesByAnswerCode) {
          return w;
        }(),
        6099},
+      {"6000 with a cut line: the session consultation finds the whole answer", "cortada 1 EnviarDadosVenda", false,
+       true, 1, repetir({passe6098}), 6000},
       {"content refused four times", "", true, false, 4,
        repetir({passe6098, espera, passe6098, espera, passe6098, espera, passe6098}), 6010},
   };
@@ -459,6 +461,37 @@ TEST_F(Fechar, FailuresLeaveNothingToCommit) {
       EXPECT_EQ(guardada, 0);
     }
   }
+}
+
+// A 6000 whose document cannot be read, and a consultation that cannot read it either:
+// the unit may have issued it, so the sale is neither marked issued nor sent again.
+TEST_F(Fechar, Unreadable6000IsNeitherIssuedNorResent) {
+  int envios = 0;
+  sat_->antes = [&](const char* cmd) {
+    if (QLatin1String(cmd) == QLatin1String("EnviarDadosVenda")) {
+      ++envios;
+      falha("cortada 2");  // this send and the consultation after it
+    }
+  };
+  const ResultadoFecharVenda r = fechar();
+  sat_->antes = nullptr;
+  EXPECT_FALSE(r.ok());
+  EXPECT_EQ(r.situacao, ResultadoFecharVenda::Situacao::EmitidaSemGravar);
+  EXPECT_FALSE(r.excluirVenda());
+  EXPECT_EQ(envios, 1);
+  EXPECT_EQ(r.retorno.codigo, 6000);
+  EXPECT_FALSE(r.retorno.valido);
+  EXPECT_TRUE(r.xml.isEmpty());
+  EXPECT_TRUE(impressos_.isEmpty());
+  ASSERT_FALSE(dialogs_.messages().empty());
+  EXPECT_TRUE(dialogs_.last()->linha2.contains(QString::number(r.sessao))) << dialogs_.last()->text().toStdString();
+  const auto pend = verificarPendencia(*paths_);
+  ASSERT_TRUE(pend) << "the operator is told at the next start which session to check";
+  EXPECT_EQ(pend->sessao, r.sessao);
+  const fb::Row v = venda();
+  EXPECT_TRUE(v.isNull("CHAVE_DOC"));
+  EXPECT_TRUE(v.isNull("XML"));
+  EXPECT_TRUE(QDir(paths_->vendasDir()).entryList(QDir::Files).isEmpty()) << "no empty AD<key>.xml";
 }
 
 TEST_F(Fechar, BuildRefusedStopsBeforeTheDevice) {

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLibrary>
 #include <QLibraryInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -69,7 +70,9 @@ bool assinaturaQrConfere(const SatRetorno& r) {
   X509* cert = d2i_X509(nullptr, &p, der.size());
   if (!cert) return false;
   EVP_PKEY* chave = X509_get_pubkey(cert);
-  const QByteArray dados = (r.chaveConsulta().mid(3) + r.timeStamp() + r.valorTotal() + r.cpfCnpj()).toUtf8();
+  // What a unit signs: the fields joined with "|".
+  const QByteArray dados =
+      QStringList{r.chaveConsulta().mid(3), r.timeStamp(), r.valorTotal(), r.cpfCnpj()}.join(u'|').toUtf8();
   const QByteArray sig = QByteArray::fromBase64(r.assinaturaQRCode().toLatin1());
   EVP_MD_CTX* ctx = EVP_MD_CTX_new();
   const bool ok = EVP_DigestVerifyInit(ctx, nullptr, EVP_sha256(), nullptr, chave) == 1 &&
@@ -150,8 +153,8 @@ TEST_F(SatEmulador, VendaAceitaViraCFeCompletoEAssinado) {
 
 struct Recusa {
   const char* nome;
-  const char* de;
-  const char* para;
+  std::string de;
+  std::string para;
   int codigo;
   const char* alerta;
 };
@@ -161,9 +164,9 @@ class VendaRecusada : public SatEmulador, public ::testing::WithParamInterface<R
 TEST_P(VendaRecusada, ComOCodigoPublicado) {
   const Recusa& c = GetParam();
   QByteArray xml(kVenda);
-  if (*c.de) {
-    ASSERT_TRUE(xml.contains(c.de)) << c.de;
-    xml.replace(c.de, c.para);
+  if (!c.de.empty()) {
+    ASSERT_TRUE(xml.contains(c.de.c_str())) << c.de;
+    xml.replace(QByteArray::fromStdString(c.de), QByteArray::fromStdString(c.para));
   }
   const SatRetorno r = vender(7, xml);
   EXPECT_TRUE(r.valido) << r.erro.toStdString();
@@ -197,8 +200,101 @@ INSTANTIATE_TEST_SUITE_P(
         Recusa{"pagamento menor que o total", "<vMP>30.00</vMP>", "<vMP>23.32</vMP>", 6010, "1016"},
         Recusa{"campo do equipamento", "<vCFeLei12741>", "<vCFe>1.00</vCFe><vCFeLei12741>", 6010, "1018"},
         Recusa{"DOCTYPE", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
-               "<?xml version=\"1.0\"?><!DOCTYPE CFe [<!ENTITY x \"y\">]>", 6010, "1001"}),
+               "<?xml version=\"1.0\"?><!DOCTYPE CFe [<!ENTITY x \"y\">]>", 6010, "1001"},
+        Recusa{"CSOSN fora do grupo", "<CSOSN>102</CSOSN>", "<CSOSN>103</CSOSN>", 6010, "1012"},
+        Recusa{"CST de PIS fora do grupo por alíquota", "<PISAliq><CST>01</CST>", "<PISAliq><CST>50</CST>", 6010,
+               "1020"},
+        Recusa{"CST de entrada no grupo de outras operações",
+               "<PISAliq><CST>01</CST><vBC>21.00</vBC><pPIS>0.0065</pPIS></PISAliq>",
+               "<PISOutr><CST>50</CST><vBC>21.00</vBC><pPIS>0.0065</pPIS></PISOutr>", 6010, "1020"},
+        Recusa{"CST de COFINS fora do grupo não tributado", "<COFINSNT><CST>04</CST>", "<COFINSNT><CST>49</CST>",
+               6010, "1020"},
+        Recusa{"alíquota em percentual (3 % como 3.0000)", "<pCOFINS>0.0300</pCOFINS>", "<pCOFINS>3.0000</pCOFINS>",
+               6010, "1013"},
+        Recusa{"descrição com mais de 120", "<xProd>ARROZ</xProd>",
+               "<xProd>" + std::string(121, 'A') + "</xProd>", 6010, "1021"},
+        Recusa{"código com mais de 60", "<cProd>001</cProd>", "<cProd>" + std::string(61, '1') + "</cProd>", 6010,
+               "1021"},
+        Recusa{"unidade com mais de 6", "<uCom>UN</uCom>", "<uCom>UNIDADE</uCom>", 6010, "1021"},
+        Recusa{"nome do comprador com 1", "<xNome>CLIENTE TESTE</xNome>", "<xNome>C</xNome>", 6010, "1021"},
+        Recusa{"regime do ISSQN fora de 1 a 5", "<IM>1234567</IM>", "<IM>1234567</IM><cRegTribISSQN>6</cRegTribISSQN>",
+               6010, "1021"},
+        Recusa{"desconto do item igual ao item", "<vUnCom>10.50</vUnCom><indRegra>A</indRegra>",
+               "<vUnCom>10.50</vUnCom><indRegra>A</indRegra><vDesc>21.00</vDesc>", 6010, "1022"},
+        Recusa{"ISSQN sem natureza da operação",
+               "<ICMS><ICMSSN102><Orig>0</Orig><CSOSN>500</CSOSN></ICMSSN102></ICMS>",
+               "<ISSQN><vDeducISSQN>0.00</vDeducISSQN><vAliq>5.00</vAliq><indIncFisc>1</indIncFisc></ISSQN>", 6010,
+               "1001"}),
     [](const ::testing::TestParamInfo<Recusa>& i) { return "recusa" + std::to_string(i.index); });
+
+// What a unit computes and adds: taxes from the bases and the fractional rates, ISSQN of
+// a service, every item's share of the subtotal discount, the version sent, the
+// additional information as sent.
+TEST_F(SatEmulador, DocumentoAutorizadoComoOEquipamento) {
+  QByteArray xml(kVenda);
+  xml.replace("versaoDadosEnt=\"0.07\"", "versaoDadosEnt=\"0.08\"");
+  xml.replace("<vUnCom>10.50</vUnCom><indRegra>A</indRegra>", "<vUnCom>10.50</vUnCom><indRegra>A</indRegra><vDesc>1.00</vDesc>");
+  xml.replace("<ICMS><ICMSSN102><Orig>0</Orig><CSOSN>500</CSOSN></ICMSSN102></ICMS>",
+              "<ISSQN><vDeducISSQN>0.00</vDeducISSQN><vAliq>5.00</vAliq><cNatOp>01</cNatOp><indIncFisc>2</indIncFisc></ISSQN>");
+  xml.replace("<infCpl>OPERADOR: MARIA</infCpl>", "<infCpl>OPERADOR: MARIA\n&#13; Tributos  R$ 3,15 </infCpl>");
+  const SatRetorno r = vender(1, xml);
+  ASSERT_EQ(r.codigo, 6000) << r.bruto.toStdString();
+  const QByteArray& doc = r.documento;
+  EXPECT_TRUE(doc.contains("versao=\"0.08\"")) << doc.toStdString();
+  // 21.00 - 1.00 + 3.33 - 1.00 on the subtotal.
+  EXPECT_EQ(r.valorTotal(), "22.33");
+  // The subtotal discount over 20.00 and 3.33: 0.86, and the rest 0.14 on the last item.
+  EXPECT_EQ(QString::fromUtf8(doc).count("<vRatDesc>"), 2);
+  EXPECT_TRUE(doc.contains("<vRatDesc>0.86</vRatDesc>"));
+  EXPECT_TRUE(doc.contains("<vRatDesc>0.14</vRatDesc>"));
+  // PIS 21.00 x 0.0065 = 0.1365 -> 0.14; COFINS 21.00 x 0.03 = 0.63 (goods).
+  EXPECT_TRUE(doc.contains("<ICMSTot><vICMS>0.00</vICMS><vProd>21.00</vProd><vDesc>1.00</vDesc><vPIS>0.14</vPIS>"
+                           "<vCOFINS>0.63</vCOFINS>"))
+      << doc.toStdString();
+  // ISSQN: base 3.33 - 0.14 = 3.19, 5 % = 0.1595 -> 0.16.
+  EXPECT_TRUE(doc.contains("<vBC>3.19</vBC><vAliq>5.00</vAliq><vISSQN>0.16</vISSQN>")) << doc.toStdString();
+  EXPECT_TRUE(doc.contains("<ISSQNtot><vBC>3.19</vBC><vISS>0.16</vISS>"));
+  EXPECT_TRUE(doc.contains("<infCpl>OPERADOR: MARIA\n&#13; Tributos  R$ 3,15 </infCpl>")) << doc.toStdString();
+  EXPECT_TRUE(assinaturaQrConfere(r));
+}
+
+// The whole published interface, the last fiscal session and the activation's CSR.
+TEST_F(SatEmulador, InterfaceCompletaUltimaSessaoFiscalECsr) {
+  QLibrary lib(caminhoEmulador());
+  ASSERT_TRUE(lib.load()) << lib.errorString().toStdString();
+  for (const char* f : {"AtivarSAT", "ComunicarCertificadoICPBRASIL", "EnviarDadosVenda", "CancelarUltimaVenda",
+                        "ConsultarSAT", "TesteFimAFim", "ConsultarStatusOperacional", "ConsultarNumeroSessao",
+                        "ConfigurarInterfaceDeRede", "AssociarAssinatura", "AtualizarSoftwareSAT", "ExtrairLogs",
+                        "BloquearSAT", "DesbloquearSAT", "TrocarCodigoDeAtivacao", "ConsultarUltimaSessaoFiscal"})
+    EXPECT_NE(lib.resolve(f), nullptr) << f;
+  using Ultima = char* (*)(int, const char*);
+  auto ultima = reinterpret_cast<Ultima>(lib.resolve("ConsultarUltimaSessaoFiscal"));
+  ASSERT_NE(ultima, nullptr);
+  EXPECT_EQ(parseRetorno(ultima(1, "12345678")).codigo, 19003);
+  const SatRetorno venda = vender(2);
+  EXPECT_EQ(sat_.ConsultarSAT(3).codigo, 8000);
+  const SatRetorno r = parseRetorno(ultima(4, "12345678"));
+  EXPECT_EQ(r.bruto, venda.bruto);
+  EXPECT_TRUE(r.valido);
+  EXPECT_EQ(parseRetorno(ultima(5, "00000000")).codigo, 19001);
+
+  // A unit that waits for activation answers it with the CSR of its key.
+  QTemporaryDir outra;
+  qputenv("SATEMU_HOME", outra.path().toUtf8());
+  QFile ini(outra.filePath("satemu.ini"));
+  ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+  ini.write("[SAT]\nIniciarAtivado=0\n");
+  ini.close();
+  const SatRetorno a = sat_.AtivarSAT(6, 1, kCodigo, "11222333000181", 23);
+  ASSERT_EQ(a.codigo, 4000) << a.bruto.toStdString();
+  ASSERT_EQ(a.campos.size(), 1);
+  const QByteArray der = QByteArray::fromBase64(a.campos[0].toLatin1());
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(der.constData());
+  X509_REQ* req = d2i_X509_REQ(nullptr, &p, der.size());
+  ASSERT_NE(req, nullptr) << a.campos[0].toStdString();
+  X509_REQ_free(req);
+  EXPECT_EQ(sat_.AtivarSAT(7, 1, kCodigo, "11222333000181", 23).campos, QStringList{""}) << "refused: empty CSR field";
+}
 
 TEST_F(SatEmulador, CodigoDeAtivacaoErradoEMaiorQue1500KB) {
   SatRetorno r = sat_.EnviarDadosVenda(1, "87654321", kVenda);
@@ -226,6 +322,12 @@ TEST_F(SatEmulador, CancelaSoAUltimaVendaDentroDe30Minutos) {
   r = sat_.CancelarUltimaVenda(5, kCodigo, segunda.chaveConsulta(), cancelamento(segunda.chaveConsulta()));
   ASSERT_EQ(r.codigo, 7000) << r.bruto.toStdString();
   ASSERT_TRUE(r.valido) << r.erro.toStdString();
+  // Only what a unit's cancellation carries: no environment, no tax regime, the buyer's number alone.
+  EXPECT_FALSE(r.documento.contains("<tpAmb>")) << r.documento.toStdString();
+  EXPECT_FALSE(r.documento.contains("<cRegTrib>"));
+  EXPECT_FALSE(r.documento.contains("<indRatISSQN>"));
+  EXPECT_TRUE(r.documento.contains("<dest><CPF>52998224725</CPF></dest>"));
+  EXPECT_TRUE(r.documento.contains("<total><vCFe>23.33</vCFe></total>"));
   EXPECT_TRUE(r.documento.startsWith("<?xml"));
   EXPECT_TRUE(r.documento.contains("<CFeCanc><infCFe Id=\"" + r.chaveConsulta().toUtf8() + "\" chCanc=\"" +
                                    segunda.chaveConsulta().toUtf8() + "\""));

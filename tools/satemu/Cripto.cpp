@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QMap>
 #include <QMutex>
@@ -15,6 +16,9 @@
 #include <openssl/x509.h>
 
 #include <ctime>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace satemu {
 
@@ -33,8 +37,17 @@ QByteArray lerArquivo(const QString& caminho) {
 bool gravarArquivo(const QString& caminho, const QByteArray& dados) {
   QSaveFile f(caminho);
   if (!f.open(QIODevice::WriteOnly)) return false;
-  f.write(dados);
-  return f.commit();
+  if (f.write(dados) != dados.size()) {
+    f.cancelWriting();
+    return false;
+  }
+  if (!f.flush() || ::fsync(f.handle()) != 0 || !f.commit()) return false;
+  // The rename is durable once the folder is.
+  const int pasta = ::open(QFile::encodeName(QFileInfo(caminho).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
+  if (pasta < 0) return false;
+  const bool ok = ::fsync(pasta) == 0;
+  ::close(pasta);
+  return ok;
 }
 
 namespace {
@@ -162,6 +175,26 @@ QByteArray Chaves::assinar(const QByteArray& dados) const {
   }
   EVP_MD_CTX_free(ctx);
   return assinatura;
+}
+
+QByteArray Chaves::csr(const QString& cnpj, const QString& numeroSerie) const {
+  X509_REQ* req = X509_REQ_new();
+  QByteArray pem;
+  if (req) {
+    X509_NAME* nome = X509_REQ_get_subject_name(req);
+    const QByteArray cn = (QStringLiteral("SAT ") + numeroSerie + QStringLiteral(":") + cnpj).toUtf8();
+    X509_NAME_add_entry_by_txt(nome, "C", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("BR"), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(nome, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(cn.constData()),
+                               -1, -1, 0);
+    EVP_PKEY* chave = static_cast<EVP_PKEY*>(chave_);
+    if (X509_REQ_set_pubkey(req, chave) == 1 && X509_REQ_sign(req, chave, EVP_sha256()) > 0) {
+      BIO* b = BIO_new(BIO_s_mem());
+      if (PEM_write_bio_X509_REQ(b, req) == 1) pem = bioParaBytes(b);
+      BIO_free(b);
+    }
+    X509_REQ_free(req);
+  }
+  return pem;
 }
 
 QByteArray canonizar(xmlDocPtr doc, xmlNodePtr no) {

@@ -21,6 +21,9 @@ class Chaves {
   // RSA with SHA-256 over `dados` (raw signature bytes); empty on failure.
   QByteArray assinar(const QByteArray& dados) const;
   QByteArray certificadoBase64() const { return certificadoBase64_; }
+  // A PEM certificate signing request of the unit's key for the taxpayer `cnpj`
+  // (what AtivarSAT hands to the taxpayer); empty on failure.
+  QByteArray csr(const QString& cnpj, const QString& numeroSerie) const;
   QDate emissao() const { return emissao_; }
   QDate vencimento() const { return vencimento_; }
 
@@ -39,7 +42,8 @@ bool assinarXml(xmlDocPtr doc, xmlNodePtr alvo, const QString& id, const Chaves&
 // Inclusive canonical form (C14N 1.0, no comments) of the subtree of `no`.
 QByteArray canonizar(xmlDocPtr doc, xmlNodePtr no);
 
-// Whole-file read (empty when unreadable) and atomic write of the state folder.
+// Whole-file read (empty when unreadable) and atomic, durable write of the state folder
+// (temporary file, flushed to disk, renamed, folder flushed).
 QByteArray lerArquivo(const QString& caminho);
 bool gravarArquivo(const QString& caminho, const QByteArray& dados);
 

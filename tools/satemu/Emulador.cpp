@@ -195,12 +195,13 @@ QString formatar(const Pedido& p, const Resposta& r) {
   if (p.comCCCC) campos << r.cccc;
   campos << semSeparador(r.mensagem) << QString() << QString();
   for (const QString& e : r.extras) campos << semSeparador(e);
+  if (p.familia == 4 && r.extras.isEmpty()) campos << QString();  // AtivarSAT always has its CSR field
   return campos.join(u'|');
 }
 
 // The fault switch: a file "falha" holding one line "<kind> [MS] [N] [Command]".
 struct Falha {
-  enum Tipo { Nenhuma, Processando, Desconhecido, Atraso, Mudo } tipo = Nenhuma;
+  enum Tipo { Nenhuma, Processando, Desconhecido, Atraso, Mudo, Cortada } tipo = Nenhuma;
   int atrasoMs = 0;
 };
 
@@ -215,6 +216,7 @@ Falha consumirFalha(const QString& home, const char* comando) {
   if (tipo == QLatin1String("6098")) f.tipo = Falha::Processando;
   else if (tipo == QLatin1String("6099")) f.tipo = Falha::Desconhecido;
   else if (tipo == QLatin1String("mudo")) f.tipo = Falha::Mudo;
+  else if (tipo == QLatin1String("cortada")) f.tipo = Falha::Cortada;
   else if (tipo == QLatin1String("timeout")) {
     f.tipo = Falha::Atraso;
     f.atrasoMs = partes.isEmpty() ? 0 : partes.takeFirst().toInt();
@@ -255,10 +257,10 @@ void registrarLog(const Contexto& c, const Pedido& p, int codigo) {
 }
 
 // Each answer in "sessoes/<n>.txt"; the state keeps their order to drop the oldest.
-void guardarSessao(const QString& home, QJsonObject& estado, int sessao, const QString& resposta) {
+bool guardarSessao(const QString& home, QJsonObject& estado, int sessao, const QString& resposta) {
   QDir(home).mkpath(QStringLiteral("sessoes"));
   const QString pasta = home + QStringLiteral("/sessoes/");
-  if (!gravarArquivo(pasta + QString::number(sessao) + QStringLiteral(".txt"), resposta.toUtf8())) return;
+  if (!gravarArquivo(pasta + QString::number(sessao) + QStringLiteral(".txt"), resposta.toUtf8())) return false;
   QJsonArray lista = estado.value("sessoes").toArray();
   for (qsizetype i = lista.size() - 1; i >= 0; --i)
     if (lista.at(i).toInt() == sessao) lista.removeAt(i);
@@ -268,6 +270,7 @@ void guardarSessao(const QString& home, QJsonObject& estado, int sessao, const Q
     lista.removeFirst();
   }
   estado.insert("sessoes", lista);
+  return true;
 }
 
 std::mutex gTrava;
@@ -321,10 +324,23 @@ std::string atender(Pedido p, const std::function<Resposta(Contexto&)>& executar
                                               QString::fromUtf8(e.what()));
       }
     }
-    const QString texto = r.literal ? *r.literal : formatar(p, r);
-    if (p.sessao >= 1 && p.sessao <= 999999) guardarSessao(c.home, c.estado, p.sessao, texto);
-    gravarArquivo(arqEstado, QJsonDocument(c.estado).toJson(QJsonDocument::Compact));
+    QString texto = r.literal ? *r.literal : formatar(p, r);
+    // Like a unit, nothing is answered before the state (numbers, sessions, last sale)
+    // is on disk: a unit that cannot record answers an error and hands out nothing.
+    const QJsonObject antes = c.estado;
+    const bool sessaoValida = p.sessao >= 1 && p.sessao <= 999999;
+    if (sessaoValida && (p.familia == 6 || p.familia == 7)) c.estado.insert("ultimaSessaoFiscal", p.sessao);
+    bool gravado = !sessaoValida || guardarSessao(c.home, c.estado, p.sessao, texto);
+    gravado = gravado && gravarArquivo(arqEstado, QJsonDocument(c.estado).toJson(QJsonDocument::Compact));
+    if (!gravado) {
+      c.estado = antes;
+      r = padrao(p.familia * 1000 + 99, mensagemPadrao(p.familia * 1000 + 99) +
+                                            QStringLiteral(" Falha ao gravar a memória do equipamento."));
+      texto = formatar(p, r);
+    }
     registrarLog(c, p, r.codigo);
+    // A line lost half-way: the command is done and recorded, half its answer arrives.
+    if (falha.tipo == Falha::Cortada) texto = texto.left(texto.size() / 2);
     linha = texto.toStdString();
   }
   // A slow unit: the command is done and recorded, the answer comes late.
@@ -502,6 +518,22 @@ std::string consultarNumeroSessao(int sessao, const char* codigo, int consultada
   });
 }
 
+std::string consultarUltimaSessaoFiscal(int sessao, const char* codigo) {
+  return atender(pedido("ConsultarUltimaSessaoFiscal", 19, sessao, codigo), [&](Contexto& c) {
+    const int ultima = c.estado.value("ultimaSessaoFiscal").toInt();
+    if (ultima > 0 && c.estado.value("sessoes").toArray().contains(QJsonValue(ultima))) {
+      QFile f(c.home + QStringLiteral("/sessoes/") + QString::number(ultima) + QStringLiteral(".txt"));
+      if (f.open(QIODevice::ReadOnly)) {
+        Resposta r;
+        r.codigo = 19000;
+        r.literal = QString::fromUtf8(f.readAll());
+        return r;
+      }
+    }
+    return padrao(19003, QStringLiteral("Não existe sessão fiscal."));
+  });
+}
+
 std::string configurarInterfaceDeRede(int sessao, const char* codigo, const char* dados) {
   return atender(pedido("ConfigurarInterfaceDeRede", 12, sessao, codigo), [&](Contexto& c) {
     const QByteArray xml(dados ? dados : "");
@@ -606,7 +638,13 @@ std::string ativarSAT(int sessao, int subComando, const char* codigo, const char
       return padrao(4002, QStringLiteral("SEFAZ não reconhece este SAT (CNPJ inválido)."));
     c.estado.insert("ativado", true);
     c.estado.insert("codigoAtivacao", n);
-    return padrao(4000, QStringLiteral("Ativado corretamente."));
+    Resposta r = padrao(4000, QStringLiteral("Ativado corretamente."));
+    // The CSR field: the request of the unit's key, as base64 DER (the PEM body on one line).
+    QByteArray csr = c.chaves()->csr(c.parametros().cnpj, c.parametros().numeroSerie);
+    csr.replace("-----BEGIN CERTIFICATE REQUEST-----", "").replace("-----END CERTIFICATE REQUEST-----", "");
+    csr.replace("\n", "").replace("\r", "");
+    r.extras = {QString::fromLatin1(csr)};
+    return r;
   });
 }
 

@@ -14,6 +14,7 @@ std::string consultarSAT(int sessao);
 std::string testeFimAFim(int sessao, const char* codigo, const char* dados);
 std::string consultarStatusOperacional(int sessao, const char* codigo);
 std::string consultarNumeroSessao(int sessao, const char* codigo, int sessaoConsultada);
+std::string consultarUltimaSessaoFiscal(int sessao, const char* codigo);
 std::string configurarInterfaceDeRede(int sessao, const char* codigo, const char* dados);
 std::string associarAssinatura(int sessao, const char* codigo, const char* cnpjValue, const char* assinatura);
 std::string atualizarSoftwareSAT(int sessao, const char* codigo);

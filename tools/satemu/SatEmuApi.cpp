@@ -49,6 +49,10 @@ SATEMU_API char* ConsultarNumeroSessao(int numeroSessao, const char* codigoDeAti
   return devolver(satemu::consultarNumeroSessao(numeroSessao, codigoDeAtivacao, cNumeroDeSessao));
 }
 
+SATEMU_API char* ConsultarUltimaSessaoFiscal(int numeroSessao, const char* codigoDeAtivacao) {
+  return devolver(satemu::consultarUltimaSessaoFiscal(numeroSessao, codigoDeAtivacao));
+}
+
 SATEMU_API char* ConfigurarInterfaceDeRede(int numeroSessao, const char* codigoDeAtivacao,
                                            const char* dadosConfiguracao) {
   return devolver(satemu::configurarInterfaceDeRede(numeroSessao, codigoDeAtivacao, dadosConfiguracao));

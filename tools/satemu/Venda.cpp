@@ -2,6 +2,7 @@
 
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QMap>
 #include <QSet>
 
 #include <libxml/parser.h>
@@ -39,6 +40,10 @@ const char kTotalZero[] = "1017";
 const char kReservado[] = "1018";
 const char kSubtotal[] = "1019";
 const char kChaveCanc[] = "1030";
+const char kCstPisCofins[] = "1020";
+const char kTamanho[] = "1021";
+const char kDescItem[] = "1022";
+const char kIssqn[] = "1023";
 }  // namespace cod
 
 [[noreturn]] void rejeitar(const char* cccc, const QString& mensagem) {
@@ -99,6 +104,19 @@ QString exigirTexto(xmlNodePtr pai, const char* n, const QString& caminho) {
   const QString t = texto(exigir(pai, n, caminho));
   if (t.isEmpty()) rejeitar(cod::kSchema, QStringLiteral("Falha no schema XML: %1/%2 vazio").arg(caminho, n));
   return t;
+}
+
+// A text field of the layout: from `min` to `max` characters when present (required
+// when `obrigatorio`).
+void tamanho(xmlNodePtr pai, const char* n, int min, int max, const QString& caminho, bool obrigatorio = false) {
+  xmlNodePtr c = filho(pai, n);
+  if (!c) {
+    if (obrigatorio) rejeitar(cod::kSchema, QStringLiteral("Falha no schema XML: falta %1/%2").arg(caminho, n));
+    return;
+  }
+  const qsizetype k = texto(c).size();
+  if (k < min || k > max)
+    rejeitar(cod::kTamanho, QStringLiteral("%1/%2 com %3 caracteres (de %4 a %5)").arg(caminho, n).arg(k).arg(min).arg(max));
 }
 
 bool soDigitos(const QString& s, int min, int max) {
@@ -209,7 +227,9 @@ ChaveMontada montarChave(const Parametros& p, const QDateTime& agora, const QStr
 
 QString assinarQr(const Chaves& chaves, const QString& chave, const QString& ts, const QString& vCFe,
                   const QString& cpfCnpj) {
-  return QString::fromLatin1(chaves.assinar((chave + ts + vCFe + cpfCnpj).toUtf8()).toBase64());
+  // The text a unit signs: the fields joined with "|".
+  const QString texto = QStringList{chave, ts, vCFe, cpfCnpj}.join(u'|');
+  return QString::fromLatin1(chaves.assinar(texto.toUtf8()).toBase64());
 }
 
 QByteArray serializar(xmlDocPtr doc) {
@@ -244,10 +264,23 @@ void validarIcms(xmlNodePtr icms, const Parametros& p, const QString& caminho) {
       rejeitar(cod::kIcms, QStringLiteral("%1 CSOSN %2 inválido no grupo %3").arg(caminho, csosn, g));
   } else {
     const QString cst = exigirTexto(grupos[0], "CST", caminho + "/ICMS/" + g);
-    static const QSet<QString> c00{"00", "20", "90"}, c40{"40", "41", "60"};
+    static const QSet<QString> c00{"00", "20", "90"}, c40{"40", "41", "50", "60"};
     if (g == QLatin1String("ICMS00") ? !c00.contains(cst) : !c40.contains(cst))
       rejeitar(cod::kIcms, QStringLiteral("%1 CST %2 inválido no grupo %3").arg(caminho, cst, g));
   }
+}
+
+void validarIssqn(xmlNodePtr iss, const QString& caminho) {
+  const QString cam = caminho + QStringLiteral("/imposto/ISSQN");
+  lerValor(iss, "vDeducISSQN", 2, cam, true, cod::kIssqn);
+  lerValor(iss, "vAliq", 2, cam, true, cod::kIssqn);
+  if (xmlNodePtr m = filho(iss, "cMunFG"); m && !soDigitos(texto(m), 7, 7))
+    rejeitar(cod::kIssqn, QStringLiteral("%1/cMunFG inválido").arg(cam));
+  const QString natOp = exigirTexto(iss, "cNatOp", cam);
+  static const QSet<QString> naturezas{"01", "02", "03", "04", "05", "06", "07", "08"};
+  if (!naturezas.contains(natOp)) rejeitar(cod::kIssqn, QStringLiteral("%1/cNatOp \"%2\" inválido").arg(cam, natOp));
+  const QString inc = exigirTexto(iss, "indIncFisc", cam);
+  if (inc != u"1" && inc != u"2") rejeitar(cod::kIssqn, QStringLiteral("%1/indIncFisc inválido").arg(cam));
 }
 
 // PIS or COFINS ("PIS"/"COFINS"): writes the completed group into `imp`; returns the tax value.
@@ -259,13 +292,25 @@ Valor completarPisCofins(xmlNodePtr origem, const QString& t, xmlNodePtr imp, co
   const QString cam = caminho + "/" + t + "/" + g;
   xmlNodePtr saida = add(add(imp, tb.constData()), g.toLatin1().constData());
   const QString cst = exigirTexto(grupos[0], "CST", cam);
-  if (!soDigitos(cst, 2, 2)) rejeitar(cod::kPisCofins, QStringLiteral("%1 CST inválido").arg(cam));
+  // Each group takes its own codes only.
+  static const QMap<QString, QStringList> csts{{"Aliq", {"01", "02", "05"}},
+                                               {"Qtde", {"03"}},
+                                               {"NT", {"04", "06", "07", "08", "09"}},
+                                               {"SN", {"49"}},
+                                               {"Outr", {"99"}}};
+  const QString sufixo = g.startsWith(t) ? g.mid(t.size()) : QString();
+  if (!csts.contains(sufixo)) rejeitar(cod::kPisCofins, QStringLiteral("grupo %1 não aceito").arg(cam));
+  if (!csts.value(sufixo).contains(cst))
+    rejeitar(cod::kCstPisCofins, QStringLiteral("%1: CST %2 não permitido no grupo").arg(cam, cst));
   add(saida, "CST", cst);
   const QByteArray aliq = ("p" + t).toLatin1(), valorTag = ("v" + t).toLatin1();
   Valor imposto;
   auto porAliquota = [&] {
     const Valor vBC = lerValor(grupos[0], "vBC", 2, cam, true, cod::kPisCofins);
     const Valor pc = lerValor(grupos[0], aliq.constData(), 4, cam, true, cod::kPisCofins);
+    // The rate is a fraction (0.0065 is 0.65 %): above 1 is more than the whole base.
+    if (Valor::inteiro(1) < pc)
+      rejeitar(cod::kPisCofins, QStringLiteral("%1/%2 acima de 1.0000 (a alíquota é uma fração)").arg(cam, t));
     add(saida, "vBC", vBC.texto(2));
     add(saida, aliq.constData(), pc.texto(4));
     imposto = vBC.vezes(pc).arredondado(2);
@@ -313,8 +358,9 @@ void escreverEmit(xmlNodePtr inf, xmlNodePtr emitAC, const Parametros& p) {
                                                                        : texto(filho(emitAC, "indRatISSQN")));
 }
 
+// `cancelamento`: the ide of a cancellation, which has no environment (tpAmb).
 xmlNodePtr escreverIde(xmlNodePtr inf, const Parametros& p, const ChaveMontada& k, const QString& nCFe,
-                       const QDateTime& agora, const IdeAC& ac) {
+                       const QDateTime& agora, const IdeAC& ac, bool cancelamento = false) {
   xmlNodePtr ide = add(inf, "ide");
   add(ide, "cUF", p.cUF);
   add(ide, "cNF", k.cNF);
@@ -324,7 +370,7 @@ xmlNodePtr escreverIde(xmlNodePtr inf, const Parametros& p, const ChaveMontada& 
   add(ide, "dEmi", agora.toString(QStringLiteral("yyyyMMdd")));
   add(ide, "hEmi", agora.toString(QStringLiteral("HHmmss")));
   add(ide, "cDV", k.cDV);
-  add(ide, "tpAmb", p.tpAmb);
+  if (!cancelamento) add(ide, "tpAmb", p.tpAmb);
   add(ide, "CNPJ", ac.cnpj);
   add(ide, "signAC", ac.signAC);
   add(ide, "assinaturaQRCODE", QString());
@@ -402,6 +448,7 @@ Emitido emitirVenda(const QByteArray& dados, const Parametros& p, int numero, co
   xmlNodePtr destAC = filho(inf, "dest");
   QString cpfCnpj;
   if (destAC) {
+    tamanho(destAC, "xNome", 2, 60, "dest");
     if (xmlNodePtr c = filho(destAC, "CNPJ")) {
       cpfCnpj = texto(c);
       if (!cnpjValido(cpfCnpj)) rejeitar(cod::kDest, QStringLiteral("CNPJ do destinatário inválido"));
@@ -410,6 +457,22 @@ Emitido emitirVenda(const QByteArray& dados, const Parametros& p, int numero, co
       if (!cpfValido(cpfCnpj)) rejeitar(cod::kDest, QStringLiteral("CPF do destinatário inválido"));
     }
   }
+
+  if (xmlNodePtr e = filho(inf, "entrega")) {
+    tamanho(e, "xLgr", 2, 60, "entrega", true);
+    tamanho(e, "nro", 1, 60, "entrega", true);
+    tamanho(e, "xCpl", 1, 60, "entrega");
+    tamanho(e, "xBairro", 1, 60, "entrega", true);
+    tamanho(e, "xMun", 2, 60, "entrega", true);
+    tamanho(e, "UF", 2, 2, "entrega", true);
+  }
+  if (xmlNodePtr a = filho(inf, "infAdic")) tamanho(a, "infCpl", 1, 5000, "infAdic");
+  if (const QString v = texto(filho(emitAC, "cRegTribISSQN")); !v.isEmpty() && !soDigitos(v, 1, 1))
+    rejeitar(cod::kTamanho, QStringLiteral("emit/cRegTribISSQN inválido"));
+  if (const QString v = texto(filho(emitAC, "cRegTribISSQN")); !v.isEmpty() && (v < u"1" || v > u"5"))
+    rejeitar(cod::kTamanho, QStringLiteral("emit/cRegTribISSQN \"%1\" fora da lista (1 a 5)").arg(v));
+  if (const QString v = texto(filho(emitAC, "indRatISSQN")); v != u"S" && v != u"N")
+    rejeitar(cod::kSchema, QStringLiteral("Falha no schema XML: emit/indRatISSQN deve ser S ou N"));
 
   // Items.
   auto dets = filhos(inf, "det");
@@ -425,8 +488,10 @@ Emitido emitirVenda(const QByteArray& dados, const Parametros& p, int numero, co
     xmlNodePtr prod = exigir(det, "prod", cam);
     for (const char* r : {"vProd", "vItem", "vRatDesc", "vRatAcr"})
       if (filho(prod, r)) rejeitar(cod::kReservado, QStringLiteral("campo de preenchimento do equipamento informado: %1/prod/%2").arg(cam, r));
-    exigirTexto(prod, "cProd", cam + "/prod");
-    exigirTexto(prod, "xProd", cam + "/prod");
+    tamanho(prod, "cProd", 1, 60, cam + "/prod", true);
+    tamanho(prod, "xProd", 1, 120, cam + "/prod", true);
+    tamanho(prod, "uCom", 1, 6, cam + "/prod", true);
+    tamanho(det, "infAdProd", 1, 500, cam);
     if (xmlNodePtr e = filho(prod, "cEAN"); e && !gtinValido(texto(e)))
       rejeitar(cod::kCampoItem, QStringLiteral("%1: cEAN inválido").arg(cam));
     if (xmlNodePtr n = filho(prod, "NCM"); n && !soDigitos(texto(n), 2, 8))
@@ -446,12 +511,21 @@ Emitido emitirVenda(const QByteArray& dados, const Parametros& p, int numero, co
     it.vDesc = lerValor(prod, "vDesc", 2, cam + "/prod", false);
     it.vOutro = lerValor(prod, "vOutro", 2, cam + "/prod", false);
     it.vItem = it.vProd - it.vDesc + it.vOutro;
+    if (!(it.vDesc < it.vProd))
+      rejeitar(cod::kDescItem, QStringLiteral("%1: desconto do item (%2) não é menor que o valor do item (%3)")
+                                   .arg(cam, it.vDesc.texto(2), it.vProd.texto(2)));
     if (!it.vItem.positivo()) rejeitar(cod::kCampoItem, QStringLiteral("%1: valor líquido do item deve ser maior que zero").arg(cam));
     xmlNodePtr imp = exigir(det, "imposto", cam);
-    validarIcms(exigir(imp, "ICMS", cam + "/imposto"), p, cam);
+    // A good carries ICMS, a service ISSQN: one of them, never both.
+    if (filho(imp, "ISSQN")) {
+      if (filho(imp, "ICMS")) rejeitar(cod::kIcms, QStringLiteral("%1: ICMS e ISSQN no mesmo item").arg(cam));
+      validarIssqn(filho(imp, "ISSQN"), cam);
+    } else {
+      validarIcms(exigir(imp, "ICMS", cam + "/imposto"), p, cam);
+    }
     exigir(imp, "PIS", cam + "/imposto");
     exigir(imp, "COFINS", cam + "/imposto");
-    for (const char* g : {"ISSQN", "PISST", "COFINSST"})
+    for (const char* g : {"PISST", "COFINSST"})
       if (filho(imp, g)) rejeitar(cod::kPisCofins, QStringLiteral("%1: grupo %2 não aceito por este equipamento").arg(cam, g));
     lerValor(imp, "vItem12741", 2, cam + "/imposto", false);
     somaItens += it.vItem;
@@ -517,7 +591,8 @@ Emitido emitirVenda(const QByteArray& dados, const Parametros& p, int numero, co
   xmlDocSetRootElement(saida.doc, raiz);
   xmlNodePtr out = add(raiz, "infCFe");
   xmlSetProp(out, BAD_CAST "Id", BAD_CAST id.toUtf8().constData());
-  xmlSetProp(out, BAD_CAST "versao", BAD_CAST "0.07");
+  // The document is issued in the layout version the sale was sent in.
+  xmlSetProp(out, BAD_CAST "versao", BAD_CAST versao.toUtf8().constData());
   xmlSetProp(out, BAD_CAST "versaoDadosEnt", BAD_CAST versao.toUtf8().constData());
   xmlSetProp(out, BAD_CAST "versaoSB", BAD_CAST p.versaoSB.toUtf8().constData());
   xmlNodePtr ide = escreverIde(out, p, k, nCFe, agora, ac);
@@ -530,7 +605,7 @@ Emitido emitirVenda(const QByteArray& dados, const Parametros& p, int numero, co
   }
   copiar(out, filho(inf, "entrega"));
 
-  Valor tICMS, tProd, tDesc, tPIS, tCOFINS, tOutro, tLei;
+  Valor tICMS, tProd, tDesc, tPIS, tCOFINS, tOutro, tLei, tBCIss, tISS, tPISIss, tCOFINSIss;
   for (const Item& it : itens) {
     xmlNodePtr det = add(out, "det");
     xmlSetProp(det, BAD_CAST "nItem", BAD_CAST atributo(it.det, "nItem").toUtf8().constData());
@@ -546,8 +621,9 @@ Emitido emitirVenda(const QByteArray& dados, const Parametros& p, int numero, co
     if (!it.vDesc.zero()) add(prod, "vDesc", it.vDesc.texto(2));
     if (!it.vOutro.zero()) add(prod, "vOutro", it.vOutro.texto(2));
     add(prod, "vItem", it.vItem.texto(2));
-    if (!it.vRatDesc.zero()) add(prod, "vRatDesc", it.vRatDesc.texto(2));
-    if (!it.vRatAcr.zero()) add(prod, "vRatAcr", it.vRatAcr.texto(2));
+    // Every item gets its share of a subtotal discount or surcharge (0.00 included).
+    if (!vDescSubtot.zero()) add(prod, "vRatDesc", it.vRatDesc.texto(2));
+    if (!vAcresSubtot.zero()) add(prod, "vRatAcr", it.vRatAcr.texto(2));
     for (xmlNodePtr o : filhos(prodAC, "obsFiscoDet")) copiar(prod, o);
 
     xmlNodePtr impAC = filho(it.det, "imposto");
@@ -557,22 +633,49 @@ Emitido emitirVenda(const QByteArray& dados, const Parametros& p, int numero, co
       add(imp, "vItem12741", lei.texto(2));
       tLei += lei;
     }
-    xmlNodePtr grupo = elementos(filho(impAC, "ICMS"))[0];
-    xmlNodePtr icms = add(add(imp, "ICMS"), reinterpret_cast<const char*>(grupo->name));
-    add(icms, "Orig", texto(filho(grupo, "Orig")));
-    if (xmlNodePtr c = filho(grupo, "CST")) add(icms, "CST", texto(c));
-    if (xmlNodePtr c = filho(grupo, "CSOSN")) add(icms, "CSOSN", texto(c));
-    if (filho(grupo, "pICMS")) {
-      const Valor aliq = lerValor(grupo, "pICMS", 2, "ICMS", true, cod::kIcms);
-      const Valor base = it.vItem - it.vRatDesc + it.vRatAcr;
-      const Valor v = base.vezes(aliq).proporcao(Valor::inteiro(1), Valor::inteiro(100)).arredondado(2);
-      add(icms, "pICMS", aliq.texto(2));
-      add(icms, "vICMS", v.texto(2));
-      tICMS += v;
+    const Valor base = it.vItem - it.vRatDesc + it.vRatAcr;
+    const bool servico = filho(impAC, "ISSQN") != nullptr;
+    if (servico) {
+      // ISSQN: base = item value net of the apportionments and of the deduction; rate in percent.
+      xmlNodePtr g = filho(impAC, "ISSQN");
+      xmlNodePtr iss = add(imp, "ISSQN");
+      const Valor deducao = *Valor::ler(texto(filho(g, "vDeducISSQN")), 2);
+      const Valor aliq = *Valor::ler(texto(filho(g, "vAliq")), 2);
+      const Valor bc = base - deducao;
+      const Valor v = bc.vezes(aliq).proporcao(Valor::inteiro(1), Valor::inteiro(100)).arredondado(2);
+      add(iss, "vDeducISSQN", deducao.texto(2));
+      add(iss, "vBC", bc.texto(2));
+      add(iss, "vAliq", aliq.texto(2));
+      add(iss, "vISSQN", v.texto(2));
+      for (const char* c : {"cMunFG", "cListServ", "cServTribMun", "cNatOp", "indIncFisc"})
+        if (xmlNodePtr n = filho(g, c)) add(iss, c, texto(n));
+      tBCIss += bc;
+      tISS += v;
+    } else {
+      xmlNodePtr grupo = elementos(filho(impAC, "ICMS"))[0];
+      xmlNodePtr icms = add(add(imp, "ICMS"), reinterpret_cast<const char*>(grupo->name));
+      add(icms, "Orig", texto(filho(grupo, "Orig")));
+      if (xmlNodePtr c = filho(grupo, "CST")) add(icms, "CST", texto(c));
+      if (xmlNodePtr c = filho(grupo, "CSOSN")) add(icms, "CSOSN", texto(c));
+      if (filho(grupo, "pICMS")) {
+        const Valor aliq = lerValor(grupo, "pICMS", 2, "ICMS", true, cod::kIcms);
+        const Valor v = base.vezes(aliq).proporcao(Valor::inteiro(1), Valor::inteiro(100)).arredondado(2);
+        add(icms, "pICMS", aliq.texto(2));
+        add(icms, "vICMS", v.texto(2));
+        tICMS += v;
+      }
     }
     const QString cam = QStringLiteral("det[%1]/imposto").arg(atributo(it.det, "nItem"));
-    tPIS += completarPisCofins(filho(impAC, "PIS"), QStringLiteral("PIS"), imp, cam);
-    tCOFINS += completarPisCofins(filho(impAC, "COFINS"), QStringLiteral("COFINS"), imp, cam);
+    const Valor pis = completarPisCofins(filho(impAC, "PIS"), QStringLiteral("PIS"), imp, cam);
+    const Valor cofins = completarPisCofins(filho(impAC, "COFINS"), QStringLiteral("COFINS"), imp, cam);
+    if (servico) {
+      tPISIss += pis;
+      tCOFINSIss += cofins;
+      copiar(det, filho(it.det, "infAdProd"));
+      continue;  // services are not part of the goods' totals
+    }
+    tPIS += pis;
+    tCOFINS += cofins;
     copiar(det, filho(it.det, "infAdProd"));
     tProd += it.vProd;
     tDesc += it.vDesc;
@@ -589,6 +692,15 @@ Emitido emitirVenda(const QByteArray& dados, const Parametros& p, int numero, co
   add(icmsTot, "vPISST", QStringLiteral("0.00"));
   add(icmsTot, "vCOFINSST", QStringLiteral("0.00"));
   add(icmsTot, "vOutro", tOutro.texto(2));
+  if (!tBCIss.zero() || !tISS.zero() || !tPISIss.zero() || !tCOFINSIss.zero()) {
+    xmlNodePtr issTot = add(total, "ISSQNtot");
+    add(issTot, "vBC", tBCIss.texto(2));
+    add(issTot, "vISS", tISS.texto(2));
+    add(issTot, "vPIS", tPISIss.texto(2));
+    add(issTot, "vCOFINS", tCOFINSIss.texto(2));
+    add(issTot, "vPISST", QStringLiteral("0.00"));
+    add(issTot, "vCOFINSST", QStringLiteral("0.00"));
+  }
   add(total, "vCFe", vCFe.texto(2));
   if (!vDescSubtot.zero() || !vAcresSubtot.zero()) {
     xmlNodePtr da = add(total, "DescAcrEntr");
@@ -611,7 +723,13 @@ Emitido emitirVenda(const QByteArray& dados, const Parametros& p, int numero, co
   }
   add(pgto, "vTroco", (somaPag - vCFe).texto(2));
   xmlNodePtr infAdic = add(out, "infAdic");
-  if (xmlNodePtr c = filho(filho(inf, "infAdic"), "infCpl")) add(infAdic, "infCpl", texto(c));
+  // The additional information as sent, line ends and spaces included.
+  if (xmlNodePtr c = filho(filho(inf, "infAdic"), "infCpl")) {
+    xmlChar* t = xmlNodeGetContent(c);
+    xmlNodePtr n = xmlNewChild(infAdic, nullptr, BAD_CAST "infCpl", nullptr);
+    xmlNodeAddContent(n, t);
+    xmlFree(t);
+  }
 
   Emitido e;
   e.chave = k.chave;
@@ -656,14 +774,22 @@ Emitido emitirCancelamento(const QByteArray& dados, const QString& chaveParam, c
   xmlNodePtr out = add(raiz, "infCFe");
   xmlSetProp(out, BAD_CAST "Id", BAD_CAST id.toUtf8().constData());
   xmlSetProp(out, BAD_CAST "chCanc", BAD_CAST chCanc.toUtf8().constData());
-  xmlSetProp(out, BAD_CAST "versao", BAD_CAST "0.07");
+  const QString versao = atributo(infOrig, "versao");
+  xmlSetProp(out, BAD_CAST "versao", BAD_CAST(versao.isEmpty() ? QStringLiteral("0.07") : versao).toUtf8().constData());
   add(out, "dEmi", texto(filho(ideOrig, "dEmi")));
   add(out, "hEmi", texto(filho(ideOrig, "hEmi")));
-  xmlNodePtr ide = escreverIde(out, p, k, nCFe, agora, ac);
-  copiar(out, filho(infOrig, "emit"));
+  xmlNodePtr ide = escreverIde(out, p, k, nCFe, agora, ac, true);
+  // What a cancellation carries of the sale: the issuer without its tax regime fields,
+  // the buyer's number, the total.
+  xmlNodePtr emitente = add(out, "emit");
+  for (xmlNodePtr c : elementos(filho(infOrig, "emit"))) {
+    const QString n = nome(c);
+    if (n != u"cRegTrib" && n != u"cRegTribISSQN" && n != u"indRatISSQN") copiar(emitente, c);
+  }
   xmlNodePtr destOrig = filho(infOrig, "dest");
-  if (destOrig) copiar(out, destOrig);
-  else add(out, "dest");
+  xmlNodePtr dest = add(out, "dest");
+  if (xmlNodePtr c = filho(destOrig, "CNPJ")) copiar(dest, c);
+  if (xmlNodePtr c = filho(destOrig, "CPF")) copiar(dest, c);
   const QString vCFe = texto(filho(filho(infOrig, "total"), "vCFe"));
   add(add(out, "total"), "vCFe", vCFe);
   add(out, "infAdic");

@@ -25,16 +25,32 @@ Decimal percentual(Decimal v, Decimal percent) {
 QString dinheiro(Decimal v) { return v.toString(2); }
 QString quatroCasas(Decimal v) { return v.toString(4); }
 
-// The PIS/COFINS group of the data-entry layout for a CST.
+// The PIS/COFINS group of the data-entry layout for a CST, and the CST the group takes.
 enum class GrupoPisCofins { Aliq, Qtde, NT, SN, Outr };
 
-GrupoPisCofins grupoPisCofins(const QString& cst) {
-  if (cst == u"01" || cst == u"02" || cst == u"05") return GrupoPisCofins::Aliq;
-  if (cst == u"03") return GrupoPisCofins::Qtde;
-  if (cst == u"04" || cst == u"06" || cst == u"07" || cst == u"08" || cst == u"09") return GrupoPisCofins::NT;
-  if (cst == u"49") return GrupoPisCofins::SN;
-  return GrupoPisCofins::Outr;
+struct PisCofinsLeiaute {
+  GrupoPisCofins grupo;
+  QString cst;
+};
+
+// The sale document has one group per kind of code: taxed by rate (01, 02, 05), by
+// quantity (03), not taxed (04, 06 ... 09), Simples Nacional (49) and "other
+// operations", whose only code is 99. The codes of credit-bearing and other
+// operations (50 ... 98) belong to purchase documents; a product registered with one
+// of them is sent in the "other operations" group as 99, with its base and rate.
+PisCofinsLeiaute grupoPisCofins(const QString& cst) {
+  if (cst == u"01" || cst == u"02" || cst == u"05") return {GrupoPisCofins::Aliq, cst};
+  if (cst == u"03") return {GrupoPisCofins::Qtde, cst};
+  if (cst == u"04" || cst == u"06" || cst == u"07" || cst == u"08" || cst == u"09") return {GrupoPisCofins::NT, cst};
+  if (cst == u"49") return {GrupoPisCofins::SN, cst};
+  return {GrupoPisCofins::Outr, QStringLiteral("99")};
 }
+
+// The layout's sizes of the texts the application sends.
+constexpr qsizetype kMaxCProd = 60, kMaxXProd = 120, kMaxUCom = 6, kMaxXNome = 60, kMaxEndereco = 60,
+                    kMaxInfCpl = 5000;
+
+QString cortar(const QString& s, qsizetype max) { return s.size() > max ? s.left(max).trimmed() : s; }
 
 class Escritor {
  public:
@@ -80,57 +96,59 @@ std::optional<CsosnCFe> csosnDoProduto(const QString& cson) {
   return std::nullopt;  // "0103", empty and any other text
 }
 
-void escreverPisCofins(Escritor& x, const QString& tributo, const QString& cstProduto, Decimal aliquota,
-                       Decimal vItem, Decimal qCom) {
-  // A CST the document does not take as stored becomes 49 (base vItem, rate 0.0065).
-  QString cst = cstProduto;
-  Decimal p = aliquota;
-  if (!CFeBuilder::cstPisCofinsAceito(cst)) {
-    cst = QStringLiteral("49");
-    p = Decimal::fromRaw(65);  // 0.0065
-  }
+// The product's rate column is a percentage; the layout's pPIS/pCOFINS is a fraction
+// (0.65 % is 0.0065). Converted here and nowhere else.
+Decimal fracaoDoPercentual(Decimal percentual) { return Decimal::fromRaw(percentual.raw() / 100); }
+
+void escreverPisCofins(Escritor& x, const QString& tributo, const QString& cstProduto, Decimal percentual,
+                       Decimal vBC, Decimal qCom) {
+  // A CST the document does not take as stored becomes 49 (Simples Nacional group).
+  const QString cstAceito = CFeBuilder::cstPisCofinsAceito(cstProduto) ? cstProduto : QStringLiteral("49");
+  const PisCofinsLeiaute l = grupoPisCofins(cstAceito);
   const QString aliq = QStringLiteral("p") + tributo;
   x.abrir(tributo);
-  switch (grupoPisCofins(cst)) {
+  switch (l.grupo) {
     case GrupoPisCofins::Aliq:
       x.abrir(tributo + QStringLiteral("Aliq"));
-      x.campo(QStringLiteral("CST"), cst);
-      x.campo(QStringLiteral("vBC"), dinheiro(vItem));
-      x.campo(aliq, quatroCasas(p));
+      x.campo(QStringLiteral("CST"), l.cst);
+      x.campo(QStringLiteral("vBC"), dinheiro(vBC));
+      x.campo(aliq, quatroCasas(fracaoDoPercentual(percentual)));
       break;
     case GrupoPisCofins::Qtde:
       // Taxed by quantity: the quantity sold is the base, the stored rate the value per unit.
       x.abrir(tributo + QStringLiteral("Qtde"));
-      x.campo(QStringLiteral("CST"), cst);
+      x.campo(QStringLiteral("CST"), l.cst);
       x.campo(QStringLiteral("qBCProd"), quatroCasas(qCom));
-      x.campo(QStringLiteral("vAliqProd"), quatroCasas(p));
+      x.campo(QStringLiteral("vAliqProd"), quatroCasas(percentual));
       break;
     case GrupoPisCofins::NT:
       x.abrir(tributo + QStringLiteral("NT"));
-      x.campo(QStringLiteral("CST"), cst);
+      x.campo(QStringLiteral("CST"), l.cst);
       break;
     case GrupoPisCofins::SN:
       // The Simples Nacional group carries the CST alone.
       x.abrir(tributo + QStringLiteral("SN"));
-      x.campo(QStringLiteral("CST"), cst);
+      x.campo(QStringLiteral("CST"), l.cst);
       break;
     case GrupoPisCofins::Outr:
       x.abrir(tributo + QStringLiteral("Outr"));
-      x.campo(QStringLiteral("CST"), cst);
-      x.campo(QStringLiteral("vBC"), dinheiro(vItem));
-      x.campo(aliq, quatroCasas(p));
+      x.campo(QStringLiteral("CST"), l.cst);
+      x.campo(QStringLiteral("vBC"), dinheiro(vBC));
+      x.campo(aliq, quatroCasas(fracaoDoPercentual(percentual)));
       break;
   }
   x.fechar();
   x.fechar();
 }
 
-CFeMontado falha(const char* l1, const char* l2) {
+CFeMontado falha(const QString& l1, const QString& l2) {
   CFeMontado r;
-  r.erroLinha1 = QString::fromUtf8(l1);
-  r.erroLinha2 = QString::fromUtf8(l2);
+  r.erroLinha1 = l1;
+  r.erroLinha2 = l2;
   return r;
 }
+
+CFeMontado falha(const char* l1, const char* l2) { return falha(QString::fromUtf8(l1), QString::fromUtf8(l2)); }
 
 CFeMontado montar(const CFeSale& sale) {
   const CFeConfig& c = sale.config;
@@ -152,8 +170,9 @@ CFeMontado montar(const CFeSale& sale) {
   x.campo(QStringLiteral("CNPJ"), c.CNPJ.trimmed());
   x.campo(QStringLiteral("IE"), c.IE.trimmed());
   if (!c.IM.trimmed().isEmpty()) x.campo(QStringLiteral("IM"), c.IM.trimmed());
-  // List positions 0..5 are the layout codes 1..6; position 6 ("none") sends nothing.
-  if (c.RegTribISSQN >= 0 && c.RegTribISSQN <= 5)
+  // List positions 0..5 are the codes 1..6; the layout versions sent here know 1..5 only,
+  // so position 5 (ME/EPP of the Simples Nacional) and 6 ("none") send nothing.
+  if (c.RegTribISSQN >= 0 && c.RegTribISSQN <= 4)
     x.campo(QStringLiteral("cRegTribISSQN"), QString::number(c.RegTribISSQN + 1));
   x.campo(QStringLiteral("indRatISSQN"), c.IndRatISSQN == 1 ? QStringLiteral("N") : QStringLiteral("S"));
   x.fechar();
@@ -164,7 +183,7 @@ CFeMontado montar(const CFeSale& sale) {
     x.abrir(QStringLiteral("dest"));
     x.campo(doc->size() == 14 ? QStringLiteral("CNPJ") : QStringLiteral("CPF"), *doc);
     const QString nome = sale.destinatario->nome.trimmed();
-    if (!nome.isEmpty()) x.campo(QStringLiteral("xNome"), nome);
+    if (!nome.isEmpty()) x.campo(QStringLiteral("xNome"), cortar(nome, kMaxXNome));
     x.fechar();
   } else {
     x.vazio(QStringLiteral("dest"));  // the group is required, its fields are not
@@ -173,10 +192,10 @@ CFeMontado montar(const CFeSale& sale) {
   if (sale.entrega) {
     const CFeEntrega& e = *sale.entrega;
     x.abrir(QStringLiteral("entrega"));
-    x.campo(QStringLiteral("xLgr"), e.endereco.value_or(QStringLiteral("Endereco nao cadastrado")));
+    x.campo(QStringLiteral("xLgr"), cortar(e.endereco.value_or(QStringLiteral("Endereco nao cadastrado")), kMaxEndereco));
     x.campo(QStringLiteral("nro"), e.endereco ? QStringLiteral("-") : QStringLiteral("SN"));
-    x.campo(QStringLiteral("xBairro"), e.bairro.value_or(QStringLiteral("Bairro nao informado")));
-    x.campo(QStringLiteral("xMun"), e.cidade.value_or(QStringLiteral("Cidade nao informada")));
+    x.campo(QStringLiteral("xBairro"), cortar(e.bairro.value_or(QStringLiteral("Bairro nao informado")), kMaxEndereco));
+    x.campo(QStringLiteral("xMun"), cortar(e.cidade.value_or(QStringLiteral("Cidade nao informada")), kMaxEndereco));
     x.campo(QStringLiteral("UF"), QStringLiteral("CE"));
     x.fechar();
   }
@@ -190,7 +209,24 @@ CFeMontado montar(const CFeSale& sale) {
     const QString cfop = item.CFOP.isEmpty() ? kCfopPadrao : item.CFOP;
     const bool combustivel = cfop == kCfopCombustivel;
     const Decimal vUnCom = TruncarCentavos(item.PRECO);
-    const Decimal vItem = CFeBuilder::valorItem(item.QUANTIDADE, vUnCom);
+    const Decimal vProd = CFeBuilder::valorItem(item.QUANTIDADE, vUnCom);
+    // What the item row took off (or added): the document's item value is the row's total.
+    Decimal vDesc, vOutro;
+    if (item.TOTAL > Decimal()) {
+      if (item.TOTAL < vProd) vDesc = vProd - item.TOTAL;
+      else if (item.TOTAL > vProd) vOutro = item.TOTAL - vProd;
+    }
+    const Decimal vItem = vProd - vDesc + vOutro;
+
+    const QString produto = item.PRODUTO.left(20) + u' ' + item.DESCRICAO.left(40);
+    if (item.PRODUTO.isEmpty() || item.PRODUTO.size() > kMaxCProd)
+      return falha(QStringLiteral("Erro ao gerar a nota"),
+                   QStringLiteral("Produto %1: código vazio ou com mais de %2 caracteres")
+                       .arg(produto.trimmed())
+                       .arg(kMaxCProd));
+    if (item.DESCRICAO.isEmpty() || item.UND.isEmpty())
+      return falha(QStringLiteral("Erro ao gerar a nota"),
+                   QStringLiteral("Produto %1: sem descrição ou sem unidade").arg(produto.trimmed()));
 
     std::optional<CsosnCFe> sn;
     if (c.simplesNacional()) {
@@ -204,13 +240,15 @@ CFeMontado montar(const CFeSale& sale) {
     x.abrir(QStringLiteral("prod"));
     x.campo(QStringLiteral("cProd"), item.PRODUTO);
     if (ValidarGTIN(item.BARRAS)) x.campo(QStringLiteral("cEAN"), item.BARRAS);
-    x.campo(QStringLiteral("xProd"), item.DESCRICAO);
+    x.campo(QStringLiteral("xProd"), cortar(item.DESCRICAO, kMaxXProd));
     x.campo(QStringLiteral("NCM"), ncm);
     x.campo(QStringLiteral("CFOP"), cfop);
-    x.campo(QStringLiteral("uCom"), item.UND);
+    x.campo(QStringLiteral("uCom"), cortar(item.UND, kMaxUCom));
     x.campo(QStringLiteral("qCom"), quatroCasas(item.QUANTIDADE));
     x.campo(QStringLiteral("vUnCom"), dinheiro(vUnCom));
     x.campo(QStringLiteral("indRegra"), combustivel ? QStringLiteral("T") : QStringLiteral("A"));
+    if (vDesc > Decimal()) x.campo(QStringLiteral("vDesc"), dinheiro(vDesc));
+    if (vOutro > Decimal()) x.campo(QStringLiteral("vOutro"), dinheiro(vOutro));
     if (combustivel) {
       x.abrir(QStringLiteral("obsFiscoDet"));
       x.atributo(QStringLiteral("xCampoDet"), QStringLiteral("Cod. Produto ANP"));
@@ -277,7 +315,7 @@ CFeMontado montar(const CFeSale& sale) {
 
   x.abrir(QStringLiteral("infAdic"));
   x.campoComRetornos(QStringLiteral("infCpl"),
-                     sale.linhaOperador + QStringLiteral("\n\r") + QStringLiteral(" Tributos Mun: R$ ") +
+                     cortar(sale.linhaOperador, kMaxInfCpl - 100) + QStringLiteral("\n\r") + QStringLiteral(" Tributos Mun: R$ ") +
                          formatMoney(soma.municipal) + QStringLiteral(" Est: ") + formatMoney(soma.estadual) +
                          QStringLiteral(" Fed: ") + formatMoney(soma.federal) + QStringLiteral(" Fonte: IBPT"));
   x.fechar();

@@ -29,6 +29,7 @@ CFeItem CFeItem::fromItemVenda(const ItemVenda& item) {
   i.UND = item.UND.trimmed();
   i.QUANTIDADE = item.QUANTIDADE;
   i.PRECO = item.PRECO;
+  i.TOTAL = item.TOTAL;
   return i;
 }
 

@@ -50,12 +50,15 @@ struct CFeItem {
   // From the current-items row.
   QString PRODUTO, DESCRICAO, BARRAS, UND;
   Decimal QUANTIDADE, PRECO;
+  // The row's TOTAL (after the item discount, a desired price ...); zero when not known.
+  // The document's item value is brought to it with vDesc (or vOutro).
+  Decimal TOTAL;
 
   // The product's fiscal columns (TBPRODUTOS), as stored; null columns and a missing
   // product read as empty texts and zero rates.
   bool produtoLido = true;    // false: reading the product failed (the fall-backs apply)
   QString NCM, CFOP, CSON, CSTPIS, CSTCOFINS;
-  Decimal PIS, CONFINS;
+  Decimal PIS, CONFINS;  // percentages (0.65 is 0.65 %), as TBPRODUTOS keeps them
 
   CFeAliquotasIbpt ibpt;
 

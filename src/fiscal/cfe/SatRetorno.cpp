@@ -1,6 +1,7 @@
 #include "fiscal/cfe/SatRetorno.h"
 
 #include <QStringDecoder>
+#include <QXmlStreamReader>
 
 namespace ventara {
 namespace {
@@ -21,7 +22,7 @@ bool temDocumento(int codigo) {
 int camposMinimos(int codigo) {
   switch (codigo) {
     case 6000:
-    case 7000: return 3;  // document, time stamp, key
+    case 7000: return 6;  // document, time stamp, key, total, CPF/CNPJ, QR-code signature
     case 9000: return 4;  // document, time stamp, number, key
     case 10000: return 23;
     case 15000: return 1;
@@ -46,6 +47,17 @@ QByteArray decodificarBase64(const QString& campo, bool* ok) {
   if (!r) return {};
   *ok = !r.decoded.isEmpty();
   return r.decoded;
+}
+
+// A whole XML document with an infCFe carrying its Id (a cut document is not well-formed).
+bool documentoCompleto(const QByteArray& xml) {
+  QXmlStreamReader x(xml);
+  bool temId = false;
+  while (!x.atEnd()) {
+    x.readNext();
+    if (x.isStartElement() && x.name() == u"infCFe" && !x.attributes().value(QLatin1String("Id")).isEmpty()) temId = true;
+  }
+  return !x.hasError() && temId;
 }
 
 QString semPrefixo(const QString& chave) {
@@ -123,6 +135,11 @@ SatRetorno parseRetorno(const QByteArray& linha) {
   }
   qsizetype i = 2;
   if (f.size() > 2 && f[2].size() == 4 && soDigitos(f[2])) r.codigoAlerta = f[i++];
+  // Every answer carries mensagem, cod and mensagemSEFAZ (empty or not) after the code.
+  if (f.size() < i + 3) {
+    r.erro = QStringLiteral("Resposta %1 cortada: %2 campos, esperados %3").arg(r.codigo).arg(f.size()).arg(i + 3);
+    return r;
+  }
   r.mensagem = f.value(i++).trimmed();
   r.codigoSefaz = f.value(i++).trimmed();
   r.mensagemSefaz = f.value(i++).trimmed();
@@ -135,10 +152,18 @@ SatRetorno parseRetorno(const QByteArray& linha) {
                  .arg(camposMinimos(r.codigo));
     return r;
   }
+  if (r.codigo == 6000 || r.codigo == 7000) {
+    // The time stamp, key, total and signature are always filled; only the buyer may be empty.
+    for (int c : {1, 2, 3, 5})
+      if (r.campos[c].trimmed().isEmpty()) {
+        r.erro = QStringLiteral("Resposta %1 incompleta: campo %2 vazio").arg(r.codigo).arg(c + 1);
+        return r;
+      }
+  }
   if (temDocumento(r.codigo)) {
     bool ok = false;
     r.documento = decodificarBase64(r.campos.value(0), &ok);
-    if (!ok) {
+    if (!ok || (r.codigo != 15000 && !documentoCompleto(r.documento))) {
       r.erro = QStringLiteral("Documento da resposta %1 ausente ou ilegível").arg(r.codigo);
       return r;
     }
