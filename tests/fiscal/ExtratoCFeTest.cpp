@@ -264,6 +264,16 @@ TEST_F(ExtratoTest, SummarisedAndCancellationReceipts) {
     EXPECT_TRUE(b.contains(escpos::code128(d->chave.mid(22).toLatin1(), 50)));
     EXPECT_TRUE(b.contains(escpos::qrCode(d->qrCode(), 4, 0)));
   }
+  // A cancellation document carries no environment: the sale it cancels decides "= T E S T E =".
+  EXPECT_FALSE(emitidos().cancelamento.documento.contains("<tpAmb>"));
+  EXPECT_TRUE(cfe().homologacao());
+  EXPECT_TRUE(contem(b, QStringLiteral("= T E S T E =")));
+  CFeExtrato producao = cfe();
+  producao.tpAmb = 1;
+  CFeExtrato cancComAmbiente = canc();
+  cancComAmbiente.tpAmb = 2;
+  EXPECT_FALSE(contem(ext.bytes(ext.documentoCancelamento(cancComAmbiente, &producao)), QStringLiteral("= T E S T E =")));
+
   // Without the cancelled CF-e at hand only the cancellation's own QR code is printed.
   const QByteArray so = ext.bytes(ext.documentoCancelamento(canc()));
   EXPECT_FALSE(so.contains(escpos::qrCode(cfe().qrCode(), 4, 0)));
