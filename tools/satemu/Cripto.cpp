@@ -34,13 +34,14 @@ QByteArray lerArquivo(const QString& caminho) {
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-bool gravarArquivo(const QString& caminho, const QByteArray& dados) {
+bool gravarArquivo(const QString& caminho, const QByteArray& dados, bool duravel) {
   QSaveFile f(caminho);
   if (!f.open(QIODevice::WriteOnly)) return false;
   if (f.write(dados) != dados.size()) {
     f.cancelWriting();
     return false;
   }
+  if (!duravel) return f.commit();
   if (!f.flush() || ::fsync(f.handle()) != 0 || !f.commit()) return false;
   // The rename is durable once the folder is.
   const int pasta = ::open(QFile::encodeName(QFileInfo(caminho).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);

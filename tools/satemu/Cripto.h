@@ -45,6 +45,7 @@ QByteArray canonizar(xmlDocPtr doc, xmlNodePtr no);
 // Whole-file read (empty when unreadable) and atomic, durable write of the state folder
 // (temporary file, flushed to disk, renamed, folder flushed).
 QByteArray lerArquivo(const QString& caminho);
-bool gravarArquivo(const QString& caminho, const QByteArray& dados);
+// `duravel` false: atomic only (answers of queries, which change nothing the unit must keep).
+bool gravarArquivo(const QString& caminho, const QByteArray& dados, bool duravel = true);
 
 }  // namespace satemu

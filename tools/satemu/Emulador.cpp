@@ -257,10 +257,11 @@ void registrarLog(const Contexto& c, const Pedido& p, int codigo) {
 }
 
 // Each answer in "sessoes/<n>.txt"; the state keeps their order to drop the oldest.
-bool guardarSessao(const QString& home, QJsonObject& estado, int sessao, const QString& resposta) {
+bool guardarSessao(const QString& home, QJsonObject& estado, int sessao, const QString& resposta, bool duravel) {
   QDir(home).mkpath(QStringLiteral("sessoes"));
   const QString pasta = home + QStringLiteral("/sessoes/");
-  if (!gravarArquivo(pasta + QString::number(sessao) + QStringLiteral(".txt"), resposta.toUtf8())) return false;
+  if (!gravarArquivo(pasta + QString::number(sessao) + QStringLiteral(".txt"), resposta.toUtf8(), duravel))
+    return false;
   QJsonArray lista = estado.value("sessoes").toArray();
   for (qsizetype i = lista.size() - 1; i >= 0; --i)
     if (lista.at(i).toInt() == sessao) lista.removeAt(i);
@@ -330,8 +331,12 @@ std::string atender(Pedido p, const std::function<Resposta(Contexto&)>& executar
     const QJsonObject antes = c.estado;
     const bool sessaoValida = p.sessao >= 1 && p.sessao <= 999999;
     if (sessaoValida && (p.familia == 6 || p.familia == 7)) c.estado.insert("ultimaSessaoFiscal", p.sessao);
-    bool gravado = !sessaoValida || guardarSessao(c.home, c.estado, p.sessao, texto);
-    gravado = gravado && gravarArquivo(arqEstado, QJsonDocument(c.estado).toJson(QJsonDocument::Compact));
+    // Queries (08 ConsultarSAT, 09 test, 10 status, 11 and 19 session queries, 14, 15, 05)
+    // change nothing the unit must keep: their files are written atomically, without flushing.
+    static const QList<int> mudamEstado{4, 6, 7, 12, 13, 16, 17, 18};
+    const bool duravel = mudamEstado.contains(p.familia);
+    bool gravado = !sessaoValida || guardarSessao(c.home, c.estado, p.sessao, texto, duravel);
+    gravado = gravado && gravarArquivo(arqEstado, QJsonDocument(c.estado).toJson(QJsonDocument::Compact), duravel);
     if (!gravado) {
       c.estado = antes;
       r = padrao(p.familia * 1000 + 99, mensagemPadrao(p.familia * 1000 + 99) +
