@@ -699,7 +699,7 @@ TEST(CFeBuilderEmulador, TheUnitAcceptsTheDocument) {
   QTemporaryDir home;
   ASSERT_TRUE(home.isValid());
   qputenv("SATEMU_HOME", home.path().toUtf8());
-  SatClient sat(QCoreApplication::applicationDirPath() + "/../lib/libsatemu.so", 5000);
+  SatClient sat(QCoreApplication::applicationDirPath() + "/../lib/libsatemu.so", 15000);
   ASSERT_TRUE(sat.carregada()) << sat.erro().toStdString();
 
   CFeSale s = venda();

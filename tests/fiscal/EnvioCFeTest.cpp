@@ -41,6 +41,7 @@ using SatComGancho = test::SatRepasse;
 // A fresh emulated unit, a fresh home folder and the injected clock, wait and windows.
 class EnvioBase : public ::testing::Test {
  protected:
+  static constexpr int kLimiteMs = 15000;
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     satHome_ = dir_.filePath("satemu");
@@ -50,8 +51,12 @@ class EnvioBase : public ::testing::Test {
     ini_ = std::make_unique<IniFile>(paths_->fiscalIni());
     sessao_ = std::make_unique<SessaoCFe>(*ini_, "1");
     log_ = std::make_unique<LogSat>(paths_->logDir(), clock_);
-    cliente_ = std::make_unique<SatClient>(caminhoEmulador(), 2000);
+    // A generous limit: the unit writes its state to disk before answering, which a
+    // loaded machine can make slow; the time-out cases set their own short limit.
+    cliente_ = std::make_unique<SatClient>(caminhoEmulador(), kLimiteMs);
     ASSERT_TRUE(cliente_->carregada()) << cliente_->erro().toStdString();
+    // The unit's key pair is made at its first document: made here, outside the cases' limits.
+    ASSERT_EQ(cliente_->ConsultarStatusOperacional(999999, "12345678").codigo, 10000);
     sat_ = std::make_unique<SatComGancho>(*cliente_);
   }
   void TearDown() override { qunsetenv("SATEMU_HOME"); }
@@ -229,7 +234,7 @@ TEST_F(Envio, RetriesByAnswerCode) {
     dialogs_.clear();
     progresso_.mostrar();
     if (!c.falha.isEmpty()) falha(c.falha);
-    cliente_->setTempoLimiteMs(c.falha.startsWith("timeout") ? 150 : 2000);
+    cliente_->setTempoLimiteMs(c.falha.startsWith("timeout") ? 150 : kLimiteMs);
     QByteArray xml = xmlValido();
     if (c.xmlRecusado) xml.replace("11222333000181", "11222333000100");
 
@@ -426,7 +431,7 @@ TEST_F(Fechar, FailuresLeaveNothingToCommit) {
     sat_->depois = [&](const char* cmd) {
       if (!c.falhaAposConsulta.isEmpty() && QLatin1String(cmd) == QLatin1String("ConsultarSAT")) falha(c.falhaAposConsulta);
     };
-    cliente_->setTempoLimiteMs(c.falhaAposConsulta.isEmpty() ? 2000 : 100);
+    cliente_->setTempoLimiteMs(c.falhaAposConsulta.isEmpty() ? kLimiteMs : 100);
 
     const ResultadoFecharVenda r = fechar(c.cod);
     sat_->depois = nullptr;

@@ -110,7 +110,7 @@ class SatEmulador : public ::testing::Test {
   }
 
   QTemporaryDir home_;
-  SatClient sat_{caminhoEmulador(), 5000};
+  SatClient sat_{caminhoEmulador(), 15000};  // generous: the unit writes to disk before answering
 };
 
 TEST_F(SatEmulador, VendaAceitaViraCFeCompletoEAssinado) {

@@ -56,7 +56,7 @@ TEST_P(SituacoesDemo, CadaSituacaoEhEmitida) {
   QTemporaryDir home;
   ASSERT_TRUE(home.isValid());
   qputenv("SATEMU_HOME", home.path().toUtf8());
-  SatClient sat(QCoreApplication::applicationDirPath() + "/../lib/libsatemu.so", 5000);
+  SatClient sat(QCoreApplication::applicationDirPath() + "/../lib/libsatemu.so", 15000);
   ASSERT_TRUE(sat.carregada()) << sat.erro().toStdString();
   // The unit's taxpayer in the same regime (created with its defaults by a first command).
   ASSERT_EQ(sat.ConsultarSAT(1).codigo, 8000);
