@@ -1068,7 +1068,9 @@ bool FechamentoVenda::FecharVenda(Decimal total) {
     // The whole sale again, in a transaction of its own.
     try {
       venda.tsVendas().rollback();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+      // A transaction the failure already ended: nothing of it is needed any more.
+      terminal_.dados().erros().captureSilently(QStringLiteral("Desfazer venda ") + cod, QString::fromUtf8(e.what()));
     }
     gravada = registrarComTentativas(cod, cabecalho, doc);
   }
