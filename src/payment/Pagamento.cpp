@@ -166,7 +166,7 @@ bool FechaVenda::sairForma(const QString& texto) {
     if (escolhida) {
       bool marcou = false;
       try {
-        marcou = marcarTrocaUsada(ctx_.banco(), escolhida->id);
+        marcou = marcarTrocaUsada(ctx_.banco(), escolhida->id, venda_.codVenda);
         if (!marcou) ctx_.dialogs().aviso(QStringLiteral("Troca já utilizada"));
       } catch (const fb::Error& e) {
         ctx_.erros().handle(e);

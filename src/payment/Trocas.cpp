@@ -73,10 +73,15 @@ bool PesquisaTrocas::localizar(const QString& texto) {
   return true;
 }
 
-bool marcarTrocaUsada(fb::Database& db, int64_t id) {
+bool marcarTrocaUsada(fb::Database& db, int64_t id, const QString& codVenda) {
   fb::Transaction tx(db);
-  fb::Statement st(tx, QStringLiteral("update TBTROCAS set PENDENTE = 'N' where ID = :ID and PENDENTE = 'S'"));
+  fb::Statement st(tx, QStringLiteral(
+      "update TBTROCAS set PENDENTE = 'N', VENDA_USO = :VENDA where ID = :ID and PENDENTE = 'S'"));
   st.set(QStringLiteral("ID"), id);
+  if (codVenda.isEmpty())
+    st.setNull(QStringLiteral("VENDA"));
+  else
+    st.set(QStringLiteral("VENDA"), codVenda.left(8));
   st.execute();
   const bool marcou = st.affectedRows() > 0;
   tx.commit();
@@ -85,7 +90,7 @@ bool marcarTrocaUsada(fb::Database& db, int64_t id) {
 
 void devolverTroca(fb::Database& db, int64_t id) {
   fb::Transaction tx(db);
-  fb::Statement st(tx, QStringLiteral("update TBTROCAS set PENDENTE = 'S' where ID = :ID"));
+  fb::Statement st(tx, QStringLiteral("update TBTROCAS set PENDENTE = 'S', VENDA_USO = null where ID = :ID"));
   st.set(QStringLiteral("ID"), id);
   st.execute();
   tx.commit();

@@ -49,10 +49,11 @@ class PesquisaTrocas {
   int atual_ = -1;
 };
 
-// Marks voucher `id` used (PENDENTE = 'N') in a transaction of its own,
-// committed at once. False when the voucher is no longer pending (another
-// terminal took it first). Throws fb::Error.
-bool marcarTrocaUsada(fb::Database& db, int64_t id);
+// Marks voucher `id` used (PENDENTE = 'N') by the sale `codVenda` (VENDA_USO)
+// in a transaction of its own, committed at once. False when the voucher is no
+// longer pending (another terminal took it first). Deleting what was recorded
+// for that sale (PC_EXCLUIR_DADOS_VENDA) gives the voucher back. Throws fb::Error.
+bool marcarTrocaUsada(fb::Database& db, int64_t id, const QString& codVenda = {});
 // Puts a voucher marked by this window back to pending (PENDENTE = 'S').
 // Throws fb::Error.
 void devolverTroca(fb::Database& db, int64_t id);

@@ -1,6 +1,7 @@
 #include "terminal/Fechamento.h"
 
 #include "common/Format.h"
+#include "common/Ini.h"
 #include "common/Rounding.h"
 #include "common/Paths.h"
 #include "fiscal/FiscalSettings.h"
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
+#include <QXmlStreamReader>
 #include <stdexcept>
 
 namespace ventara {
@@ -105,6 +107,165 @@ class SemEspera final : public Waiter {
   void Aguardar(int) override {}
 };
 
+// What the header of a sale needs from a returned CF-e when the closing's
+// record has no header columns (a record left by an older version).
+struct TotaisCFe {
+  QDate data;
+  QTime hora;
+  Decimal vCFe, vDescSubtot;
+};
+
+TotaisCFe lerTotais(const QByteArray& xml) {
+  TotaisCFe t;
+  QXmlStreamReader r(xml);
+  QString dEmi, hEmi;
+  while (!r.atEnd()) {
+    r.readNext();
+    if (!r.isStartElement()) continue;
+    const QStringView n = r.name();
+    if (n == u"dEmi" && dEmi.isEmpty()) dEmi = r.readElementText().trimmed();
+    else if (n == u"hEmi" && hEmi.isEmpty()) hEmi = r.readElementText().trimmed();
+    else if (n == u"vCFe") t.vCFe = Decimal::parse(r.readElementText().trimmed()).value_or(Decimal());
+    else if (n == u"vDescSubtot") t.vDescSubtot = Decimal::parse(r.readElementText().trimmed()).value_or(Decimal());
+  }
+  t.data = QDate::fromString(dEmi, QStringLiteral("yyyyMMdd"));
+  t.hora = QTime::fromString(hEmi, QStringLiteral("HHmmss"));
+  return t;
+}
+
+QString seq(const char* secao) { return QString::fromLatin1(secao); }
+
+void gravarColunas(IniFile& ini, const ColunasCabecalho& h) {
+  const QString s = seq("Cabecalho");
+  ini.writeString(s, QStringLiteral("COD"), h.COD);
+  ini.writeString(s, QStringLiteral("CAIXA"), h.CAIXA);
+  ini.writeString(s, QStringLiteral("CLIENTE"), h.CLIENTE);
+  ini.writeString(s, QStringLiteral("VENDEDOR"), h.VENDEDOR);
+  ini.writeString(s, QStringLiteral("TIPO"), h.TIPO);
+  ini.writeString(s, QStringLiteral("CANCELADA"), h.CANCELADA);
+  ini.writeString(s, QStringLiteral("COMISSAOPAGA"), h.COMISSAOPAGA);
+  ini.writeString(s, QStringLiteral("CONTACORRENTE"), h.CONTACORRENTE);
+  ini.writeString(s, QStringLiteral("VENCIDA"), h.VENCIDA);
+  ini.writeString(s, QStringLiteral("DATA"), h.DATA.toString(Qt::ISODate));
+  ini.writeString(s, QStringLiteral("HORA"), h.HORA.toString(QStringLiteral("HH:mm:ss.zzz")));
+  ini.writeString(s, QStringLiteral("VALORBRUTO"), h.VALORBRUTO.toString());
+  ini.writeString(s, QStringLiteral("DESCONTO"), h.DESCONTO.toString());
+  ini.writeString(s, QStringLiteral("COMISSAO"), h.COMISSAO.toString());
+  ini.writeString(s, QStringLiteral("ENTRADA"), h.ENTRADA.toString());
+  ini.writeString(s, QStringLiteral("VALORLIQUIDO"), h.VALORLIQUIDO.toString());
+}
+
+std::optional<ColunasCabecalho> lerColunas(const IniFile& ini) {
+  const QString s = seq("Cabecalho");
+  if (!ini.sectionExists(s)) return std::nullopt;
+  ColunasCabecalho h;
+  auto texto = [&](const char* k) { return ini.readString(s, QString::fromLatin1(k), {}); };
+  auto valor = [&](const char* k) { return Decimal::parse(texto(k)).value_or(Decimal()); };
+  h.COD = texto("COD");
+  h.CAIXA = texto("CAIXA");
+  h.CLIENTE = texto("CLIENTE");
+  h.VENDEDOR = texto("VENDEDOR");
+  h.TIPO = texto("TIPO");
+  h.CANCELADA = texto("CANCELADA");
+  h.COMISSAOPAGA = texto("COMISSAOPAGA");
+  h.CONTACORRENTE = texto("CONTACORRENTE");
+  h.VENCIDA = texto("VENCIDA");
+  h.DATA = QDate::fromString(texto("DATA"), Qt::ISODate);
+  h.HORA = QTime::fromString(texto("HORA"), QStringLiteral("HH:mm:ss.zzz"));
+  h.VALORBRUTO = valor("VALORBRUTO");
+  h.DESCONTO = valor("DESCONTO");
+  h.COMISSAO = valor("COMISSAO");
+  h.ENTRADA = valor("ENTRADA");
+  h.VALORLIQUIDO = valor("VALORLIQUIDO");
+  if (h.COD.isEmpty()) return std::nullopt;
+  return h;
+}
+
+// The closing's record as found on disk.
+struct RegistroFechamento {
+  QString cod;
+  std::optional<ColunasCabecalho> cabecalho;
+};
+
+RegistroFechamento lerRegistro(const QString& arquivo) {
+  RegistroFechamento r;
+  if (!QFile::exists(arquivo)) return r;
+  IniFile ini(arquivo);
+  r.cod = ini.readString(seq("Fechamento"), QStringLiteral("Venda"), {}).trimmed().left(8);
+  if (r.cod.isEmpty()) {
+    // An older record holds only the sale code.
+    QFile f(arquivo);
+    if (f.open(QIODevice::ReadOnly)) {
+      const QString texto = QString::fromUtf8(f.readAll()).trimmed();
+      if (!texto.startsWith(u'[')) r.cod = texto.left(8);
+    }
+  }
+  r.cabecalho = lerColunas(ini);
+  if (r.cabecalho && r.cabecalho->COD != r.cod) r.cabecalho.reset();
+  return r;
+}
+
+QByteArray lerArquivo(const QString& nome) {
+  QFile f(nome);
+  if (nome.isEmpty() || !f.open(QIODevice::ReadOnly)) return {};
+  return f.readAll();
+}
+
+bool salvarArquivo(const QString& nome, const QByteArray& dados) {
+  QDir().mkpath(QFileInfo(nome).absolutePath());
+  QSaveFile f(nome);
+  if (!f.open(QIODevice::WriteOnly)) return false;
+  f.write(dados);
+  return f.commit();
+}
+
+// An issued CF-e whose sale could not be recorded yet: data/CFeNaoGravados/<sale>.ini
+// with the document ([Documento]) and the header's columns ([Cabecalho]).
+struct NaoGravada {
+  QString arquivo, cod;
+  DocumentoEmitido doc;
+  std::optional<ColunasCabecalho> cabecalho;
+};
+
+QString pastaNaoGravadas(const Paths& paths) {
+  return QDir(paths.dataDir()).filePath(QStringLiteral("CFeNaoGravados"));
+}
+
+bool guardarNaoGravada(const Paths& paths, const QString& cod, const DocumentoEmitido& doc,
+                       const std::optional<ColunasCabecalho>& cab) {
+  const QString pasta = pastaNaoGravadas(paths);
+  QDir().mkpath(pasta);
+  IniFile ini(QDir(pasta).filePath(cod + QStringLiteral(".ini")));
+  ini.setText(QString());
+  const QString s = seq("Documento");
+  ini.writeString(s, QStringLiteral("Venda"), cod);
+  ini.writeString(s, QStringLiteral("Chave"), doc.chave);
+  ini.writeString(s, QStringLiteral("nCFe"), doc.nCFe);
+  ini.writeString(s, QStringLiteral("Arquivo"), doc.arquivoXml);
+  if (cab) gravarColunas(ini, *cab);
+  return ini.save();
+}
+
+std::vector<NaoGravada> lerNaoGravadas(const Paths& paths) {
+  std::vector<NaoGravada> r;
+  const QDir pasta(pastaNaoGravadas(paths));
+  for (const QString& nome : pasta.entryList({QStringLiteral("*.ini")}, QDir::Files, QDir::Name)) {
+    NaoGravada n;
+    n.arquivo = pasta.filePath(nome);
+    IniFile ini(n.arquivo);
+    const QString s = seq("Documento");
+    n.cod = ini.readString(s, QStringLiteral("Venda"), {}).trimmed();
+    n.doc.chave = ini.readString(s, QStringLiteral("Chave"), {}).trimmed();
+    n.doc.nCFe = ini.readString(s, QStringLiteral("nCFe"), {}).trimmed();
+    n.doc.arquivoXml = ini.readString(s, QStringLiteral("Arquivo"), {}).trimmed();
+    n.doc.xml = lerArquivo(n.doc.arquivoXml);
+    n.cabecalho = lerColunas(ini);
+    if (n.cabecalho && n.cabecalho->COD != n.cod) n.cabecalho.reset();
+    if (!n.cod.isEmpty() && !n.doc.chave.isEmpty()) r.push_back(std::move(n));
+  }
+  return r;
+}
+
 }  // namespace
 
 QString arquivoFechamentoEmCurso(const Paths& paths) {
@@ -119,16 +280,18 @@ JanelasFechamento& FechamentoVenda::janelas() {
   return *janelas_;
 }
 
-// ---- the marker of a closing under way ----
+// ---- the record of a closing under way ----
 
-void FechamentoVenda::marcar(const QString& codVenda) {
+void FechamentoVenda::gravarRegistro(const QString& codVenda, const ColunasCabecalho* cab) {
   const QString arquivo = arquivoFechamentoEmCurso(terminal_.dados().paths());
   QDir().mkpath(QFileInfo(arquivo).absolutePath());
-  QSaveFile f(arquivo);
-  if (f.open(QIODevice::WriteOnly)) {
-    f.write(codVenda.toUtf8());
-    f.commit();
-  }
+  IniFile ini(arquivo);
+  ini.setText(QString());
+  ini.writeString(seq("Fechamento"), QStringLiteral("Venda"), codVenda);
+  if (cab) gravarColunas(ini, *cab);
+  if (!ini.save())
+    terminal_.dados().erros().captureSilently(QStringLiteral("Fechamento"),
+                                              QStringLiteral("Não foi possível gravar ") + arquivo);
 }
 
 void FechamentoVenda::desmarcar() { QFile::remove(arquivoFechamentoEmCurso(terminal_.dados().paths())); }
@@ -144,44 +307,299 @@ bool FechamentoVenda::excluirDadosVenda(const QString& codVenda) {
   return true;
 }
 
+FechamentoVenda::EstadoDocumento FechamentoVenda::documentoPendente(const PendenciaCFe& p, DocumentoEmitido& doc) {
+  const Paths& paths = terminal_.dados().paths();
+  doc = DocumentoEmitido{};
+  doc.chave = p.chave;
+  doc.nCFe = p.nCFe;
+  if (!p.chave.isEmpty()) {
+    // Accepted: the returned document was saved under its key.
+    doc.arquivoXml = QDir(paths.vendasDir()).filePath(QStringLiteral("AD") + p.chave + QStringLiteral(".xml"));
+    doc.xml = lerArquivo(doc.arquivoXml);
+    if (!doc.xml.isEmpty()) return EstadoDocumento::Emitido;
+  }
+  // The device keeps the answer of each session.
+  DispositivoFiscal& fiscal = terminal_.fiscal();
+  SatDevice* sat = fiscal.sat();
+  if (sat && p.sessao > 0) {
+    try {
+      const SatRetorno r =
+          sat->ConsultarNumeroSessao(fiscal.proximaSessao(), fiscal.configuracao().sat.CodigoAtivacao, p.sessao);
+      if (r.valido && (r.codigo == 6000 || r.codigo == 11000) && !r.documento.isEmpty()) {
+        const QString chave = FecharVendaCFe::chaveCFe(r.documento);
+        if (chave.size() == 44) {
+          doc.chave = chave;
+          doc.nCFe = FecharVendaCFe::numeroCFe(r.documento);
+          doc.xml = r.documento;
+          doc.arquivoXml = QDir(paths.vendasDir()).filePath(QStringLiteral("AD") + chave + QStringLiteral(".xml"));
+          if (!QFile::exists(doc.arquivoXml)) salvarArquivo(doc.arquivoXml, doc.xml);
+          return EstadoDocumento::Emitido;
+        }
+      }
+      if (r.valido && p.chave.isEmpty() && r.codigo == 11003) return EstadoDocumento::NaoEmitido;  // no such session
+    } catch (const std::exception& e) {
+      terminal_.dados().erros().captureSilently(QStringLiteral("ConsultarNumeroSessao"), QString::fromUtf8(e.what()));
+    }
+  }
+  // Accepted, but neither the file nor the device gives the document back: the
+  // sale is recorded with its key and number.
+  if (!p.chave.isEmpty()) return EstadoDocumento::Emitido;
+  return EstadoDocumento::Desconhecido;
+}
+
+bool FechamentoVenda::registrarEmitida(const QString& cod, const std::optional<ColunasCabecalho>& cab,
+                                       const DocumentoEmitido& doc) {
+  fb::Transaction tx(terminal_.dados().bdGerente());
+  bool existe = false;
+  {
+    fb::Statement q(tx, QStringLiteral("select COD from TBVENDAS where COD = :COD"));
+    q.set(QStringLiteral("COD"), cod);
+    existe = q.first().has_value();
+  }
+  if (existe) {
+    tx.commit();
+    return true;  // recorded already
+  }
+  // The stored items: those committed before the header, or the parked copy.
+  {
+    fb::Statement q(tx, QStringLiteral("select count(*) as N from TBVENDASDET where VENDA = :V"));
+    q.set(QStringLiteral("V"), cod);
+    const std::optional<fb::Row> n = q.first();
+    if (!n || n->integer(QStringLiteral("N"), 0) == 0) {
+      fb::Statement pq(tx, QStringLiteral(
+                               "select D.* from TBVENDASADET D join VENDASA A on A.ID = D.ID_VENDA_ABT "
+                               "where A.COD = :V order by D.ITEN"));
+      pq.set(QStringLiteral("V"), cod);
+      std::vector<ItemVenda> itens;
+      for (const fb::Row& r : pq.all()) {
+        ItemVenda i;
+        i.COD = r.text(QStringLiteral("COD")).trimmed().toLongLong();
+        i.VENDA = cod;
+        i.PRODUTO = r.text(QStringLiteral("PRODUTO")).trimmed();
+        i.DATA = r.date(QStringLiteral("DATA"));
+        i.PRECO = r.decimal(QStringLiteral("PRECO"));
+        i.LIQUIDO = r.decimal(QStringLiteral("LIQUIDO"));
+        i.QUANTIDADE = r.decimal(QStringLiteral("QUANTIDADE"));
+        i.TOTALBRUTO = r.decimal(QStringLiteral("TOTALBRUTO"));
+        i.TOTAL = r.decimal(QStringLiteral("TOTAL"));
+        i.DESCONTO = r.decimal(QStringLiteral("DESCONTO"));
+        i.ITEN = int(r.integer(QStringLiteral("ITEN"), 0));
+        i.ALICOTA = r.decimal(QStringLiteral("ALICOTA"));
+        i.CANCELADA = r.text(QStringLiteral("CANCELADA")).trimmed();
+        i.ALIC = r.text(QStringLiteral("ALIC")).trimmed();
+        i.UND = r.text(QStringLiteral("UND")).trimmed();
+        i.ATACADO = r.text(QStringLiteral("PROMOCAO")).trimmed();  // the parked copy keeps the wholesale flag there
+        itens.push_back(i);
+      }
+      const QTime hora = cab && cab->HORA.isValid() ? cab->HORA : terminal_.clock().now().time();
+      inserirItens(tx, itens, QTime(hora.hour(), hora.minute(), hora.second()));
+    }
+  }
+  ColunasCabecalho h;
+  if (cab) {
+    h = *cab;
+  } else {
+    // Only the document: its totals and time, the anonymous customer, no seller.
+    const TotaisCFe tot = lerTotais(doc.xml);
+    h.COD = cod;
+    h.DATA = tot.data.isValid() ? tot.data : terminal_.clock().today();
+    h.HORA = tot.hora.isValid() ? tot.hora : terminal_.clock().now().time();
+    h.CAIXA = terminal_.opcoes().text(QStringLiteral("CAIXA"), terminal_.caixa().caixaAtual).trimmed();
+    h.CLIENTE = QString::fromLatin1(kClienteAvulso);
+    h.VENDEDOR = QString::fromLatin1(kSemVendedor);
+    fb::Statement q(tx, QStringLiteral("select FORMA from TBVENDASPAG where VENDA = :V order by ID desc"));
+    q.set(QStringLiteral("V"), cod);
+    const std::optional<fb::Row> ultima = q.first();
+    h.TIPO = ultima ? ultima->text(QStringLiteral("FORMA")).trimmed() : QStringLiteral("DINHEIRO");
+    h.DESCONTO = tot.vDescSubtot;
+    h.VALORLIQUIDO = tot.vCFe;
+    h.VALORBRUTO = tot.vCFe + tot.vDescSubtot;
+    h.CANCELADA = QStringLiteral("N");
+    h.COMISSAOPAGA = QStringLiteral("N");
+    h.CONTACORRENTE = QStringLiteral("S");
+    h.VENCIDA = QStringLiteral("N");
+  }
+  fb::Statement st(tx, QStringLiteral(
+      "insert into TBVENDAS (COD, DATA, HORA, CLIENTE, VENDEDOR, TIPO, VALORBRUTO, DESCONTO, COMISSAO, ENTRADA, "
+      "VALORLIQUIDO, CANCELADA, COMISSAOPAGA, CONTACORRENTE, VENCIDA, CAIXA, DT, CUPON, DAV_ECF_MODELO, "
+      "DAV_ECF_MARCA, DAV_ECF_COO, COO, CCF, MD5, ECF, DOC_TIPO, XML_PATH, XML, NUMDOC, CHAVE_DOC, MODELO) values "
+      "(:COD, :DATA, :HORA, :CLIENTE, :VENDEDOR, :TIPO, :VALORBRUTO, :DESCONTO, :COMISSAO, :ENTRADA, :VALORLIQUIDO, "
+      ":CANCELADA, :COMISSAOPAGA, :CONTACORRENTE, :VENCIDA, :CAIXA, 'S', 'MFE', 'MFE', 'MFE', 'MFE', 'MFE', 'MFE', "
+      "'MFE', :ECF, 'V', :XML_PATH, :XML, :NUMDOC, :CHAVE_DOC, '59')"));
+  st.set(QStringLiteral("COD"), cod)
+      .set(QStringLiteral("DATA"), h.DATA)
+      .set(QStringLiteral("HORA"), h.HORA)
+      .set(QStringLiteral("CLIENTE"), h.CLIENTE.left(8))
+      .set(QStringLiteral("VENDEDOR"), h.VENDEDOR.left(8))
+      .set(QStringLiteral("TIPO"), h.TIPO.left(15))
+      .set(QStringLiteral("VALORBRUTO"), h.VALORBRUTO)
+      .set(QStringLiteral("DESCONTO"), h.DESCONTO)
+      .set(QStringLiteral("COMISSAO"), h.COMISSAO)
+      .set(QStringLiteral("ENTRADA"), h.ENTRADA)
+      .set(QStringLiteral("VALORLIQUIDO"), h.VALORLIQUIDO)
+      .set(QStringLiteral("CANCELADA"), h.CANCELADA)
+      .set(QStringLiteral("COMISSAOPAGA"), h.COMISSAOPAGA)
+      .set(QStringLiteral("CONTACORRENTE"), h.CONTACORRENTE)
+      .set(QStringLiteral("VENCIDA"), h.VENCIDA)
+      .set(QStringLiteral("CAIXA"), h.CAIXA.left(8))
+      .set(QStringLiteral("ECF"), terminal_.fiscal().configuracao().sat.SerieMFE)
+      .set(QStringLiteral("NUMDOC"), doc.nCFe)
+      .set(QStringLiteral("CHAVE_DOC"), doc.chave);
+  if (doc.xml.isEmpty()) {
+    st.setNull(QStringLiteral("XML_PATH")).setNull(QStringLiteral("XML"));
+  } else {
+    st.set(QStringLiteral("XML_PATH"), doc.arquivoXml).set(QStringLiteral("XML"), QString::fromUtf8(doc.xml));
+  }
+  st.execute();
+  tx.commit();
+  return true;
+}
+
+bool FechamentoVenda::registrarComTentativas(const QString& cod, const std::optional<ColunasCabecalho>& cab,
+                                             const DocumentoEmitido& doc) {
+  constexpr int kTentativas = 3;
+  SemEspera semEspera;
+  Waiter& espera = terminal_.venda().espera() ? *terminal_.venda().espera() : static_cast<Waiter&>(semEspera);
+  for (int i = 0; i < kTentativas; ++i) {
+    try {
+      etapa(kEtapaRegistro);
+      if (registrarEmitida(cod, cab, doc)) return true;
+    } catch (const std::exception& e) {
+      terminal_.dados().erros().captureSilently(QStringLiteral("Gravar venda emitida ") + cod,
+                                                QString::fromUtf8(e.what()));
+    }
+    if (i + 1 < kTentativas) {
+      espera.Aguardar(1000);
+      try {
+        terminal_.Reconectar();
+      } catch (const std::exception& e) {
+        terminal_.dados().erros().captureSilently(QStringLiteral("Reconectar"), QString::fromUtf8(e.what()));
+      }
+    }
+  }
+  return false;
+}
+
+std::vector<FechamentoVenda::NaoGravadaAinda> FechamentoVenda::gravarNaoGravadas() {
+  std::vector<NaoGravadaAinda> restantes;
+  for (const NaoGravada& n : lerNaoGravadas(terminal_.dados().paths())) {
+    if (registrarComTentativas(n.cod, n.cabecalho, n.doc)) {
+      QFile::remove(n.arquivo);
+      terminal_.addLog(QStringLiteral("CFE GRAVADO ") + n.cod, Decimal(), Decimal());
+    } else {
+      restantes.push_back({n.cod, n.doc});
+    }
+  }
+  return restantes;
+}
+
 QString FechamentoVenda::recuperarFechamento() {
   const Paths& paths = terminal_.dados().paths();
+  Dialogs& d = terminal_.dialogs();
+  ErrorCapture& erros = terminal_.dados().erros();
   QString limpa;
+  const RegistroFechamento reg = lerRegistro(arquivoFechamentoEmCurso(paths));
   auto temCabecalho = [this](const QString& cod) {
     fb::Transaction tx(terminal_.dados().bdGerente());
     fb::Statement q(tx, QStringLiteral("select COD from TBVENDAS where COD = :COD"));
     q.set(QStringLiteral("COD"), cod);
     return q.first().has_value();
   };
-  QFile f(arquivoFechamentoEmCurso(paths));
-  if (f.open(QIODevice::ReadOnly)) {
-    const QString cod = QString::fromUtf8(f.readAll()).trimmed().left(8);
-    f.close();
-    try {
-      if (!cod.isEmpty() && !temCabecalho(cod)) {
-        // The closing stopped before the sale was committed: nothing of it stays.
-        if (excluirDadosVenda(cod)) {
-          terminal_.caixa().formaVenda.clear();
-          limpa = cod;
-          terminal_.addLog(QStringLiteral("DESIST. DA VENDA ") + cod, Decimal(), Decimal());
-        } else {
-          return {};  // the marker stays for the next start
+  auto naoGravada = [&](const QString& cod, const DocumentoEmitido& doc) {
+    d.aviso(QStringLiteral("O CF-e nº ") + doc.nCFe + QStringLiteral(" foi emitido, mas a venda ") + cod +
+                s(" ainda não pôde ser gravada"),
+            s("Ela será gravada na próxima venda ou ao reiniciar; não registre aqueles itens de novo"),
+            QStringLiteral("Chave: ") + doc.chave);
+  };
+
+  try {
+    // 1. A document sent to the device by a closing that did not end.
+    if (std::optional<PendenciaCFe> p = verificarPendencia(paths)) {
+      const bool doRegistro = reg.cod == p->codVenda;
+      if (!p->codVenda.isEmpty() && temCabecalho(p->codVenda)) {
+        removerPendencia(paths);
+        terminal_.addLog(QStringLiteral("CFE JA GRAVADO ") + p->codVenda, Decimal(), Decimal());
+      } else {
+        DocumentoEmitido doc;
+        switch (documentoPendente(*p, doc)) {
+          case EstadoDocumento::Emitido: {
+            const std::optional<ColunasCabecalho> cab = doRegistro ? reg.cabecalho : std::nullopt;
+            if (registrarComTentativas(p->codVenda, cab, doc)) {
+              terminal_.addLog(QStringLiteral("CFE GRAVADO NO INICIO ") + p->codVenda, Decimal(), Decimal());
+              d.aviso(QStringLiteral("A venda ") + p->codVenda + QStringLiteral(" foi gravada ao reiniciar"),
+                      QStringLiteral("CF-e nº ") + doc.nCFe + s(" emitido antes da interrupção"),
+                      QStringLiteral("Chave: ") + doc.chave);
+            } else {
+              // Kept apart, so that the next closing does not write over it.
+              if (!guardarNaoGravada(paths, p->codVenda, doc, cab)) {
+                naoGravada(p->codVenda, doc);
+                return {};
+              }
+              terminal_.addLog(QStringLiteral("CFE SEM VENDA GRAVADA ") + p->codVenda, Decimal(), Decimal());
+              naoGravada(p->codVenda, doc);
+            }
+            removerPendencia(paths);
+            if (doRegistro) {
+              desmarcar();
+              return {};
+            }
+            break;
+          }
+          case EstadoDocumento::NaoEmitido:
+            removerPendencia(paths);
+            terminal_.addLog(QStringLiteral("CFE NAO EMITIDO ") + p->codVenda, Decimal(), Decimal());
+            break;
+          case EstadoDocumento::Desconhecido: {
+            // The device cannot say: the operator checks the session on it. Told once.
+            const QStringList linhas = p->aviso();
+            d.aviso(linhas.value(0), linhas.value(1), linhas.value(2));
+            removerPendencia(paths);
+            terminal_.addLog(QStringLiteral("CFE A CONFERIR ") + p->codVenda, Decimal::fromInt(p->sessao), Decimal());
+            break;
+          }
         }
       }
-      desmarcar();
-    } catch (const std::exception& e) {
-      terminal_.dados().erros().captureSilently(QStringLiteral("Recuperar fechamento"), QString::fromUtf8(e.what()));
-      return {};
     }
-  }
-  // A document record whose sale was committed is not pending any more.
-  if (std::optional<PendenciaCFe> p = verificarPendencia(paths)) {
-    try {
-      if (!p->codVenda.isEmpty() && temCabecalho(p->codVenda)) removerPendencia(paths);
-    } catch (const std::exception&) {
+
+    // 2. Issued documents whose sales could not be recorded before.
+    for (const NaoGravadaAinda& n : gravarNaoGravadas()) naoGravada(n.cod, n.doc);
+
+    // 3. A closing that stopped before the device issued anything: nothing of it stays.
+    if (!reg.cod.isEmpty()) {
+      if (!temCabecalho(reg.cod)) {
+        if (!excluirDadosVenda(reg.cod)) return {};  // the record stays for the next start
+        terminal_.caixa().formaVenda.clear();
+        limpa = reg.cod;
+        terminal_.addLog(QStringLiteral("DESIST. DA VENDA ") + reg.cod, Decimal(), Decimal());
+      }
     }
+    desmarcar();
+  } catch (const std::exception& e) {
+    erros.captureSilently(QStringLiteral("Recuperar fechamento"), QString::fromUtf8(e.what()));
+    if (std::optional<PendenciaCFe> p = verificarPendencia(paths)) {
+      const QStringList linhas = p->aviso();
+      d.aviso(linhas.value(0), linhas.value(1), linhas.value(2));
+    }
+    return {};
   }
   return limpa;
+}
+
+bool FechamentoVenda::resolverDocumentoPendente() {
+  const std::vector<NaoGravadaAinda> restantes = gravarNaoGravadas();
+  for (const NaoGravadaAinda& n : restantes) {
+    if (liberadas_.contains(n.doc.chave)) continue;
+    // Still not recorded: another document only on the operator's explicit word.
+    const bool seguir = terminal_.dialogs().pergunta(
+        QStringLiteral("O CF-e nº ") + n.doc.nCFe + QStringLiteral(" da venda ") + n.cod +
+            s(" foi emitido e ainda não está gravado"),
+        s("Não registre de novo os itens daquele cupom"), QStringLiteral("Finalizar outra venda mesmo assim?"),
+        false);
+    if (!seguir) return false;
+    liberadas_ << n.doc.chave;
+    terminal_.addLog(QStringLiteral("CFE NAO GRAVADO LIBERADO ") + n.cod, Decimal(), Decimal());
+  }
+  return true;
 }
 
 // ---- the finishing sequence ----
@@ -202,6 +620,15 @@ void FechamentoVenda::FinalizarVenda() {
   Venda& venda = terminal_.venda();
   SemEspera semEspera;
   Waiter& espera = venda.espera() ? *venda.espera() : static_cast<Waiter&>(semEspera);
+
+  // The NFC-e is not issued by this terminal: refused before anyone pays.
+  if (terminal_.fiscal().configuracao().nfce.Habilitar) {
+    d.aviso(s("A emissão de NFC-e não está disponível neste terminal"),
+            s("Desative a NFC-e nas configurações para emitir CF-e"));
+    return;
+  }
+  // A CF-e issued before whose sale is not recorded yet.
+  if (!resolverDocumentoPendente()) return;
 
   // 1. The device must be in operation (CF-e only).
   if (!terminal_.fiscal().configuracao().nfce.Habilitar) {
@@ -369,6 +796,13 @@ bool FechamentoVenda::Fechamento() {
     c.clienteVenda = QString::fromLatin1(kClienteAvulso);
     c.saldosAbertos = false;
     c.publicar();
+    // The extract, once the sale is recorded and the screen shows the change and
+    // the summary; each of them stays its full time after the printing ended.
+    const QString legenda = c.descricao;
+    const bool resumo = c.painelResumo;
+    imprimirExtrato(codVendaEmitida_);
+    if (legenda.contains(QLatin1String("T R O C O"))) c.mostrarTroco(legenda);
+    if (resumo) c.mostrarResumo();
   } else if (!reconstruida_) {
     // 9. The sale could not be rebuilt: the screen is reset and the items stay
     // in the table for F11.
@@ -418,6 +852,17 @@ void FechamentoVenda::gravarItens(const std::vector<ItemVenda>& itens) {
   const QTime hora = QTime::fromMSecsSinceStartOfDay(terminal_.clock().now().time().msecsSinceStartOfDay() / 1000 * 1000);
   try {
     fb::Transaction tx(terminal_.dados().bdGerente());
+    inserirItens(tx, itens, hora);
+    tx.commit();
+  } catch (const std::exception& e) {
+    erros.captureSilently(QStringLiteral("Erro 005"),
+                          QStringLiteral("frmPrincipal - Gravar tbitens2 em Detalhes() - ") + QString::fromUtf8(e.what()));
+  }
+}
+
+void FechamentoVenda::inserirItens(fb::Transaction& tx, const std::vector<ItemVenda>& itens, const QTime& hora) {
+  ErrorCapture& erros = terminal_.dados().erros();
+  {
     fb::Statement st(tx, QStringLiteral(
                              "insert into TBVENDASDET (COD, ITEN, VENDA, DESCONTO, PRODUTO, ALIC, ALICOTA, UND, DATA, "
                              "PRECO, LIQUIDO, QUANTIDADE, TOTALBRUTO, TOTAL, CANCELADA, PROMOCAO, ATACADO, CUSTO, "
@@ -457,31 +902,45 @@ void FechamentoVenda::gravarItens(const std::vector<ItemVenda>& itens) {
                               QStringLiteral("frmPrincipal - Gravar tbitens2 em Detalhes() - ") + QString::fromUtf8(e.what()));
       }
     }
-    tx.commit();
-  } catch (const std::exception& e) {
-    erros.captureSilently(QStringLiteral("Erro 005"),
-                          QStringLiteral("frmPrincipal - Gravar tbitens2 em Detalhes() - ") + QString::fromUtf8(e.what()));
   }
 }
 
-bool FechamentoVenda::gravarCabecalho(Decimal total) {
+ColunasCabecalho FechamentoVenda::colunasCabecalho(Decimal total) {
   Caixa& c = terminal_.caixa();
-  Venda& venda = terminal_.venda();
   const OptionsRow& g = terminal_.opcoesGerais();
-  Decimal comissao;
+  ColunasCabecalho h;
   if (g.text(QStringLiteral("COMISSAO")).trimmed() == QLatin1String("S"))
-    comissao = g.decimal(c.ultimaFormaRecebida != QLatin1String("DINHEIRO") ? QStringLiteral("COMISSAOAPRAZO")
-                                                                            : QStringLiteral("COMISSAOAVISTA"));
-  CabecalhoVenda h = venda.cabecalho().value_or(CabecalhoVenda{});
-  if (h.COD.isEmpty()) {
-    h.COD = c.codVenda;
+    h.COMISSAO = g.decimal(c.ultimaFormaRecebida != QLatin1String("DINHEIRO") ? QStringLiteral("COMISSAOAPRAZO")
+                                                                              : QStringLiteral("COMISSAOAVISTA"));
+  CabecalhoVenda v = terminal_.venda().cabecalho().value_or(CabecalhoVenda{});
+  if (v.COD.isEmpty()) {
+    v.COD = c.codVenda;
     const QDateTime agora = terminal_.clock().now();
-    h.DATA = agora.date();
-    h.HORA = agora.time();
-    h.CAIXA = terminal_.opcoes().text(QStringLiteral("CAIXA"), c.caixaAtual).trimmed();
+    v.DATA = agora.date();
+    v.HORA = agora.time();
+    v.CAIXA = terminal_.opcoes().text(QStringLiteral("CAIXA"), c.caixaAtual).trimmed();
   }
+  h.COD = v.COD;
+  h.DATA = v.DATA;
+  h.HORA = v.HORA;
+  h.CAIXA = v.CAIXA;
+  h.CANCELADA = v.CANCELADA;
+  h.COMISSAOPAGA = v.COMISSAOPAGA;
+  h.CONTACORRENTE = v.CONTACORRENTE;
+  h.VENCIDA = v.VENCIDA;
+  h.CLIENTE = c.clienteVenda;
+  h.VENDEDOR = c.vendedorVenda;
+  h.TIPO = c.ultimaFormaRecebida;
+  h.VALORBRUTO = total;
+  h.DESCONTO = c.descontoVenda;
+  h.ENTRADA = c.entradaVenda;
+  h.VALORLIQUIDO = total - c.descontoVenda;
+  return h;
+}
+
+bool FechamentoVenda::gravarCabecalho(const ColunasCabecalho& h) {
   try {
-    fb::Statement st(venda.tsVendas(), QStringLiteral(
+    fb::Statement st(terminal_.venda().tsVendas(), QStringLiteral(
         "insert into TBVENDAS (COD, DATA, HORA, CLIENTE, VENDEDOR, TIPO, VALORBRUTO, DESCONTO, COMISSAO, ENTRADA, "
         "VALORLIQUIDO, CANCELADA, COMISSAOPAGA, CONTACORRENTE, VENCIDA, CAIXA, DT) values (:COD, :DATA, :HORA, "
         ":CLIENTE, :VENDEDOR, :TIPO, :VALORBRUTO, :DESCONTO, :COMISSAO, :ENTRADA, :VALORLIQUIDO, :CANCELADA, "
@@ -489,14 +948,14 @@ bool FechamentoVenda::gravarCabecalho(Decimal total) {
     st.set(QStringLiteral("COD"), h.COD)
         .set(QStringLiteral("DATA"), h.DATA)
         .set(QStringLiteral("HORA"), h.HORA)
-        .set(QStringLiteral("CLIENTE"), c.clienteVenda.left(8))
-        .set(QStringLiteral("VENDEDOR"), c.vendedorVenda.left(8))
-        .set(QStringLiteral("TIPO"), c.ultimaFormaRecebida.left(15))
-        .set(QStringLiteral("VALORBRUTO"), total)
-        .set(QStringLiteral("DESCONTO"), c.descontoVenda)
-        .set(QStringLiteral("COMISSAO"), comissao)
-        .set(QStringLiteral("ENTRADA"), c.entradaVenda)
-        .set(QStringLiteral("VALORLIQUIDO"), total - c.descontoVenda)
+        .set(QStringLiteral("CLIENTE"), h.CLIENTE.left(8))
+        .set(QStringLiteral("VENDEDOR"), h.VENDEDOR.left(8))
+        .set(QStringLiteral("TIPO"), h.TIPO.left(15))
+        .set(QStringLiteral("VALORBRUTO"), h.VALORBRUTO)
+        .set(QStringLiteral("DESCONTO"), h.DESCONTO)
+        .set(QStringLiteral("COMISSAO"), h.COMISSAO)
+        .set(QStringLiteral("ENTRADA"), h.ENTRADA)
+        .set(QStringLiteral("VALORLIQUIDO"), h.VALORLIQUIDO)
         .set(QStringLiteral("CANCELADA"), h.CANCELADA)
         .set(QStringLiteral("COMISSAOPAGA"), h.COMISSAOPAGA)
         .set(QStringLiteral("CONTACORRENTE"), h.CONTACORRENTE)
@@ -535,7 +994,11 @@ bool FechamentoVenda::FecharVenda(Decimal total) {
   gravarItens(itens);
   etapa(kEtapaItensGravados);
 
-  if (!gravarCabecalho(total)) {
+  const ColunasCabecalho cabecalho = colunasCabecalho(total);
+  // From here on the record holds what the header needs: a document the device
+  // issues can be recorded even when this program does not get to commit it.
+  gravarRegistro(cod, &cabecalho);
+  if (!gravarCabecalho(cabecalho)) {
     r.situacao = ResultadoFecharVenda::Situacao::ErroGravacao;
     depoisDaFalha(r);
     return false;
@@ -563,7 +1026,8 @@ bool FechamentoVenda::FecharVenda(Decimal total) {
                        janelas().progresso(),
                        d,
                        log,
-                       [this](const SatRetorno& v) { janelas().imprimirExtrato(v); }};
+                       // The extract is printed from the recorded sale, after the commit.
+                       nullptr};
   CFeContexto contexto;
   contexto.descontoVenda = c.descontoVenda;
   contexto.trocoVenda = c.trocoVenda;
@@ -578,30 +1042,89 @@ bool FechamentoVenda::FecharVenda(Decimal total) {
   FecharVendaCFe cfe(ambiente);
   r = cfe.FecharVenda(venda.tsVendas(), cod, itens, contexto);
   resultado_ = r;
-  if (!r.ok()) {
+  using S = ResultadoFecharVenda::Situacao;
+  if (r.situacao != S::Emitida && r.situacao != S::EmitidaSemGravar) {
     depoisDaFalha(r);
     return false;
   }
-  etapa(kEtapaEmitida);
-  try {
-    venda.tsVendas().commit();
-  } catch (const std::exception& e) {
-    // The device issued the document and the sale cannot be recorded: the
-    // pending record stays so that the operator is told which one to check.
-    terminal_.dados().erros().captureSilently(QStringLiteral("Erro 0003"), QString::fromUtf8(e.what()));
-    d.aviso(QStringLiteral("Erro"), QStringLiteral("Informe o código abaixo ao suporte"), s("ERRO N°: 0003"));
-    r.situacao = ResultadoFecharVenda::Situacao::EmitidaSemGravar;
+
+  // The device issued the document: from here the sale ends recorded.
+  DocumentoEmitido doc{r.chave, r.nCFe, r.arquivoXml, r.xml};
+  if (doc.arquivoXml.isEmpty())
+    doc.arquivoXml = QDir(paths.vendasDir()).filePath(QStringLiteral("AD") + r.chave + QStringLiteral(".xml"));
+  if (!doc.xml.isEmpty() && !QFile::exists(doc.arquivoXml)) salvarArquivo(doc.arquivoXml, doc.xml);
+  bool gravada = false;
+  if (r.ok()) {
+    try {
+      etapa(kEtapaEmitida);
+      venda.tsVendas().commit();
+      gravada = true;
+    } catch (const std::exception& e) {
+      terminal_.dados().erros().captureSilently(QStringLiteral("Gravar venda emitida ") + cod,
+                                                QString::fromUtf8(e.what()));
+    }
+  }
+  if (!gravada) {
+    // The whole sale again, in a transaction of its own.
+    try {
+      venda.tsVendas().rollback();
+    } catch (const std::exception& e) {
+      // A transaction the failure already ended: nothing of it is needed any more.
+      terminal_.dados().erros().captureSilently(QStringLiteral("Desfazer venda ") + cod, QString::fromUtf8(e.what()));
+    }
+    gravada = registrarComTentativas(cod, cabecalho, doc);
+  }
+  emitida_ = true;
+  codVendaEmitida_ = cod;
+  documento_ = doc;
+  venda.encerrarVenda();
+  if (!gravada) {
+    // Everything needed stays on disk (the record, the pending document and the
+    // returned file); the next F or the next start records it. The items are
+    // not offered again: they have their document.
+    r.situacao = S::EmitidaSemGravar;
     resultado_ = r;
-    depoisDaFalha(r);
-    return false;
+    if (guardarNaoGravada(paths, cod, doc, cabecalho)) {
+      removerPendencia(paths);
+      desmarcar();
+    }
+    terminal_.addLog(QStringLiteral("CFE SEM VENDA GRAVADA ") + cod, total, total - c.descontoVenda);
+    d.aviso(QStringLiteral("O CF-e nº ") + r.nCFe + QStringLiteral(" foi emitido, mas a venda ") + cod +
+                s(" não pôde ser gravada"),
+            s("Ela será gravada na próxima venda ou ao reiniciar; não registre estes itens de novo"),
+            QStringLiteral("Chave: ") + r.chave);
+    return true;
   }
   removerPendencia(paths);
   desmarcar();
   etapa(kEtapaConfirmada);
-  emitida_ = true;
-  codVendaEmitida_ = cod;
-  venda.encerrarVenda();
   return true;
+}
+
+void FechamentoVenda::imprimirExtrato(const QString& cod) {
+  // What was committed is what is printed; the document as returned when the
+  // sale could not be read back (or not recorded).
+  SatRetorno venda;
+  try {
+    fb::Transaction tx(terminal_.dados().bdGerente());
+    fb::Statement q(tx, QStringLiteral("select XML from TBVENDAS where COD = :COD"));
+    q.set(QStringLiteral("COD"), cod);
+    if (std::optional<fb::Row> r = q.first()) venda.documento = r->text(QStringLiteral("XML")).toUtf8();
+  } catch (const std::exception& e) {
+    terminal_.dados().erros().captureSilently(QStringLiteral("Extrato ") + cod, QString::fromUtf8(e.what()));
+  }
+  if (venda.documento.isEmpty()) venda.documento = documento_.xml;
+  if (venda.documento.isEmpty()) return;
+  venda.valido = true;
+  venda.codigo = 6000;
+  etapa(kEtapaExtrato);
+  try {
+    janelas().imprimirExtrato(venda);
+  } catch (const std::exception& e) {
+    // The sale is recorded: a printing failure only says so.
+    terminal_.dados().erros().captureSilently(QStringLiteral("Extrato ") + cod, QString::fromUtf8(e.what()));
+    terminal_.dialogs().aviso(QStringLiteral("Erro ao imprimir o extrato"), QString::fromUtf8(e.what()));
+  }
 }
 
 // The document was not issued (or not recorded): nothing of the sale stays in

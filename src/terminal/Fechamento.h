@@ -5,16 +5,28 @@
 // terminal back to "CAIXA LIVRE".
 //
 // A sale is recorded whole or not at all. The payment rows and the stored items
-// are committed before the header (each in its own transaction), so a marker
-// file names the sale while its closing runs; a terminal that stopped in the
-// middle finds the marker at start-up and deletes what was recorded for a sale
-// that has no header (recuperarFechamento).
+// are committed before the header (each in its own transaction), so a record
+// file names the sale while its closing runs, with the header's columns once
+// they are known. A terminal that stopped in the middle finds the record at
+// start-up (recuperarFechamento): a sale the device never documented is deleted;
+// a CF-e the device issued is a fact, and its sale is recorded from the record,
+// the returned document and the rows already committed.
+//
+// The sale is committed as soon as the device has answered, before the extract
+// is printed; the extract is printed from what was committed. When the commit
+// fails it is tried again; when it keeps failing, everything needed stays on
+// disk, the operator is told which document was issued, and no other document
+// is issued until that sale is recorded or the operator decides to go on.
 #include "common/Decimal.h"
 #include "fiscal/EnvioCFe.h"
 #include "payment/ContextoPagamento.h"
 #include "payment/credito/Crediario.h"
 
+#include <QByteArray>
+#include <QDate>
 #include <QString>
+#include <QStringList>
+#include <QTime>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -24,6 +36,20 @@ namespace ventara {
 class Paths;
 class Terminal;
 struct ItemVenda;
+
+// The header columns of a sale as the closing stores them (TBVENDAS).
+struct ColunasCabecalho {
+  QString COD, CAIXA, CLIENTE, VENDEDOR, TIPO, CANCELADA, COMISSAOPAGA, CONTACORRENTE, VENCIDA;
+  QDate DATA;
+  QTime HORA;
+  Decimal VALORBRUTO, DESCONTO, COMISSAO, ENTRADA, VALORLIQUIDO;
+};
+
+// A CF-e the device issued, as the sale row keeps it.
+struct DocumentoEmitido {
+  QString chave, nCFe, arquivoXml;
+  QByteArray xml;
+};
 
 // A seller chosen in the seller window.
 struct VendedorEscolhido {
@@ -53,10 +79,14 @@ class JanelasFechamento {
 inline constexpr const char* kEtapaAntesDoPagamento = "antes-do-pagamento";
 inline constexpr const char* kEtapaItensGravados = "itens-gravados";
 inline constexpr const char* kEtapaAntesDoEnvio = "antes-do-envio";
-inline constexpr const char* kEtapaEmitida = "emitida";
-inline constexpr const char* kEtapaConfirmada = "confirmada";
+inline constexpr const char* kEtapaEmitida = "emitida";         // the device answered; before the commit
+inline constexpr const char* kEtapaRegistro = "registro";       // before each new try to record an issued sale
+inline constexpr const char* kEtapaConfirmada = "confirmada";   // committed; before the extract
+inline constexpr const char* kEtapaExtrato = "extrato";         // while the extract is printed (preview open)
 
-// The marker of a closing under way: data/FechamentoEmCurso.txt holding the sale code.
+// The record of a closing under way: data/FechamentoEmCurso.txt, an INI file
+// with the sale code ([Fechamento] Venda) and, from right before the document is
+// sent, the header's columns ([Cabecalho]).
 QString arquivoFechamentoEmCurso(const Paths& paths);
 
 class FechamentoVenda {
@@ -80,10 +110,17 @@ class FechamentoVenda {
   // commits it. False when the database refused (logged).
   bool excluirDadosVenda(const QString& codVenda);
 
-  // At start-up: a closing that did not finish leaves its marker. When the sale
-  // has no header, what was recorded for it is deleted. Answers the sale code
-  // that was cleaned ("" when none).
+  // At start-up: a closing that did not finish leaves its record. A CF-e the
+  // device issued (pending record with its key, or the device's answer for the
+  // session) gets its sale recorded; a sale with no document and no header has
+  // what was recorded for it deleted. Each case is logged and done once.
+  // Answers the sale code that was cleaned ("" when none).
   QString recuperarFechamento();
+
+  // An issued CF-e whose sale is not recorded yet: tries to record it again.
+  // True when there is none (any more) or the operator decided to go on; false
+  // stops the closing of another sale.
+  bool resolverDocumentoPendente();
 
   // The guard against a double current-account posting (kept for the program's life).
   GuardaContaCorrente& guardaConta() { return guarda_; }
@@ -94,11 +131,33 @@ class FechamentoVenda {
  private:
   bool FecharVenda(Decimal total);
   void gravarItens(const std::vector<ItemVenda>& itens);
-  bool gravarCabecalho(Decimal total);
+  void inserirItens(fb::Transaction& tx, const std::vector<ItemVenda>& itens, const QTime& hora);
+  ColunasCabecalho colunasCabecalho(Decimal total);
+  bool gravarCabecalho(const ColunasCabecalho& h);
+  // Records the sale of an issued document in a transaction of its own: the
+  // header with its fiscal and document columns; the stored items from the
+  // parked copy when none were committed. True when the sale is (or already
+  // was) recorded. Throws on a database failure.
+  bool registrarEmitida(const QString& cod, const std::optional<ColunasCabecalho>& cab, const DocumentoEmitido& doc);
+  // The same, tried a few times (reconnecting between tries).
+  bool registrarComTentativas(const QString& cod, const std::optional<ColunasCabecalho>& cab,
+                              const DocumentoEmitido& doc);
+  // The document of a pending record: the returned file, or the device's answer for the session.
+  enum class EstadoDocumento { Emitido, NaoEmitido, Desconhecido };
+  EstadoDocumento documentoPendente(const PendenciaCFe& p, DocumentoEmitido& doc);
+  void imprimirExtrato(const QString& cod);
+  // Tries to record every issued sale kept in the unrecorded folder; answers
+  // those that still are not recorded.
+  struct NaoGravadaAinda {
+    QString cod;
+    DocumentoEmitido doc;
+  };
+  std::vector<NaoGravadaAinda> gravarNaoGravadas();
+  void gravarRegistro(const QString& codVenda, const ColunasCabecalho* cab);
   void depoisDaFalha(const ResultadoFecharVenda& r);
   void limparTela();
   void reconectar();
-  void marcar(const QString& codVenda);
+  void marcar(const QString& codVenda) { gravarRegistro(codVenda, nullptr); }
   void desmarcar();
   void etapa(const char* nome) {
     if (etapa_) etapa_(nome);
@@ -112,6 +171,9 @@ class FechamentoVenda {
   DadosClienteVenda clienteDados_;
   GuardaContaCorrente guarda_;
   QString codVendaEmitida_;
+  DocumentoEmitido documento_;
+  // The keys of issued, unrecorded documents the operator chose to go on past.
+  QStringList liberadas_;
   bool emitida_ = false;
   bool reconstruida_ = false;
 };

@@ -129,13 +129,10 @@ Terminal::Inicio Terminal::iniciar() {
   caixa_.status1[Caixa::kPainelEstado] = caixa_.estadoCaixa;
   // The fiscal settings and device (a device that cannot be reached is not fatal).
   fiscal().iniciar();
-  // A closing interrupted by the end of the program leaves nothing half-recorded;
-  // a document the device issued without its sale being recorded is named.
+  // A closing interrupted by the end of the program leaves nothing half-recorded:
+  // a document the device issued gets its sale recorded, the operator is told
+  // what cannot be settled (once).
   fechamento().recuperarFechamento();
-  if (std::optional<PendenciaCFe> p = verificarPendencia(dados_.paths())) {
-    const QStringList linhas = p->aviso();
-    dialogs_.aviso(linhas.value(0), linhas.value(1), linhas.value(2));
-  }
   caixa_.publicar();
   return Inicio::Continuar;
 }

@@ -9,6 +9,7 @@
 #include "terminal/JanelasVenda.h"
 #include "terminal/Terminal.h"
 
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -31,6 +32,7 @@ struct PagamentoFalso : JanelasFechamento {
   int pagamentos = 0, vendedores = 0, extratos = 0, crediarios = 0;
   EntradaPagamento ultima;
   ProgressoEmMemoria progressoCFe;
+  std::function<void()> aoPagar, aoImprimir;  // run as the window closes with "OK" / while the extract prints
 
   bool pagamento(const EntradaPagamento& e, ValoresPagamento& v) override {
     ++pagamentos;
@@ -58,6 +60,7 @@ struct PagamentoFalso : JanelasFechamento {
     v.descontoVenda = e.desconto;
     v.trocoVenda = pago > liquido ? pago - liquido : Decimal();
     v.pagamentoIniciado = true;
+    if (concluir && aoPagar) aoPagar();
     return concluir;
   }
   std::optional<VendedorEscolhido> escolherVendedor() override {
@@ -65,7 +68,12 @@ struct PagamentoFalso : JanelasFechamento {
     return vendedor;
   }
   ProgressoCFe& progresso() override { return progressoCFe; }
-  void imprimirExtrato(const SatRetorno&) override { ++extratos; }
+  void imprimirExtrato(const SatRetorno& venda) override {
+    ++extratos;
+    extrato = venda.documento;
+    if (aoImprimir) aoImprimir();
+  }
+  QByteArray extrato;  // the document the last extract was printed from
   void imprimirCrediario(const QString&) override { ++crediarios; }
 };
 

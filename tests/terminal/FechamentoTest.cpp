@@ -4,6 +4,8 @@
 #include "Casa.h"
 #include "FechamentoFalso.h"
 #include "common/Format.h"
+#include "common/Ini.h"
+#include "common/Paths.h"
 #include "fiscal/EnvioCFe.h"
 #include "store/RecordDigest.h"
 #include "store/dbf/Tb001.h"
@@ -12,10 +14,12 @@
 #include "terminal/JanelasVenda.h"
 #include "terminal/Venda.h"
 
+#include <QDir>
 #include <QProcess>
 #include <csignal>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 using namespace ventara;
 using namespace ventara::test;
@@ -276,6 +280,126 @@ TEST_F(Fechamento, FailedDocumentKeepsTheSaleReadyForAnotherTry) {
   EXPECT_EQ(contar("TBVENDASDET", novo), 2);
 }
 
+// The extract is printed from the committed sale, and the change stays on
+// screen its full time after the preview is closed, however long it was open.
+TEST_F(Fechamento, ExtractComesFromTheCommittedSaleAndTheChangeOutlastsIt) {
+  abrir();
+  item(demo::kProductNormal);
+  const QString cod = m->caixa.codVenda;
+  const QString troco = s("T R O C O:   R$     5,00");
+  pagamento.aoPagar = [&] { m->caixa.mostrarTroco(troco); };
+  std::vector<size_t> vendasAoImprimir;
+  pagamento.aoImprimir = [&] {
+    vendasAoImprimir.push_back(linhas(s("select * from TBVENDAS where COD = :V"), cod).size());
+    m->caixa.fimTroco();  // the 10 s ran out while the preview was open
+  };
+  int timers = 0;
+  QObject::connect(&m->caixa, &Caixa::iniciarTimerTroco, [&timers] { ++timers; });
+  F();
+  EXPECT_EQ(vendasAoImprimir, std::vector<size_t>{1u});  // committed before printing
+  const auto cab = linhas(s("select XML from TBVENDAS where COD = :V"), cod);
+  ASSERT_EQ(cab.size(), 1u);
+  EXPECT_EQ(pagamento.extrato, cab[0].text(s("XML")).toUtf8());
+  EXPECT_EQ(m->caixa.descricao, troco);
+  EXPECT_EQ(timers, 2);  // started again once the printing ended
+}
+
+TEST_F(Fechamento, NfceSwitchRefusesBeforeAnyonePays) {
+  casa.ajuste(s("NFCE"), s("Habilitar"), s("1"));
+  abrir();
+  item(demo::kProductNormal);
+  const QString cod = m->caixa.codVenda;
+  F();
+  EXPECT_EQ(pagamento.pagamentos, 0);
+  EXPECT_EQ(mensagens(), QStringList{s("A emissão de NFC-e não está disponível neste terminal")});
+  EXPECT_EQ(contar("TBVENDASPAG", cod), 0);
+  EXPECT_EQ(m->terminal.tabelaItens().count(), 1);
+  EXPECT_EQ(m->caixa.codVenda, cod);
+}
+
+// A failure between the device's answer and the commit: the sale is recorded by
+// another try, and its items are not put back on screen for a second document.
+TEST_F(Fechamento, CommitFailureAfterTheDeviceAnsweredStillRecordsTheSale) {
+  abrir();
+  item(demo::kProductNormal, "2");
+  item(demo::kProductPromotion);
+  const QString cod = m->caixa.codVenda;
+  const Decimal total = m->caixa.totalCalculado;
+  int falhas = 0;
+  m->terminal.fechamento().setEtapa([&falhas](const char* etapa) {
+    if (QLatin1String(etapa) != QLatin1String(kEtapaEmitida)) return;
+    ++falhas;
+    throw std::runtime_error("connection lost at commit");
+  });
+  F();
+  EXPECT_EQ(falhas, 1);
+  const auto cab = linhas(s("select * from TBVENDAS where COD = :V"), cod);
+  ASSERT_EQ(cab.size(), 1u) << mensagens().join(u'|').toStdString();
+  EXPECT_EQ(cab[0].text(s("CHAVE_DOC")).size(), 44);
+  EXPECT_EQ(cab[0].text(s("MODELO")), s("59"));
+  EXPECT_EQ(cab[0].decimal(s("VALORBRUTO")), total);
+  EXPECT_TRUE(QFileInfo::exists(cab[0].text(s("XML_PATH"))));
+  EXPECT_EQ(contar("TBVENDASDET", cod), 2);
+  EXPECT_EQ(contar("TBVENDASPAG", cod), 1);
+  EXPECT_EQ(m->terminal.tabelaItens().count(), 0);
+  EXPECT_EQ(m->caixa.estadoCaixa, s("CAIXA LIVRE"));
+  EXPECT_EQ(pagamento.extratos, 1);
+  EXPECT_TRUE(mensagens().isEmpty()) << mensagens().join(u'|').toStdString();
+  EXPECT_FALSE(verificarPendencia(m->paths));
+  EXPECT_FALSE(QFileInfo::exists(arquivoFechamentoEmCurso(m->paths)));
+}
+
+// The database refuses the issued sale for good: the operator is told which
+// document was issued, no other document is issued without their word, and the
+// next start records the sale, once.
+TEST_F(Fechamento, IssuedSaleTheDatabaseRefusesIsKeptBlocksAnotherDocumentAndIsRecordedAtTheNextStart) {
+  abrir();
+  item(demo::kProductNormal, "2");
+  item(demo::kProductPromotion);
+  const QString cod = m->caixa.codVenda;
+  const Decimal total = m->caixa.totalCalculado;
+  m->terminal.fechamento().setEtapa([](const char* etapa) {
+    if (QLatin1String(etapa) == QLatin1String(kEtapaEmitida) || QLatin1String(etapa) == QLatin1String(kEtapaRegistro))
+      throw std::runtime_error("database down");
+  });
+  F();
+  EXPECT_TRUE(linhas(s("select * from TBVENDAS where COD = :V"), cod).empty());
+  ASSERT_EQ(m->dialogs.messages().size(), 1u);
+  const QString aviso = m->dialogs.messages()[0].text();
+  EXPECT_TRUE(aviso.startsWith(s("O CF-e nº "))) << aviso.toStdString();
+  EXPECT_TRUE(aviso.contains(cod + s(" não pôde ser gravada"))) << aviso.toStdString();
+  EXPECT_TRUE(aviso.contains(s("Chave: "))) << aviso.toStdString();
+  EXPECT_EQ(m->terminal.tabelaItens().count(), 0);  // the items have their document
+  EXPECT_TRUE(m->caixa.linhasItens.isEmpty());
+  EXPECT_EQ(pagamento.extratos, 1);
+
+  // Another sale: F asks first; the answer "Não" (the default) stops it before payment.
+  item(demo::kProductService);
+  m->dialogs.clear();
+  F();
+  EXPECT_EQ(pagamento.pagamentos, 1);
+  ASSERT_FALSE(m->dialogs.messages().empty());
+  EXPECT_TRUE(m->dialogs.messages()[0].linha1.contains(s("foi emitido e ainda não está gravado")));
+  EXPECT_EQ(m->dialogs.messages()[0].tipo, s("?"));
+  EXPECT_EQ(m->terminal.tabelaItens().count(), 1);
+
+  // The next start records it, says so once, and the log keeps it.
+  m.reset();
+  abrir();
+  const auto cab = linhas(s("select * from TBVENDAS where COD = :V"), cod);
+  ASSERT_EQ(cab.size(), 1u) << mensagens().join(u'|').toStdString();
+  EXPECT_EQ(cab[0].text(s("CHAVE_DOC")).size(), 44);
+  EXPECT_EQ(cab[0].decimal(s("VALORBRUTO")), total);
+  EXPECT_EQ(cab[0].text(s("TIPO")).trimmed(), s("DINHEIRO"));
+  EXPECT_EQ(contar("TBVENDASDET", cod), 2);
+  EXPECT_EQ(contar("TBVENDASPAG", cod), 1);
+  EXPECT_TRUE(logs().contains(s("CFE GRAVADO ") + cod));
+  m.reset();
+  abrir();
+  EXPECT_FALSE(mensagens().join(u'|').contains(s("CF-e"))) << mensagens().join(u'|').toStdString();
+  EXPECT_EQ(linhas(s("select * from TBVENDAS where COD = :V"), cod).size(), 1u);
+}
+
 }  // namespace
 
 // ---- a closing killed at any moment ----
@@ -315,10 +439,22 @@ TEST(FechamentoFilho, DISABLED_Executa) {
 }  // namespace
 
 TEST_F(Fechamento, KilledAnywhereTheSaleIsWholeOrAbsentAfterRestart) {
-  const char* etapas[] = {kEtapaAntesDoPagamento, kEtapaItensGravados, kEtapaAntesDoEnvio, kEtapaEmitida,
-                          kEtapaConfirmada};
-  for (const char* etapa : etapas) {
-    SCOPED_TRACE(etapa);
+  struct Caso {
+    const char* etapa;
+    bool emitida;          // the device issued the document before the kill
+    bool semResposta;      // the answer was lost: only the device's session tells
+    bool gravadaAoMorrer;  // committed before the kill
+  } casos[] = {
+      {kEtapaAntesDoPagamento, false, false, false},
+      {kEtapaItensGravados, false, false, false},
+      {kEtapaAntesDoEnvio, false, false, false},
+      {kEtapaEmitida, true, false, false},
+      {kEtapaEmitida, true, true, false},
+      {kEtapaConfirmada, true, false, true},
+      {kEtapaExtrato, true, false, true},  // the extract preview open
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(std::string(c.etapa) + (c.semResposta ? " sem resposta" : ""));
     Casa local;
     QTemporaryDir sat;
     local.configurarSatEmulador();
@@ -326,7 +462,7 @@ TEST_F(Fechamento, KilledAnywhereTheSaleIsWholeOrAbsentAfterRestart) {
     QProcess filho;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(s(kVarHome), local.home());
-    env.insert(s(kVarEtapa), s(etapa));
+    env.insert(s(kVarEtapa), s(c.etapa));
     env.insert(s("SATEMU_HOME"), sat.path());
     env.insert(s("QT_QPA_PLATFORM"), s("offscreen"));
     filho.setProcessEnvironment(env);
@@ -338,23 +474,42 @@ TEST_F(Fechamento, KilledAnywhereTheSaleIsWholeOrAbsentAfterRestart) {
     QFile f(local.home() + s("/venda.txt"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QString cod = QString::fromUtf8(f.readAll());
+    const Paths paths(local.home());
+    if (c.semResposta) {
+      // Killed before the answer was noted: neither the key nor the file is there.
+      const std::optional<PendenciaCFe> p = verificarPendencia(paths);
+      ASSERT_TRUE(p);
+      ASSERT_TRUE(QFile::remove(QDir(paths.vendasDir()).filePath(s("AD") + p->chave + s(".xml"))));
+      IniFile ini(arquivoPendencia(paths));
+      ini.writeString(s("Pendente"), s("Chave"), QString());
+      ini.writeString(s("Pendente"), s("nCFe"), QString());
+      ASSERT_TRUE(ini.save());
+    }
 
-    // The restart.
+    // The restart, then another one.
     qputenv("SATEMU_HOME", sat.path().toUtf8());
-    m = std::make_unique<Montagem>(local);
-    ASSERT_EQ(m->iniciar(), Terminal::Inicio::Continuar);
-    const bool gravada = QLatin1String(etapa) == QLatin1String(kEtapaConfirmada);
-    const bool emitida = gravada || QLatin1String(etapa) == QLatin1String(kEtapaEmitida);
-    const auto cab = linhas(s("select * from TBVENDAS where COD = :V"), cod);
-    EXPECT_EQ(cab.size(), gravada ? 1u : 0u);
-    EXPECT_EQ(contar("TBVENDASDET", cod), gravada ? 2 : 0);
-    EXPECT_EQ(contar("TBVENDASPAG", cod), gravada ? 1 : 0);
-    EXPECT_EQ(linhas(s("select * from VENDASA where COD = :V"), cod).size(), 1u);  // the parked copy
-    EXPECT_FALSE(QFileInfo::exists(arquivoFechamentoEmCurso(m->paths)));
-    // The device issued a document the database does not hold: the operator is told.
-    const bool avisado = m->dialogs.firstLines().join(u'|').contains(s("pode não ter sido gravada"));
-    EXPECT_EQ(avisado, emitida && !gravada) << m->dialogs.firstLines().join(u'|').toStdString();
-    if (gravada) EXPECT_TRUE(QFileInfo::exists(cab[0].text(s("XML_PATH"))));
-    m.reset();
+    for (int inicio = 1; inicio <= 2; ++inicio) {
+      SCOPED_TRACE(inicio);
+      m = std::make_unique<Montagem>(local);
+      ASSERT_EQ(m->iniciar(), Terminal::Inicio::Continuar);
+      const auto cab = linhas(s("select * from TBVENDAS where COD = :V"), cod);
+      EXPECT_EQ(cab.size(), c.emitida ? 1u : 0u);
+      EXPECT_EQ(contar("TBVENDASDET", cod), c.emitida ? 2 : 0);
+      EXPECT_EQ(contar("TBVENDASPAG", cod), c.emitida ? 1 : 0);
+      EXPECT_EQ(linhas(s("select * from VENDASA where COD = :V"), cod).size(), 1u);  // the parked copy
+      EXPECT_FALSE(QFileInfo::exists(arquivoFechamentoEmCurso(m->paths)));
+      EXPECT_FALSE(verificarPendencia(m->paths));
+      if (c.emitida) {
+        ASSERT_EQ(cab.size(), 1u);
+        EXPECT_EQ(cab[0].text(s("CHAVE_DOC")).size(), 44);
+        EXPECT_TRUE(QFileInfo::exists(cab[0].text(s("XML_PATH"))));
+      }
+      // Recorded at the restart: said at the first start only. Nothing else to say.
+      const QString ditas = m->dialogs.firstLines().join(u'|');
+      const bool recuperada = ditas.contains(s("A venda ") + cod + s(" foi gravada ao reiniciar"));
+      EXPECT_EQ(recuperada, inicio == 1 && c.emitida && !c.gravadaAoMorrer) << ditas.toStdString();
+      EXPECT_FALSE(ditas.contains(s("pode não ter sido gravada"))) << ditas.toStdString();
+      m.reset();
+    }
   }
 }

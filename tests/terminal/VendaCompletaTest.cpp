@@ -5,6 +5,7 @@
 #include "common/Format.h"
 #include "common_ui/Modal.h"
 #include "payment/ui/FrmFechaVenda.h"
+#include "payment/ui/FrmPesTroca.h"
 #include "terminal/Fechamento.h"
 #include "terminal/ui/FrmPrincipal.h"
 
@@ -217,6 +218,48 @@ TEST_F(VendaCompleta, CreditSalePostsTheInstallmentAndShowsTheAccountSummary) {
   EXPECT_EQ(m->caixa.clienteVenda, s("00000001"));
   w->tmResumo()->start(1);
   EXPECT_TRUE(esperar([&] { return !m->caixa.painelResumo; }));
+}
+
+// A sale paid partly with an exchange voucher whose document the device refuses:
+// what was recorded for it is deleted, and the voucher is free again for the
+// sale rung up anew.
+TEST_F(VendaCompleta, VoucherOfASaleTheDeviceRefusedIsFreeAgain) {
+  abrir();
+  for (int i = 0; i < 8 && !(m->caixa.totalCalculado > d("20")); ++i) enter(s(demo::kBarcodeNormal));
+  const QString cod = m->caixa.codVenda;
+  ASSERT_GT(m->caixa.totalCalculado, d("20"));
+  auto troca = [&] {
+    const auto r = consulta(s("select PENDENTE, VENDA_USO from TBTROCAS where COO = :V"), s("000123"));
+    return r.empty() ? QString() : r[0].text(s("PENDENTE")) + u'/' + r[0].text(s("VENDA_USO")).trimmed();
+  };
+  ASSERT_EQ(troca(), s("S/"));
+  QFile falha(satHome.path() + s("/falha"));
+  ASSERT_TRUE(falha.open(QIODevice::WriteOnly));
+  falha.write("6098 4 EnviarDadosVenda\n");
+  falha.close();
+
+  fechar([&](FrmFechaVenda& j) {
+    quandoModal([&](QWidget* janela) {
+      auto* vales = dynamic_cast<FrmPesTroca*>(janela);
+      ASSERT_TRUE(vales);
+      m->dialogs.answerInput(s("123"));
+      digitar(vales->grade(), s("1"));
+      tecla(vales->grade(), Qt::Key_Return);
+    });
+    forma(j, s("TROCA"));
+    j.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&j));
+    EXPECT_EQ(j.ceValor()->text(), s("15,00"));
+    EXPECT_EQ(troca(), s("N/") + cod);
+    tecla(&j, Qt::Key_Return);  // past the value
+    tecla(&j, Qt::Key_Return);  // "Receber"
+    forma(j, s("DINHEIRO"));
+    tecla(&j, Qt::Key_Return);
+    tecla(&j, Qt::Key_Return);
+  });
+  EXPECT_TRUE(m->dialogs.firstLines().contains(s("Erro na venda"))) << m->dialogs.firstLines().join(u'|').toStdString();
+  EXPECT_TRUE(consulta(s("select * from TBVENDASPAG where VENDA = :V"), cod).empty());
+  EXPECT_EQ(troca(), s("S/"));
 }
 
 }  // namespace

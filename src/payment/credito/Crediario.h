@@ -122,8 +122,9 @@ std::optional<FigurasResumo> resumoAposVenda(fb::Database& db, const OptionsRow&
                                              const QString& cliente, Decimal saldoAntes);
 
 // Deletes what was recorded for a sale that did not complete (payments,
-// installments, history, current-account movements...) through
-// PC_EXCLUIR_DADOS_VENDA, committed at once. Throws fb::Error.
+// installments, history, current-account movements...) and gives back the
+// exchange vouchers it took, through PC_EXCLUIR_DADOS_VENDA, in one transaction
+// committed at once. Throws fb::Error.
 void ExcluirDadosVenda(fb::Database& db, const QString& codVenda);
 
 // ---- the installment window's model ----
