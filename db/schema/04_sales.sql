@@ -144,9 +144,13 @@ CREATE TABLE VENDASA (
     CONSTRAINT PK_VENDASA PRIMARY KEY (ID)
 );
 
--- ID is a smallint: the trigger wraps it at 32767 (parked rows are short-lived).
+-- Parked sales (VENDASA.CANCELADA: 'F' offered for reopening, 'S' deleted from the
+-- list, 'V' the sale was recorded: kept for audit, never offered again).
+-- TBVENDASADET holds a whole current-items row, so that a reopened sale comes back
+-- as it was parked; PROMOCAO carries the wholesale flag (ATACADO), PROMOCAO_PRODUTO
+-- the product's promotion flag. QUANTIDADE keeps the four places of a label weight.
 CREATE TABLE TBVENDASADET (
-    ID SMALLINT NOT NULL,
+    ID BIGINT NOT NULL,
     PROMOCAO CHAR(1),
     HORA TIME,
     EMPRESA VARCHAR(8),
@@ -158,7 +162,7 @@ CREATE TABLE TBVENDASADET (
     DATA DATE,
     PRECO NUMERIC(18,3),
     LIQUIDO NUMERIC(18,3),
-    QUANTIDADE NUMERIC(18,3),
+    QUANTIDADE NUMERIC(18,4),
     TOTALBRUTO NUMERIC(18,3),
     DESCONTO NUMERIC(18,3),
     TOTAL NUMERIC(18,3),
@@ -169,6 +173,14 @@ CREATE TABLE TBVENDASADET (
     SITUACAO VARCHAR(1),
     ALIC VARCHAR(10),
     UND VARCHAR(2),
+    DESCRICAO VARCHAR(60),
+    BARRAS VARCHAR(14),
+    ATACADO CHAR(1),
+    PROMOCAO_PRODUTO CHAR(1),
+    CUSTO NUMERIC(18,3),
+    CANCEL CHAR(1),
+    CODGRADE VARCHAR(8),
+    DESCRAT NUMERIC(18,3),
     CONSTRAINT PK_TBVENDASADET PRIMARY KEY (ID)
 );
 

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <optional>
 
 namespace ventara {
 namespace {
@@ -132,6 +133,9 @@ void SchemaApplier::applyStatement(fb::Transaction& tx, const QString& sql) {
       if (!st.first()) {
         tx.executeImmediate(QStringLiteral("ALTER TABLE %1 ADD %2").arg(table, item));
         ++run_;
+      } else {
+        st.close();
+        widen(tx, table, column, item);
       }
     }
     return;
@@ -147,6 +151,115 @@ void SchemaApplier::applyStatement(fb::Transaction& tx, const QString& sql) {
   }
   tx.executeImmediate(sql);
   ++run_;
+}
+
+namespace {
+
+// A declared integer or exact numeric type: its Firebird storage rank
+// (SMALLINT 1, INTEGER 2, BIGINT/NUMERIC(10..18) 3) and scale.
+struct TipoNumerico {
+  int rank = 0;
+  int escala = 0;
+  QString texto;
+};
+
+std::optional<TipoNumerico> tipoDeclarado(const QString& item) {
+  static const QRegularExpression re(
+      QStringLiteral("^\\S+\\s+(SMALLINT|INTEGER|BIGINT|(?:NUMERIC|DECIMAL)\\s*\\(\\s*(\\d+)\\s*,\\s*(\\d+)\\s*\\))"),
+      QRegularExpression::CaseInsensitiveOption);
+  const auto m = re.match(item);
+  if (!m.hasMatch()) return std::nullopt;
+  const QString t = m.captured(1).toUpper();
+  if (t == QLatin1String("SMALLINT")) return TipoNumerico{1, 0, t};
+  if (t == QLatin1String("INTEGER")) return TipoNumerico{2, 0, t};
+  if (t == QLatin1String("BIGINT")) return TipoNumerico{3, 0, t};
+  const int precisao = m.captured(2).toInt();
+  return TipoNumerico{precisao <= 4 ? 1 : precisao <= 9 ? 2 : 3, m.captured(3).toInt(), t};
+}
+
+}  // namespace
+
+// A column that exists with a narrower integer type, or with fewer decimals,
+// than declared is widened with its data: integer keys keep their primary-key
+// and unique constraints (dropped and made again around the change); a numeric
+// with more decimals is rebuilt (copied to a new column of the declared type),
+// which needs a column no procedure or view depends on.
+void SchemaApplier::widen(fb::Transaction& tx, const QString& table, const QString& column, const QString& item) {
+  const std::optional<TipoNumerico> novo = tipoDeclarado(item);
+  if (!novo) return;
+  fb::Statement st(tx, QStringLiteral(
+                           "select f.rdb$field_type T, f.rdb$field_scale E, r.rdb$field_position P "
+                           "from rdb$relation_fields r join rdb$fields f on f.rdb$field_name = r.rdb$field_source "
+                           "where r.rdb$relation_name = :t and r.rdb$field_name = :c"));
+  st.set(QStringLiteral("t"), table).set(QStringLiteral("c"), column);
+  const std::optional<fb::Row> atual = st.first();
+  st.close();
+  if (!atual) return;
+  const int64_t tipo = atual->integer(QStringLiteral("T"));
+  const int rank = tipo == 7 ? 1 : tipo == 8 ? 2 : tipo == 16 ? 3 : 0;
+  if (rank == 0) return;
+  const int escala = int(-atual->integer(QStringLiteral("E")));
+
+  if (novo->escala == escala && novo->rank > rank) {
+    // The key constraints on the column, to be made again after the change.
+    struct Restricao {
+      QString nome, tipo;
+      QStringList campos;
+    };
+    std::vector<Restricao> restricoes;
+    {
+      fb::Statement rc(tx, QStringLiteral(
+                               "select distinct rc.rdb$constraint_name N, rc.rdb$constraint_type T, rc.rdb$index_name I "
+                               "from rdb$relation_constraints rc join rdb$index_segments s on s.rdb$index_name = "
+                               "rc.rdb$index_name where rc.rdb$relation_name = :t and s.rdb$field_name = :c "
+                               "and rc.rdb$constraint_type in ('PRIMARY KEY', 'UNIQUE')"));
+      rc.set(QStringLiteral("t"), table).set(QStringLiteral("c"), column);
+      for (const fb::Row& r : rc.all()) {
+        Restricao x{r.text(QStringLiteral("N")).trimmed(), r.text(QStringLiteral("T")).trimmed(), {}};
+        fb::Statement seg(tx, QStringLiteral("select rdb$field_name F from rdb$index_segments where rdb$index_name = :i "
+                                             "order by rdb$field_position"));
+        seg.set(QStringLiteral("i"), r.text(QStringLiteral("I")).trimmed());
+        for (const fb::Row& f : seg.all()) x.campos << f.text(QStringLiteral("F")).trimmed();
+        restricoes.push_back(x);
+      }
+    }
+    for (const Restricao& r : restricoes) {
+      tx.executeImmediate(QStringLiteral("ALTER TABLE %1 DROP CONSTRAINT %2").arg(table, r.nome));
+      tx.commit();
+    }
+    tx.executeImmediate(QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE %3").arg(table, column, novo->texto));
+    tx.commit();
+    for (const Restricao& r : restricoes) {
+      tx.executeImmediate(
+          QStringLiteral("ALTER TABLE %1 ADD CONSTRAINT %2 %3 (%4)").arg(table, r.nome, r.tipo, r.campos.join(u',')));
+      tx.commit();
+    }
+    ++run_;
+    return;
+  }
+
+  if (novo->escala > escala && novo->rank == 3) {
+    fb::Statement dep(tx, QStringLiteral("select first 1 rdb$dependent_name D from rdb$dependencies "
+                                         "where rdb$depended_on_name = :t and rdb$field_name = :c"));
+    dep.set(QStringLiteral("t"), table).set(QStringLiteral("c"), column);
+    if (auto d = dep.first())
+      throw fb::Error(QStringLiteral("%1.%2 não pode receber mais casas decimais: %3 depende dela")
+                          .arg(table, column, d->text(QStringLiteral("D")).trimmed()));
+    dep.close();
+    const QString tmp = (QStringLiteral("W_") + column).left(31);
+    const int64_t posicao = atual->integer(QStringLiteral("P"));
+    tx.executeImmediate(QStringLiteral("ALTER TABLE %1 ADD %2 %3").arg(table, tmp, novo->texto));
+    tx.commit();
+    tx.executeImmediate(QStringLiteral("UPDATE %1 SET %2 = %3").arg(table, tmp, column));
+    tx.commit();
+    tx.executeImmediate(QStringLiteral("ALTER TABLE %1 DROP %2").arg(table, column));
+    tx.commit();
+    tx.executeImmediate(QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TO %3").arg(table, tmp, column));
+    tx.commit();
+    tx.executeImmediate(QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 POSITION %3").arg(table, column).arg(posicao + 1));
+    tx.commit();
+    ++run_;
+  }
 }
 
 void SchemaApplier::apply(const std::vector<SchemaScript>& scripts) {

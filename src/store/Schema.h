@@ -2,7 +2,9 @@
 // Applies the sale-database schema scripts (isql syntax) idempotently:
 // tables are created when missing and given their missing columns when
 // present; sequences, indexes and constraints are created when missing;
-// procedures, triggers, views and exceptions are created or altered.
+// procedures, triggers, views and exceptions are created or altered. A column
+// declared wider than it is (a larger integer, more decimals) is widened with
+// its data.
 #include "store/firebird/Firebird.h"
 
 #include <QString>
@@ -35,6 +37,7 @@ class SchemaApplier {
  private:
   void applyStatement(fb::Transaction& tx, const QString& sql);
   bool exists(fb::Transaction& tx, const QString& query, const QString& name);
+  void widen(fb::Transaction& tx, const QString& table, const QString& column, const QString& item);
   fb::Database& db_;
   int run_ = 0;
 };

@@ -590,6 +590,10 @@ bool EntradaItem::Enter() {
       if (std::optional<Decimal> peso = janelas().pesar()) c.quantidade = formatQty(*peso);
     }
     return adicionar(*p, false);
+  } catch (const CodigosVendaEsgotados&) {
+    c.ocupado = false;
+    c.publicar();
+    return false;
   } catch (const std::exception& e) {
     c.ocupado = false;
     if (conexaoPerdida(e)) {
@@ -643,11 +647,62 @@ bool EntradaItem::adicionar(const ProdutoVenda& p, bool leitor) {
   return true;
 }
 
+bool EntradaItem::restaurarItem(const ItemVenda& item) {
+  Caixa& c = terminal_.caixa();
+  Dialogs& d = terminal_.dialogs();
+  Venda& v = terminal_.venda();
+  try {
+    comandos().tx.commit();
+    const std::optional<ProdutoVenda> p = produto(item.PRODUTO);
+    if (!p) {
+      d.aviso(s("O Item abaixo não será incluído na venda"), s("Produto não encontrado"),
+              s("Cod: ") + item.PRODUTO + QStringLiteral(" - ") + item.DESCRICAO);
+      return false;
+    }
+    if (estoqueNegativo(item.PRODUTO, item.QUANTIDADE)) {
+      d.aviso(s("O Item abaixo não será incluído na venda"), s("Não existe estoque suficiente"),
+              s("Cod: ") + item.PRODUTO + s(" - Quantidade:") + formatPrintf(u"%8.2f", item.QUANTIDADE));
+      return false;
+    }
+    if (!v.aberta()) v.AbrirVenda();
+    if (!v.restaurarItem(item)) return false;
+    v.contarCarga(*p, item.ATACADO == QLatin1String("S"), item.QUANTIDADE);
+  } catch (const CodigosVendaEsgotados&) {
+    return false;
+  } catch (const std::exception& e) {
+    if (conexaoPerdida(e)) {
+      fecharComandos();
+      avisarConexaoPerdida();
+    } else {
+      mostrarErroSuporte(d, QStringLiteral("0004"));
+    }
+    v.atualizarLista();
+    return false;
+  }
+  c.descricao = item.DESCRICAO;
+  c.valor = formatFixed(item.PRECO, 10, 2);
+  c.total = formatFixed(item.TOTAL, 10, 2);
+  c.codigo.clear();
+  c.quantidade = QStringLiteral("1,000");
+  c.totalCalculado += item.TOTAL;
+  c.totalg = formatMoney(c.totalCalculado);
+  c.publicar();
+  return true;
+}
+
+// The label layout of TBOPCOESGERAIS.TIPOETIQUETA: 1 and 2 are their own
+// layouts; anything else (another digit, a letter, null) is the third one.
+int EntradaItem::layoutEtiqueta() {
+  bool ok = false;
+  const int tipo = terminal_.opcoesGerais().text(QStringLiteral("TIPOETIQUETA")).trimmed().toInt(&ok);
+  return ok && (tipo == 1 || tipo == 2) ? tipo : 0;
+}
+
 bool EntradaItem::PegarProdutosEtiqueta() {
   Caixa& c = terminal_.caixa();
   const QString texto = c.codigo.trimmed();
   if (texto.size() != 13 || !texto.startsWith(u'2')) return false;
-  const int tipo = int(terminal_.opcoesGerais().integer(QStringLiteral("TIPOETIQUETA"), 1));
+  const int tipo = layoutEtiqueta();
   QString codBal, valor;
   if (tipo == 1) {
     codBal = texto.mid(1, 4);
@@ -670,17 +725,24 @@ bool EntradaItem::PegarProdutosEtiqueta() {
     qtd = r->text(QStringLiteral("UND")).trimmed().toUpper() == QLatin1String("KG") ? numero / Decimal::fromInt(1000)
                                                                                    : numero;
   } else {
-    const Decimal preco = r->decimal(QStringLiteral("PRECO"));
-    if (preco <= Decimal()) return false;
-    qtd = (numero / Decimal::fromInt(100)) / preco;
+    // The amount printed on the label is what the item costs: the quantity is
+    // found for the unit price the item is charged at, in one exact step.
+    const std::optional<ProdutoVenda> p = produto(r->text(QStringLiteral("COD")));
+    if (!p) return false;
+    const QString trucar = terminal_.opcoes().text(QStringLiteral("TRUCAR"));
+    const PrecoItem preco = calcularPreco(*p, Decimal::fromInt(1), Decimal(), c.modoAtacado,
+                                          terminal_.clock().today(), trucar);
+    if (preco.valor <= Decimal()) return false;
+    qtd = quantidadeEtiqueta(Decimal::fromScaled(valor.toLongLong(), 2), preco.valor, trucar);
   }
-  qtd = qtd.rounded(3);
+  // Three places as the field shows them; the fourth only when the label needs it.
+  const QString texto_qtd = formatFixed(qtd, 0, qtd.rounded(3) == qtd ? 3 : 4);
   const Decimal limite = Decimal::fromInt(tipo == 2 ? 5 : 100);
   if (qtd > limite && !terminal_.dialogs().pergunta(s("ATENÇÃO"), s("Tem certeza que a quantidade informada está correta?"),
-                                                   s("Quantidade ->") + formatQty(qtd), true))
+                                                   s("Quantidade ->") + texto_qtd, true))
     return false;
   if (qtd <= Decimal() || qtd > kQuantidadeMaxima) return false;
-  c.quantidade = formatQty(qtd);
+  c.quantidade = texto_qtd;
   c.produtoEtiqueta = r->text(QStringLiteral("COD")).trimmed();
   c.etiquetaLida = true;
   c.codigo = c.produtoEtiqueta;
@@ -736,6 +798,7 @@ void EntradaItem::LeitorLeCodigo(const QString& codigo) {
     Venda& v = terminal_.venda();
     if (!v.aberta()) v.AbrirVenda();
     adicionar(*p, true);
+  } catch (const CodigosVendaEsgotados&) {
   } catch (const std::exception& e) {
     if (conexaoPerdida(e)) {
       fecharComandos();

@@ -5,6 +5,7 @@
 // The field's text lives in `Caixa::codigo`; the window forwards every key here.
 #include "common/Decimal.h"
 #include "terminal/JanelasVenda.h"
+#include "store/dbf/Tb001.h"
 #include "terminal/Precos.h"
 
 #include <QString>
@@ -36,6 +37,10 @@ class EntradaItem {
   // and the rebuild drive item entry this way). Answers whether an item was added.
   bool entrarCodigo(const QString& codigo, const QString& quantidade);
 
+  // A parked item row re-entered as it was: the product must still exist and
+  // have the stock; opens a sale when none is open. Answers whether it was added.
+  bool restaurarItem(const ItemVenda& item);
+
   // ---- the steps, open for the other parts ----
   // Enter with text in the field. Answers whether an item was added.
   bool Enter();
@@ -43,6 +48,8 @@ class EntradaItem {
   QString PesquisarPorRef(const QString& texto);
   QString PesquisarPorCod(const QString& texto);
   bool PegarProdutosEtiqueta();
+  // The layout of the scale labels: 1, 2, or 0 for any other.
+  int layoutEtiqueta();
   // Yes = refuse the product (a message was shown).
   bool criticarProduto(const QString& produto);
   // Yes = the item of a captured document may be taken over.

@@ -76,6 +76,24 @@ Decimal totalItem(Decimal quantidade, Decimal valor, Decimal desconto, QStringVi
   return arredondarABNT(exato, 2 * Decimal::kScale, 2);
 }
 
+Decimal quantidadeEtiqueta(Decimal valor, Decimal preco, QStringView trucar) {
+  preco = truncar(preco, trucar);
+  if (!(valor > Decimal()) || !(preco > Decimal())) return {};
+  // The exact weight lies between two quantities of four places: abaixo and acima.
+  const __int128 num = __int128(valor.raw()) * Decimal::kOne;
+  const int64_t resto = int64_t(num % preco.raw());
+  const Decimal abaixo = Decimal::fromRaw(int64_t(num / preco.raw()));
+  const Decimal acima = resto == 0 ? abaixo : Decimal::fromRaw(abaixo.raw() + 1);
+  if (abaixo.isZero()) return acima;
+  const Decimal tAbaixo = totalItem(abaixo, preco, Decimal(), trucar);
+  const Decimal tAcima = totalItem(acima, preco, Decimal(), trucar);
+  const bool daAbaixo = tAbaixo == valor, daAcima = tAcima == valor;
+  if (daAbaixo && daAcima) return preco.raw() - resto < resto ? acima : abaixo;
+  if (daAbaixo) return abaixo;
+  if (daAcima) return acima;
+  return (tAcima - valor).abs() < (valor - tAbaixo).abs() ? acima : abaixo;
+}
+
 PrecoItem calcularPreco(const ProdutoVenda& p, Decimal quantidade, Decimal precoDesejado, bool modoAtacado,
                         const QDate& hoje, QStringView trucar, bool leitor) {
   PrecoItem r;

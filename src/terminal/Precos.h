@@ -47,6 +47,16 @@ PrecoItem calcularPreco(const ProdutoVenda& p, Decimal quantidade, Decimal preco
 // ABNT rounding to 2 places of quantidade × truncar(valor) − desconto, computed exactly.
 Decimal totalItem(Decimal quantidade, Decimal valor, Decimal desconto, QStringView trucar);
 
+// Quantity of a scale label that prints an amount (price layouts): the exact
+// weight amount ÷ unit price, kept to the four places of the fiscal document's
+// quantity. Of the two quantities next to the exact weight, the nearer one whose
+// item total (totalItem, the device's rounding of quantity × unit price) is the
+// label's amount; when neither gives it (a unit price above 100,00 leaves gaps
+// between totals), the one whose total is nearer to the amount, the lower one on
+// a tie, so the customer is never charged more than needed. 0 when the amount or
+// the price is not positive.
+Decimal quantidadeEtiqueta(Decimal valorEtiqueta, Decimal precoUnitario, QStringView trucar);
+
 // Tax code ALIC of the item: "<ISSQN>S" for a service, else by SIT_TRIBUTARIA
 // "060" FF, "040" II, "041" NN, else the ICMS rate ("FF" when it is 0).
 QString codigoAliquota(const ProdutoVenda& p);

@@ -34,16 +34,21 @@ struct Venda::Comandos {
         apagarItens(tx, QStringLiteral("delete from TBVENDASADET where ID_VENDA_ABT = :ID")),
         gravarItem(tx, QStringLiteral(
                            "insert into TBVENDASADET (COD, ITEN, DESCONTO, PRODUTO, ALIC, ALICOTA, UND, DATA, PRECO, "
-                           "LIQUIDO, QUANTIDADE, TOTALBRUTO, TOTAL, CANCELADA, VENDA, PROMOCAO, ID_VENDA_ABT, HORA) "
+                           "LIQUIDO, QUANTIDADE, TOTALBRUTO, TOTAL, CANCELADA, VENDA, PROMOCAO, ID_VENDA_ABT, HORA, "
+                           "DESCRICAO, BARRAS, ATACADO, PROMOCAO_PRODUTO, CUSTO, CANCEL, CODGRADE, DESCRAT) "
                            "values (:COD, :ITEN, :DESCONTO, :PRODUTO, :ALIC, :ALICOTA, :UND, :DATA, :PRECO, "
                            ":LIQUIDO, :QUANTIDADE, :TOTALBRUTO, :TOTAL, :CANCELADA, :VENDA, :PROMOCAO, :ID_VENDA_ABT, "
-                           ":HORA)")),
+                           ":HORA, :DESCRICAO, :BARRAS, :ATACADO, :PROMOCAO_PRODUTO, :CUSTO, :CANCEL, :CODGRADE, "
+                           ":DESCRAT)")),
+        renomearAndamento(tx, QStringLiteral("update VENDASA set COD = :COD where ID = :ID and CANCELADA = 'F'")),
         itensAndamento(tx, QStringLiteral("select * from TBVENDASADET where ID_VENDA_ABT = :id order by ITEN, ID")),
         clienteAndamento(tx, QStringLiteral("select CLIENTE from VENDASA where ID = :id")),
+        codigoUsado(tx, QStringLiteral("select first 1 1 from RDB$DATABASE where exists (select 1 from TBVENDAS "
+                                       "where COD = :COD) or exists (select 1 from VENDASA where COD = :COD)")),
         cancelaDocumento(tx, QStringLiteral("execute procedure PC_CANCELA_PV_DAV(:VENDA, :STATUS, :TIPO)")) {}
 
-  fb::Statement andamento, novoAndamento, valorAndamento, apagarItens, gravarItem, itensAndamento,
-      clienteAndamento, cancelaDocumento;
+  fb::Statement andamento, novoAndamento, valorAndamento, apagarItens, gravarItem, renomearAndamento,
+      itensAndamento, clienteAndamento, codigoUsado, cancelaDocumento;
 };
 
 Venda::Venda(Terminal& terminal) : terminal_(terminal) {}
@@ -85,9 +90,26 @@ void Venda::AbrirVenda() {
     c.resumo = ResumoConta{};
     c.resumo.saldoAntes = formatMoney(c.saldoAntes);
   }
-  const QString valor = terminal_.dados().counters().ProximoCodigo(QStringLiteral("Vendas"), 8);
+  // The code keeps 7 digits of the counter, so after 10 000 000 sales codes
+  // come round again: a code that a recorded or parked sale has is skipped,
+  // never reused.
   CabecalhoVenda h;
-  h.COD = Counters::codigoComLetra(c.letraCaixa, valor);
+  for (int tentativa = 0;; ++tentativa) {
+    if (tentativa == kTentativasCodigoVenda) {
+      terminal_.dialogs().aviso(s("Não há código de venda livre"),
+                                s("Os códigos de venda deste caixa (7 dígitos) já foram usados"),
+                                s("Arquive as vendas antigas ou chame o suporte"));
+      throw CodigosVendaEsgotados();
+    }
+    const QString valor = terminal_.dados().counters().ProximoCodigo(QStringLiteral("Vendas"), 8);
+    h.COD = Counters::codigoComLetra(c.letraCaixa, valor);
+    fb::Statement& usado = comandos().codigoUsado;
+    const bool existe = usado.set(QStringLiteral("COD"), h.COD).first().has_value();
+    usado.close();
+    if (!existe) break;
+    terminal_.dados().erros().captureSilently(QStringLiteral("AbrirVenda"),
+                                              QStringLiteral("Código de venda já usado, pulado: ") + h.COD);
+  }
   h.CAIXA = terminal_.opcoes().text(QStringLiteral("CAIXA"), c.caixaAtual).trimmed();
   const QDateTime agora = terminal_.clock().now();
   h.DATA = agora.date();
@@ -429,7 +451,15 @@ bool Venda::GravarEmAndamento() {
           .set(QStringLiteral("CANCELADA"), i.CANCELADA.left(1))
           .set(QStringLiteral("VENDA"), c.codVenda.left(8))
           .set(QStringLiteral("PROMOCAO"), i.ATACADO.left(1))
-          .set(QStringLiteral("HORA"), agora.time());
+          .set(QStringLiteral("HORA"), agora.time())
+          .set(QStringLiteral("DESCRICAO"), i.DESCRICAO.left(60))
+          .set(QStringLiteral("BARRAS"), i.BARRAS.left(14))
+          .set(QStringLiteral("ATACADO"), i.ATACADO.left(1))
+          .set(QStringLiteral("PROMOCAO_PRODUTO"), i.PROMOCAO.left(1))
+          .set(QStringLiteral("CUSTO"), i.CUSTO)
+          .set(QStringLiteral("CANCEL"), i.CANCEL.left(1))
+          .set(QStringLiteral("CODGRADE"), i.CODGRADE.left(8))
+          .set(QStringLiteral("DESCRAT"), i.DESCRAT);
       if (id != 0)
         st.set(QStringLiteral("ID_VENDA_ABT"), id);
       else
@@ -461,6 +491,60 @@ void Venda::AbrirEmAndamento() {
   if (id) reabrirAndamento(*id);
 }
 
+ItemVenda Venda::itemDaCopia(const fb::Row& r) {
+  ItemVenda i;
+  auto texto = [&r](const char* col) { return r.text(QLatin1String(col)).trimmed(); };
+  auto valor = [&r](const char* col) { return r.decimal(QLatin1String(col)); };
+  i.PRODUTO = texto("PRODUTO");
+  i.DATA = r.date(QStringLiteral("DATA"));
+  i.PRECO = valor("PRECO");
+  i.LIQUIDO = valor("LIQUIDO");
+  i.TOTALBRUTO = valor("TOTALBRUTO");
+  i.TOTAL = valor("TOTAL");
+  i.DESCONTO = valor("DESCONTO");
+  i.ALICOTA = valor("ALICOTA");
+  i.CANCELADA = texto("CANCELADA");
+  i.DESCRICAO = texto("DESCRICAO");
+  i.BARRAS = texto("BARRAS");
+  i.ALIC = texto("ALIC");
+  i.UND = texto("UND");
+  i.PROMOCAO = texto("PROMOCAO_PRODUTO");
+  i.QUANTIDADE = valor("QUANTIDADE");
+  i.ATACADO = texto("ATACADO");
+  i.CUSTO = valor("CUSTO");
+  i.CANCEL = texto("CANCEL");
+  i.CODGRADE = texto("CODGRADE");
+  i.DESCRAT = Decimal();  // a sale discount is spread again at the payment
+  return i;
+}
+
+bool Venda::restaurarItem(ItemVenda item) {
+  Caixa& c = terminal_.caixa();
+  try {
+    item.COD = terminal_.dados().counters().ProximoCodigo(QStringLiteral("vendasdet"), 8).toLongLong();
+  } catch (const std::exception& e) {
+    if (conexaoPerdida(e)) throw;
+    mostrarErroSuporte(terminal_.dialogs(), QStringLiteral("0004"));
+    return false;
+  }
+  item.row = -1;
+  item.ITEN = contador_ + 1;
+  item.VENDA = cabecalho_ ? cabecalho_->COD : c.codVenda;
+  item.DATA = terminal_.clock().today();
+  if (item.CANCEL.isEmpty()) item.CANCEL = QStringLiteral("N");
+  if (item.CANCELADA.isEmpty()) item.CANCELADA = QStringLiteral("N");
+  try {
+    itens().append(item);
+  } catch (const std::exception&) {
+    mostrarErroSuporte(terminal_.dialogs(), QStringLiteral("0004"));
+    return false;
+  }
+  contador_ = item.ITEN;
+  if (!c.listaOculta) acrescentarLinha(item);
+  c.estadoCaixa = QString::fromLatin1(kVendendo);
+  return true;
+}
+
 bool Venda::reabrirAndamento(int id) {
   Caixa& c = terminal_.caixa();
   std::vector<fb::Row> linhas;
@@ -487,8 +571,25 @@ bool Venda::reabrirAndamento(int id) {
       c.modoAtacado = false;
       c.status2[Caixa::kPainelAtacado].clear();
     }
+    if (!r.isNull(QStringLiteral("DESCRICAO"))) {
+      // A whole row was parked: it comes back as it was (price, discount,
+      // desired price, grade item, wholesale), after the product checks.
+      terminal_.entrada().restaurarItem(itemDaCopia(r));
+      continue;
+    }
     const QString quantidade = formatPrintf(u"%6.3f", r.decimal(QStringLiteral("QUANTIDADE"))).trimmed();
     terminal_.entrada().entrarCodigo(produto, quantidade);
+  }
+  // The parked entry now carries the reopened sale's code: parking it again
+  // replaces its items, and recording the sale marks it finished.
+  if (cabecalho_) {
+    try {
+      comandos().renomearAndamento.set(QStringLiteral("COD"), cabecalho_->COD).set(QStringLiteral("ID"), id).execute();
+      tsVendas().commit();
+    } catch (const std::exception& e) {
+      if (tx_) tx_->rollbackNoThrow();
+      terminal_.dados().erros().captureSilently(QStringLiteral("Reabrir venda em andamento"), QString::fromUtf8(e.what()));
+    }
   }
   const QString cli = cliente.trimmed();
   if (!cli.isEmpty() && cli != QLatin1String("00000000")) terminal_.entrada().janelas().AbrirCliente(cli);

@@ -15,6 +15,7 @@
 #include <QTime>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 namespace ventara {
@@ -41,6 +42,15 @@ struct CabecalhoVenda {
 inline constexpr const char* kErroGravarItemAndamento = "frmPrincipal - Gravar qrAndaDet em GravarEmAndamento()";
 inline constexpr const char* kErroGravarAndamento = "frmPrincipal - Gravar qrAndamento em GravarEmAndamento()";
 
+// How many codes a sale opening draws before it gives up when every one
+// belongs to a recorded or parked sale.
+inline constexpr int kTentativasCodigoVenda = 100;
+
+// No sale code is free (the operator was told).
+struct CodigosVendaEsgotados : std::runtime_error {
+  CodigosVendaEsgotados() : std::runtime_error("sale codes exhausted") {}
+};
+
 class Venda {
  public:
   explicit Venda(Terminal& terminal);
@@ -61,7 +71,8 @@ class Venda {
   int contadorItens() const { return contador_; }
 
   // Opens a sale: new sale code, header, "VENDENDO", log "VENDA INICIADA ".
-  // Throws fb::Error when the counter cannot be drawn.
+  // Throws fb::Error when the counter cannot be drawn, CodigosVendaEsgotados
+  // when every code drawn belongs to a recorded or parked sale.
   void AbrirVenda();
 
   // Records the priced item (product `p`, quantity, price) in the current-items
@@ -94,8 +105,14 @@ class Venda {
   void Guardar();
   // Key A: the list of parked sales, then the reopening of the chosen one.
   void AbrirEmAndamento();
-  // Re-enters the items of the parked sale with this VENDASA ID.
+  // Re-enters the items of the parked sale with this VENDASA ID. Rows parked
+  // whole come back as they were; older copies (product and quantity only) go
+  // through item entry again. The entry then carries the new sale's code.
   bool reabrirAndamento(int id);
+  // Appends a parked item row to the sale as it was (new item code and number).
+  bool restaurarItem(ItemVenda item);
+  // The current-items row of a TBVENDASADET row.
+  static ItemVenda itemDaCopia(const fb::Row& r);
   // Key F11 and after a removal: re-enters every item from the table.
   // False (items kept, nothing changed) when the database cannot be reached.
   bool restauraritens2();

@@ -3,6 +3,7 @@
 #include "Casa.h"
 #include "common/Format.h"
 #include "store/dbf/Tb001.h"
+#include "terminal/Andamento.h"
 #include "terminal/EntradaItem.h"
 #include "terminal/JanelasVenda.h"
 #include "terminal/Venda.h"
@@ -341,7 +342,8 @@ TEST_F(TeclasVenda, GuardarEReabrirAVendaEmAndamento) {
   tecla(Qt::Key_G);
   tecla(Qt::Key_G);
   EXPECT_EQ(m->dialogs.last()->linha1, s("Não existe itens a serem guardados"));
-  EXPECT_EQ(consulta(QStringLiteral("select ID from VENDASA")).size(), 2u);
+  // The reopened sale kept its parked entry (now under its own code): one entry.
+  EXPECT_EQ(consulta(QStringLiteral("select ID from VENDASA")).size(), 1u);
   EXPECT_TRUE(logs().last().startsWith(QStringLiteral("DESIST. DA VENDA ")));
 }
 
@@ -549,6 +551,177 @@ TEST_F(TeclasVenda, RefazerMaisDe250ItensGuardaTodos) {
   EXPECT_EQ(itens().size(), 260u);
   EXPECT_EQ(linhas().size(), 260);
   EXPECT_EQ(itens().back().ITEN, 260);
+}
+
+}  // namespace
+
+namespace {
+
+// A scale label that prints the amount is charged that amount: the demo bread
+// label and a 53,00/kg product whose weight once came out 0,001 kg heavy.
+TEST_F(TeclasVenda, EtiquetaDePrecoCobraOValorImpresso) {
+  casa.sql(QStringLiteral("update TBPRODUTOS set PRECO = 53, PROMOCAO = 'N' where COD = '00000003'"));
+  abrir();
+  enter(QStringLiteral("2000100010520"));
+  enter(QStringLiteral("2000200004509"));
+  std::vector<ItemVenda> it = itens();
+  ASSERT_EQ(it.size(), 2u) << mensagens().join(u';').toStdString();
+  EXPECT_EQ(it[0].PRODUTO, QString::fromLatin1(demo::kProductWeighable));
+  EXPECT_EQ(it[0].QUANTIDADE, d("0.1985"));
+  EXPECT_EQ(it[0].TOTAL, d("10.52"));
+  EXPECT_EQ(it[1].PRODUTO, QString::fromLatin1(demo::kProductBread));
+  EXPECT_EQ(it[1].QUANTIDADE, d("0.2814"));
+  EXPECT_EQ(it[1].TOTAL, d("4.50"));
+  EXPECT_EQ(caixa().totalCalculado, d("15.02"));
+  EXPECT_EQ(caixa().quantidade, QStringLiteral("1,000"));
+}
+
+// Without a layout in the options the labels are read as "any other layout"
+// (code in positions 3-6, amount in 8-12), not as layout 1.
+TEST_F(TeclasVenda, EtiquetaSemLayoutEOutroLayout) {
+  casa.sql(QStringLiteral("update TBOPCOESGERAIS set TIPOETIQUETA = NULL"));
+  abrir();
+  enter(QStringLiteral("2000020004500"));
+  ASSERT_EQ(itens().size(), 1u) << mensagens().join(u';').toStdString();
+  EXPECT_EQ(itens()[0].PRODUTO, QString::fromLatin1(demo::kProductBread));
+  EXPECT_EQ(itens()[0].TOTAL, d("4.50"));
+}
+
+}  // namespace
+
+namespace {
+
+// A parked sale comes back as it was parked: the desired price (its discount),
+// the weight of a label and its amount, not today's price of the products.
+TEST_F(TeclasVenda, VendaReabertaVoltaComoFoiGuardada) {
+  casa.sql(QStringLiteral("update TBPRODUTOS set PRECO = 10, PROMOCAO = 'N' where COD = '00000001'"));
+  abrir();
+  teclas(QStringLiteral("2"));
+  tecla(Qt::Key_X);
+  m->dialogs.answerInput(QStringLiteral("8"));
+  tecla(Qt::Key_D);
+  enter(QStringLiteral("1"));
+  enter(QStringLiteral("2000200004509"));
+  ASSERT_EQ(itens().size(), 2u) << mensagens().join(u';').toStdString();
+  const std::vector<ItemVenda> antes = itens();
+  EXPECT_EQ(caixa().totalCalculado, d("20.50"));
+  tecla(Qt::Key_G);
+  ASSERT_TRUE(itens().empty());
+
+  // Prices changed meanwhile: the parked sale keeps what the customer was told.
+  casa.sql(QStringLiteral("update TBPRODUTOS set PRECO = 11 where COD = '00000001'"));
+  const auto cab = consulta(QStringLiteral("select ID from VENDASA"));
+  ASSERT_EQ(cab.size(), 1u);
+  janelas.andamento = int(cab[0].integer(QStringLiteral("ID")));
+  tecla(Qt::Key_A);
+  const std::vector<ItemVenda> depois = itens();
+  ASSERT_EQ(depois.size(), 2u) << mensagens().join(u';').toStdString();
+  for (size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(depois[i].PRODUTO, antes[i].PRODUTO);
+    EXPECT_EQ(depois[i].QUANTIDADE, antes[i].QUANTIDADE);
+    EXPECT_EQ(depois[i].PRECO, antes[i].PRECO);
+    EXPECT_EQ(depois[i].DESCONTO, antes[i].DESCONTO);
+    EXPECT_EQ(depois[i].LIQUIDO, antes[i].LIQUIDO);
+    EXPECT_EQ(depois[i].TOTALBRUTO, antes[i].TOTALBRUTO);
+    EXPECT_EQ(depois[i].TOTAL, antes[i].TOTAL);
+    EXPECT_EQ(depois[i].DESCRICAO, antes[i].DESCRICAO);
+    EXPECT_EQ(depois[i].ALIC, antes[i].ALIC);
+    EXPECT_EQ(depois[i].ITEN, int(i) + 1);
+    EXPECT_EQ(depois[i].VENDA, caixa().codVenda);
+  }
+  EXPECT_EQ(depois[0].TOTAL, d("16"));
+  EXPECT_EQ(depois[1].QUANTIDADE, d("0.2814"));
+  EXPECT_EQ(caixa().totalCalculado, d("20.50"));
+  EXPECT_EQ(texto("totalg"), QStringLiteral("20,50"));
+  EXPECT_EQ(linhas().size(), 2);
+}
+
+// Once a sale is recorded, neither its safety copy nor the parked entry it was
+// reopened from is offered again; both stay in the database, marked "V".
+TEST_F(TeclasVenda, VendaGravadaSaiDaListaDeAndamento) {
+  abrir();
+  Andamento lista(m->terminal.dados().bdGerente());
+  const QDate desde = Andamento::dataInicial(m->terminal.clock().today());
+  auto gravarVenda = [&](const QString& cod) {
+    casa.sql(QStringLiteral("insert into TBVENDAS (COD, DATA, CANCELADA) values ('%1', current_date, 'N')").arg(cod));
+  };
+
+  // The copy taken before the payment window, then the sale recorded.
+  enter(QStringLiteral("1"));
+  const QString vendida = caixa().codVenda;
+  ASSERT_TRUE(m->terminal.venda().GravarEmAndamento());
+  ASSERT_EQ(lista.listar(desde).size(), 1u);
+  gravarVenda(vendida);
+  EXPECT_TRUE(lista.listar(desde).empty());
+  m->terminal.venda().encerrarVenda();
+
+  // A parked sale reopened and then recorded under its new code.
+  enter(QStringLiteral("1"));
+  tecla(Qt::Key_G);
+  std::vector<VendaAndamento> l = lista.listar(desde);
+  ASSERT_EQ(l.size(), 1u);
+  janelas.andamento = int(l[0].id);
+  tecla(Qt::Key_A);
+  ASSERT_EQ(itens().size(), 1u);
+  const QString reaberta = caixa().codVenda;
+  EXPECT_NE(reaberta, l[0].cod);
+  // Parking it again keeps one entry.
+  ASSERT_TRUE(m->terminal.venda().GravarEmAndamento());
+  ASSERT_EQ(lista.listar(desde).size(), 1u);
+  gravarVenda(reaberta);
+  EXPECT_TRUE(lista.listar(desde).empty());
+
+  const auto marcas = consulta(QStringLiteral("select CANCELADA from VENDASA"));
+  ASSERT_EQ(marcas.size(), 2u);
+  for (const fb::Row& r : marcas) EXPECT_EQ(r.text(QStringLiteral("CANCELADA")), QStringLiteral("V"));
+  EXPECT_EQ(consulta(QStringLiteral("select ID from TBVENDASADET")).size(), 2u);
+}
+
+// A sale code that a recorded or parked sale already has (the counter's seven
+// digits came round) is skipped, never reused.
+TEST_F(TeclasVenda, CodigoDeVendaJaUsadoEPulado) {
+  abrir();
+  enter(QStringLiteral("1"));
+  const QString primeiro = caixa().codVenda;
+  tecla(Qt::Key_G);
+  // The next two codes already belong to sales (recorded, parked).
+  const QString letra = primeiro.left(1);
+  const qlonglong n = primeiro.mid(1).toLongLong();
+  auto cod = [&](qlonglong k) { return letra + QString::number(n + k).rightJustified(7, u'0'); };
+  casa.sql(QStringLiteral("insert into TBVENDAS (COD, DATA, CANCELADA, VALORLIQUIDO) values ('%1', current_date, 'N', 7)")
+               .arg(cod(1)));
+  casa.sql(QStringLiteral("insert into VENDASA (COD, DATA, CANCELADA) values ('%1', current_date, 'S')").arg(cod(2)));
+  enter(QStringLiteral("1"));
+  EXPECT_EQ(caixa().codVenda, cod(3));
+  EXPECT_EQ(consulta(QStringLiteral("select VALORLIQUIDO from TBVENDAS where COD = :C"), QStringLiteral("C"), cod(1))
+                .front()
+                .decimal(QStringLiteral("VALORLIQUIDO")),
+            d("7"));
+
+  // Every code taken: the sale is not opened and the operator is told.
+  m->terminal.venda().DescartarVenda();
+  for (int k = 4; k < 4 + kTentativasCodigoVenda; ++k)
+    casa.sql(QStringLiteral("insert into TBVENDAS (COD, DATA, CANCELADA) values ('%1', current_date, 'N')").arg(cod(k)));
+  enter(QStringLiteral("1"));
+  EXPECT_TRUE(itens().empty());
+  EXPECT_FALSE(m->terminal.venda().aberta());
+  EXPECT_EQ(m->dialogs.last()->linha1, s("Não há código de venda livre"));
+}
+
+// The sale discount spread over items of different totals follows each total.
+TEST_F(TeclasVenda, RatearDescontoEntreItensDesiguais) {
+  casa.sql(QStringLiteral("update TBPRODUTOS set PRECO = 10, PROMOCAO = 'N' where COD = '00000001'"));
+  casa.sql(QStringLiteral("update TBPRODUTOS set PRECO = 20, PROMOCAO = 'N' where COD = '00000002'"));
+  abrir();
+  enter(QStringLiteral("2"));
+  enter(QStringLiteral("1"));
+  ASSERT_TRUE(m->terminal.venda().RatearDesconto(d("1"), d("30")));
+  std::vector<ItemVenda> it = itens();
+  ASSERT_EQ(it.size(), 2u);
+  EXPECT_EQ(it[0].TOTAL, d("20"));
+  EXPECT_EQ(it[0].DESCRAT, d("0.67"));
+  EXPECT_EQ(it[1].DESCRAT, d("0.33"));
 }
 
 }  // namespace

@@ -156,3 +156,67 @@ TEST(Precos, TextoCurtoEFormaDaLinha) {
 }
 
 }  // namespace
+
+namespace {
+
+// The device's item value: quantity (4 places) × unit price (2 places), exact,
+// rounded to cents with an exact half going to the even cent.
+int64_t centavosDoEquipamento(Decimal q, Decimal u) {
+  const __int128 p = __int128(q.raw()) * (u.raw() / 100);  // units of 10^-6
+  int64_t c = int64_t(p / 10000);
+  const int64_t resto = int64_t(p % 10000);
+  if (resto > 5000 || (resto == 5000 && c % 2 == 1)) ++c;
+  return c;
+}
+
+}  // namespace
+
+TEST(Precos, QuantidadeDaEtiquetaDaOValorImpresso) {
+  struct Caso {
+    const char* valor;
+    const char* preco;
+    const char* quantidade;
+  };
+  for (const Caso& k : {
+           Caso{"10.52", "53.00", "0.1985"},  // once 0,199 kg for 10,55
+           Caso{"4.50", "15.99", "0.2814"},   // once 0,281 kg for 4,49
+           Caso{"8.97", "5.98", "1.5"},
+           Caso{"0.01", "53.00", "0.0002"},
+           // 159,90/kg: 0,0657 gives 10,51, 0,0658 gives 10,52.
+           Caso{"10.52", "159.90", "0.0658"},
+           // 250,00/kg: 0,0421 -> 10,525 -> 10,52 (even), the nearer weight.
+           Caso{"10.52", "250.00", "0.0421"},
+       }) {
+    SCOPED_TRACE(k.valor + std::string(" / ") + k.preco);
+    const Decimal q = quantidadeEtiqueta(d(k.valor), d(k.preco), u"S");
+    EXPECT_EQ(q, d(k.quantidade));
+    EXPECT_EQ(totalItem(q, d(k.preco), Decimal(), u"S"), d(k.valor));
+  }
+  EXPECT_TRUE(quantidadeEtiqueta(d("1.00"), Decimal(), u"S").isZero());
+  EXPECT_TRUE(quantidadeEtiqueta(Decimal(), d("5.00"), u"S").isZero());
+
+  // Where no quantity gives the amount (1 000,00/kg: totals 10 centavos apart),
+  // the nearest total, never above it on a tie.
+  const Decimal q = quantidadeEtiqueta(d("10.55"), d("1000.00"), u"S");
+  EXPECT_EQ(q, d("0.0105"));
+  EXPECT_EQ(totalItem(q, d("1000.00"), Decimal(), u"S"), d("10.50"));
+}
+
+// Every amount a scale can print for the prices of the demo shop's weighed
+// goods, and for prices up to 99,99/kg, is charged exactly as the device
+// computes the item from the quantity and the unit price.
+TEST(Precos, TodaEtiquetaDePrecoAte100ReaisPorKgDaOValorNoEquipamento) {
+  std::vector<Decimal> precos;
+  for (int c : {1199, 1499, 1599, 1899, 1999, 2299, 2699, 2899, 299, 2999, 3299, 399, 3999, 449, 4599, 498, 549, 598,
+                599, 699, 5300, 9999, 1})
+    precos.push_back(Decimal::fromScaled(c, 2));
+  for (const Decimal& u : precos) {
+    int falhas = 0;
+    for (int64_t cent = 1; cent <= 30000; ++cent) {
+      const Decimal valor = Decimal::fromScaled(cent, 2);
+      const Decimal q = quantidadeEtiqueta(valor, u, u"S");
+      if (centavosDoEquipamento(q, u) != cent || totalItem(q, u, Decimal(), u"S") != valor) ++falhas;
+    }
+    EXPECT_EQ(falhas, 0) << u.toString(2).toStdString();
+  }
+}
