@@ -92,8 +92,15 @@ std::optional<fb::Row> lerCliente(fb::Transaction& tx, const QString& cod) {
   return q.first();
 }
 
+// The balance row of the account the customer uses: the current account
+// (pcsaldoscc) for a "CONTA CORRENTE" customer, the installments (pcsaldos) otherwise.
 std::optional<fb::Row> lerSaldos(fb::Transaction& tx, const QString& cod) {
-  fb::Statement q(tx, QStringLiteral("select * from pcsaldos(:CLIENTE)"));
+  fb::Statement t(tx, QStringLiteral("select TIPO from TBCLIENTES where COD = :COD"));
+  t.set(QStringLiteral("COD"), cod);
+  const auto tipo = t.first();
+  const bool conta = tipo && upperCase(tipo->text(QStringLiteral("TIPO")).trimmed()) == QLatin1String("CONTA CORRENTE");
+  fb::Statement q(tx, conta ? QStringLiteral("select * from pcsaldoscc where CLI = :CLIENTE")
+                            : QStringLiteral("select * from pcsaldos(:CLIENTE)"));
   q.set(QStringLiteral("CLIENTE"), cod);
   return q.first();
 }

@@ -81,7 +81,8 @@ Terminal::Inicio Terminal::iniciar() {
   if (integrador.isEmpty()) integrador = QString::fromLatin1(kProcessoIntegradorPadrao);
   if (!processos_.ProcessoEmExecucao(integrador)) {
     dialogs_.aviso(QStringLiteral("Não foi possivel encontrar o Integrador Fiscal"),
-                   QStringLiteral("Esse aplicativo deve ser iniciado pelo integrador fiscal"));
+                   QStringLiteral("Esse aplicativo deve ser iniciado pelo integrador fiscal"),
+                   QStringLiteral("Processo esperado: %1 ([Integrador] Processo)").arg(integrador));
     return Inicio::Encerrar;
   }
   if (!dados_.ConectarServidor()) return Inicio::Encerrar;

@@ -3,6 +3,7 @@
 #include "payment/ui/FrmClienteNaoCadastrado.h"
 #include "payment/ui/FrmPesCli.h"
 #include "support/TestDatabase.h"
+#include "support/TextoVisivel.h"
 #include "DemoData.h"
 #include "DemoShop.h"
 
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -111,6 +113,24 @@ TEST_F(JanelaPesCli, AtacadoEFonetica) {
   const auto escolhido = FrmPesCli::procurar(*tx, dialogs, true);
   ASSERT_TRUE(escolhido);
   EXPECT_EQ(escolhido->cod, demo::kCustomerDeceased);
+}
+
+// NOME, ENDEREÇO, CPF and APELIDO all show their texts whole at the window's
+// size, for every customer of the shop and after a filter changes the list.
+TEST_F(JanelaPesCli, ColunasMostramOsTextosInteiros) {
+  quandoModal([&](QWidget* w) {
+    auto* janela = static_cast<FrmPesCli*>(w);
+    ASSERT_TRUE(esperar([&] { return dialogs.inputs().size() == 1; }));
+    QCoreApplication::processEvents();
+    EXPECT_LE(w->width(), w->screen()->availableGeometry().width());
+    QStringList cortadas = test::celulasCortadas(janela->grade(), {0, 1, 2, 3});
+    EXPECT_TRUE(cortadas.isEmpty()) << cortadas.mid(0, 5).join(u'\n').toStdString();
+    tecla(w, Qt::Key_F6);
+    cortadas = test::celulasCortadas(janela->grade(), {0, 1, 2, 3});
+    EXPECT_TRUE(cortadas.isEmpty()) << cortadas.mid(0, 5).join(u'\n').toStdString();
+    tecla(w, Qt::Key_Escape);
+  });
+  EXPECT_FALSE(FrmPesCli::procurar(*tx, dialogs, true));
 }
 
 // The F9 panel: Enter walks the fields, the document takes digits only and is

@@ -109,7 +109,8 @@ TEST(Inicio, EveryFailureBehavesAsDocumented) {
        },
        true, {"Não foi possível concetar-se a base de dados: %1/dados/NAOEXISTE.FDB||"}},
       {"sem Integrador", [](Casa&, Montagem& m) { m.processos.emExecucao = false; }, true,
-       {"Não foi possivel encontrar o Integrador Fiscal|Esse aplicativo deve ser iniciado pelo integrador fiscal|"}},
+       {"Não foi possivel encontrar o Integrador Fiscal|Esse aplicativo deve ser iniciado pelo integrador fiscal|"
+        "Processo esperado: Integrador.exe ([Integrador] Processo)"}},
       {"sem server.dat", [](Casa& c, Montagem&) { QFile::remove(c.serverDat()); }, true,
        {"Não foi possível encontrar o servidor||"}},
       {"retaguarda inacessível",

@@ -1,6 +1,7 @@
 // The product search (modes, ticks, locating in the result), its window, and
 // the price consultation, on the demo shop with a few products of their own.
 #include "common_ui/Modal.h"
+#include "support/TextoVisivel.h"
 #include "terminal/Casa.h"
 #include "terminal/PesquisaProduto.h"
 #include "terminal/ui/FrmConsultaPreco.h"
@@ -537,6 +538,31 @@ TEST_F(Pesquisa, JanelaBuscaVaziaNaoDevolveNada) {
     EXPECT_FALSE(f->botaoOk()->isEnabled());
     test::tecla(w, Qt::Key_Return);  // nothing to choose: stays open
     EXPECT_TRUE(f->isVisible());
+    test::tecla(w, Qt::Key_Escape);
+  });
+  EXPECT_FALSE(FrmPesquisaProduto::escolher(tx_, dialogs, nullptr));
+}
+
+// Every column, DESCRIÇÃO and BARRAS above all, shows its texts whole in the
+// window at the size it opens with, for the shop's real descriptions.
+TEST_F(Pesquisa, JanelaMostraAsColunasInteiras) {
+  ScriptedDialogs dialogs;
+  dialogs.answerInput(QStringLiteral("A"));
+  test::quandoModal([&](QWidget* w) {
+    auto* f = static_cast<FrmPesquisaProduto*>(w);
+    ASSERT_TRUE(test::esperar([&] { return f->grade()->rowCount() > 0; }));
+    test::tecla(w, Qt::Key_F6);  // contains "A": most of the shop
+    QCoreApplication::processEvents();
+    ASSERT_GE(f->grade()->rowCount(), 20);
+    int comBarras = 0, longas = 0;
+    for (int r = 0; r < f->grade()->rowCount(); ++r) {
+      if (f->grade()->item(r, 1)->text().size() == 13) ++comBarras;
+      if (f->grade()->item(r, 2)->text().size() >= 30) ++longas;
+    }
+    EXPECT_GT(comBarras, 0);
+    EXPECT_GT(longas, 0);
+    const QStringList cortadas = test::celulasCortadas(f->grade(), {0, 1, 2, 3, 4, 5, 6, 7});
+    EXPECT_TRUE(cortadas.isEmpty()) << cortadas.mid(0, 5).join(u'\n').toStdString();
     test::tecla(w, Qt::Key_Escape);
   });
   EXPECT_FALSE(FrmPesquisaProduto::escolher(tx_, dialogs, nullptr));

@@ -1,13 +1,22 @@
 // ventara-db: creates, upgrades and fills Ventara sale databases.
 #include "DemoData.h"
 #include "DemoShop.h"
+#include "common/Ini.h"
+#include "payment/Operadores.h"
+#include "payment/Seguranca.h"
 #include "store/Schema.h"
 #include "store/firebird/Firebird.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTextStream>
 #include <cstdio>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <termios.h>
+#include <unistd.h>
 
 using namespace ventara;
 
@@ -27,6 +36,7 @@ int usage() {
            "     ventara-db upgrade BANCO\n"
            "     ventara-db demo BANCO\n"
            "     ventara-db generate BANCO --products N --sales M\n"
+           "     ventara-db senha-servico ARQUIVO.ini   (a senha de \"Configurar\" vem da entrada padrão)\n"
            "BANCO: caminho de um arquivo (motor embutido) ou servidor:caminho.\n"
            "Usuário e senha do servidor: variáveis ISC_USER e ISC_PASSWORD.\n";
   err().flush();
@@ -72,6 +82,74 @@ int upgradeDatabase(const QString& path) {
   return 0;
 }
 
+// One line of standard input; without echo (asked twice) when it is a terminal.
+std::optional<QString> readSecretLine(const char* prompt, bool* interactive) {
+  *interactive = isatty(STDIN_FILENO) != 0;
+  termios old{};
+  if (*interactive) {
+    err() << prompt;
+    err().flush();
+    if (tcgetattr(STDIN_FILENO, &old) == 0) {
+      termios quiet = old;
+      quiet.c_lflag &= ~tcflag_t(ECHO);
+      tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    }
+  }
+  std::string line;
+  const bool ok = bool(std::getline(std::cin, line));
+  if (*interactive) {
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &old);
+    err() << "\n";
+    err().flush();
+  }
+  if (!ok) return std::nullopt;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return QString::fromStdString(line);
+}
+
+// Writes the hash of the MFE service password (the password of the "Configurar"
+// authorisation) into [Seguranca] SenhaServico of the terminal's settings INI.
+// The password itself is never written, shown nor logged.
+int setServicePassword(const QString& iniPath) {
+  bool interactive = false;
+  const auto senha = readSecretLine("Senha de serviço do MFE: ", &interactive);
+  if (!senha) {
+    err() << "ventara-db: nenhuma senha na entrada padrão\n";
+    return 2;
+  }
+  static const QRegularExpression forma(QStringLiteral("^[a-z]{4}[0-9]{4}$"));
+  if (!forma.match(*senha).hasMatch()) {
+    err() << "ventara-db: a senha de serviço tem 8 caracteres: 4 letras minúsculas e 4 algarismos\n";
+    return 2;
+  }
+  if (interactive) {
+    bool again = false;
+    const auto confirma = readSecretLine("Repita a senha: ", &again);
+    if (!confirma || *confirma != *senha) {
+      err() << "ventara-db: as senhas não conferem; nada foi gravado\n";
+      return 2;
+    }
+  }
+  const QString hash = Operadores::hashSenhaServico(*senha);
+  if (hash.isEmpty() || !Operadores::confereSenhaServico(hash, *senha)) {
+    err() << "ventara-db: não foi possível calcular o resumo da senha\n";
+    return 1;
+  }
+  IniFile ini(iniPath);
+  if (QFileInfo::exists(iniPath) && !ini.load()) {
+    err() << "ventara-db: não foi possível ler " << iniPath << "\n";
+    return 1;
+  }
+  ini.writeString(QString::fromLatin1(kSecaoSeguranca), QStringLiteral("SenhaServico"), hash);
+  if (!ini.save()) {
+    err() << "ventara-db: não foi possível gravar " << iniPath << "\n";
+    return 1;
+  }
+  out() << "Senha de serviço do MFE gravada (resumo PBKDF2) em " << iniPath << " [" << kSecaoSeguranca
+        << "] SenhaServico\n";
+  return 0;
+}
+
 bool readCount(const QStringList& args, const QString& flag, qint64& value) {
   qsizetype i = args.indexOf(flag);
   if (i < 0) return true;
@@ -91,6 +169,7 @@ int main(int argc, char** argv) {
   try {
     if (cmd == QLatin1String("create")) return createDatabase(path);
     if (cmd == QLatin1String("upgrade")) return upgradeDatabase(path);
+    if (cmd == QLatin1String("senha-servico")) return args.size() == 2 ? setServicePassword(path) : usage();
     if (cmd == QLatin1String("demo")) {
       fb::Database db;
       db.attach(path, connectParams());

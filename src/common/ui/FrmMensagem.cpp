@@ -2,6 +2,7 @@
 
 #include "common/Dialogs.h"
 
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -13,6 +14,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace ventara {
 
 namespace {
@@ -22,6 +25,42 @@ constexpr int kLarguraPergunta = 430;
 int alturaTela(QWidget* parent) {
   QScreen* s = parent ? parent->screen() : QGuiApplication::primaryScreen();
   return s ? s->geometry().height() : 768;
+}
+
+// The text as the label wraps it: at word boundaries, and a word wider than the
+// line (a long path, a bare error code) gets break opportunities (zero-width
+// spaces) so that it wraps too instead of being cut at both ends.
+QString quebravel(const QString& texto, const QFontMetrics& fm, int largura) {
+  if (texto.isEmpty() || fm.horizontalAdvance(texto) <= largura) return texto;
+  QString saida;
+  QString palavra;
+  auto fechar = [&] {
+    if (fm.horizontalAdvance(palavra) > largura) {
+      QString parte;
+      for (const QChar ch : palavra) {
+        if (!parte.isEmpty() && fm.horizontalAdvance(parte + ch) > largura) {
+          saida += parte;
+          saida += QChar(0x200B);
+          parte.clear();
+        }
+        parte += ch;
+      }
+      saida += parte;
+    } else {
+      saida += palavra;
+    }
+    palavra.clear();
+  };
+  for (const QChar ch : texto) {
+    if (ch.isSpace()) {
+      fechar();
+      saida += ch;
+    } else {
+      palavra += ch;
+    }
+  }
+  fechar();
+  return saida;
 }
 }  // namespace
 
@@ -73,11 +112,15 @@ FrmMensagem::FrmMensagem(const QString& linha1, const QString& linha2, const QSt
   }
   corpo->addWidget(barra);
 
+  const int largura = informacao ? kLarguraInformacao : kLarguraPergunta;
+  constexpr int kMargemTexto = 14;
+  // The room a line has: the window less the frame and the text margins.
+  const int larguraTexto = largura - 2 * (kMargemTexto + moldura->frameWidth()) - 2;
   auto* textos = new QVBoxLayout();
-  textos->setContentsMargins(14, 4, 14, 4);
+  textos->setContentsMargins(kMargemTexto, 4, kMargemTexto, 4);
   const QString linhas[3] = {linha1, linha2, linha3};
   for (int i = 0; i < 3; ++i) {
-    auto* l = new QLabel(linhas[i], moldura);
+    auto* l = new QLabel(moldura);
     l->setTextFormat(Qt::PlainText);
     l->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     if (i == 0) {
@@ -85,7 +128,9 @@ FrmMensagem::FrmMensagem(const QString& linha1, const QString& linha2, const QSt
       f.setBold(true);
       l->setFont(f);
     }
-    if (i == 2) l->setWordWrap(true);
+    // Every line wraps: a long error text is read whole, never cut at both ends.
+    l->setWordWrap(true);
+    l->setText(quebravel(linhas[i], QFontMetrics(l->font()), larguraTexto));
     linhas_[i] = l;
     textos->addWidget(l, i == 2 ? 1 : 0);
   }
@@ -110,8 +155,12 @@ FrmMensagem::FrmMensagem(const QString& linha1, const QString& linha2, const QSt
   botoes->addStretch(1);
   corpo->addLayout(botoes);
 
-  setFixedSize(informacao ? kLarguraInformacao : kLarguraPergunta,
-               mensagemHeight(tipo, linha3, alturaTela(parent)));
+  // The usual height, or more when the wrapped lines need it (up to the screen).
+  const int telaAltura = alturaTela(parent);
+  int altura = mensagemHeight(tipo, linha3, telaAltura);
+  const int necessaria = externo->totalHeightForWidth(largura);
+  if (necessaria > altura) altura = std::min(necessaria, std::max(altura, telaAltura - 50));
+  setFixedSize(largura, altura);
 
   QPushButton* foco = informacao ? ok_ : (focoSim_ ? sim_ : nao_);
   foco->setDefault(true);

@@ -171,7 +171,13 @@ ResumoConta FigurasResumo::textos() const {
 
 FigurasResumo resumoConta(fb::Transaction& tx, const QString& tipoCrediario, const QString& cliente,
                           Decimal saldoAntes) {
-  const bool crediario = upperCase(tipoCrediario.trimmed()) == QLatin1String("CREDIARIO");
+  // The account the customer actually uses: its TIPO decides; the terminal's
+  // option only when the customer row is not there.
+  fb::Statement t(tx, QStringLiteral("select TIPO from TBCLIENTES where COD = :COD"));
+  t.set(QStringLiteral("COD"), cliente);
+  const auto tipo = t.first();
+  const bool crediario = tipo ? !contaCorrente(tipo->text(QStringLiteral("TIPO")))
+                              : upperCase(tipoCrediario.trimmed()) == QLatin1String("CREDIARIO");
   fb::Statement q(tx, crediario ? QStringLiteral("select TOTAL from pcsaldos(:CLIENTE)")
                                 : QStringLiteral("select TOTAL from pcsaldoscc WHERE CLI= :CLIENTE"));
   q.set(QStringLiteral("CLIENTE"), cliente);

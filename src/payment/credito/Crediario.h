@@ -102,9 +102,11 @@ ResultadoConta LancarNaConta(ContextoCrediario& ctx, const DadosCrediario& venda
 // TBCLIENTES.SALDOCC of the customer (0 when null); nullopt when there is no row.
 std::optional<Decimal> saldoContaCorrente(fb::Transaction& tx, const QString& cliente);
 
-// The account summary after a credit sale: "Saldo Atual:" from pcsaldos
-// (TIPOCREDIARIO "CREDIARIO", trimmed, upper case) or pcsaldoscc; "Valor da compra:"
-// = atual − antes. Throws fb::Error when the balance cannot be read.
+// The account summary after a credit sale: "Saldo Atual:" from the account the
+// customer uses: pcsaldoscc for a "CONTA CORRENTE" customer, pcsaldos for any
+// other; `tipoCrediario` (TIPOCREDIARIO: "CREDIARIO", trimmed, upper case, or
+// the current account) decides only for a code without customer row.
+// "Valor da compra:" = atual − antes. Throws fb::Error when the balance cannot be read.
 struct FigurasResumo {
   Decimal saldoAntes, valorCompra, saldoAtual;
   ResumoConta textos() const;  // "#0.00"

@@ -9,10 +9,15 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace ventara {
 
@@ -23,6 +28,10 @@ QString cpfDaLista(const QString& cpf) {
   const QString t = cpf.trimmed();
   return t.size() == 11 ? formatarCPFCNPJ(t) : t;
 }
+
+constexpr int kNome = 0, kEndereco = 1, kCpf = 2, kApelido = 3;
+// Rows measured for the widths: enough for a shop's list, cheap for a long one.
+constexpr int kLinhasMedidas = 5000;
 
 }  // namespace
 
@@ -54,7 +63,10 @@ FrmPesCli::FrmPesCli(fb::Transaction& tx, Dialogs& dialogs, bool atacado, QWidge
   grade_->setSelectionMode(QAbstractItemView::SingleSelection);
   grade_->setAlternatingRowColors(true);
   grade_->verticalHeader()->hide();
-  grade_->horizontalHeader()->setStretchLastSection(true);
+  grade_->horizontalHeader()->setStretchLastSection(false);
+  grade_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  grade_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  grade_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   grade_->setTabKeyNavigation(false);
   corpo->addWidget(grade_, 1);
 
@@ -98,9 +110,15 @@ FrmPesCli::FrmPesCli(fb::Transaction& tx, Dialogs& dialogs, bool atacado, QWidge
                      static_cast<QWidget*>(ok_), static_cast<QWidget*>(cancelar_)})
     w->installEventFilter(this);
 
-  resize(760, 460);
   pesquisa_.listar(FiltroClientes::Todos);
   mostrar();
+  // Wide enough for the list's texts (within the screen), never below 760.
+  const auto l = larguras();
+  const int extra = corpo->contentsMargins().left() + corpo->contentsMargins().right() + 2 * grade_->frameWidth() +
+                    grade_->verticalScrollBar()->sizeHint().width() + 4;
+  int desejada = std::max(760, l[0] + l[1] + l[2] + l[3] + extra);
+  if (const QScreen* tela = screen()) desejada = std::min(desejada, tela->availableGeometry().width() - 40);
+  resize(std::max(desejada, 760), 460);
   grade_->setFocus();
 }
 
@@ -112,6 +130,7 @@ std::optional<ClienteLista> FrmPesCli::procurar(fb::Transaction& tx, Dialogs& di
 
 void FrmPesCli::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
+  ajustarColunas();
   if (aberta_) return;
   aberta_ = true;
   // The search box opens at once, empty, as if the space bar had been pressed.
@@ -120,6 +139,54 @@ void FrmPesCli::showEvent(QShowEvent* e) {
     pesquisa_.tecla(u' ');
     mostrar();
   });
+}
+
+std::array<int, 4> FrmPesCli::larguras() const {
+  const QFontMetrics fm(grade_->font());
+  const int margem = 2 * (grade_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grade_) + 1) + 6;
+  const QHeaderView* h = grade_->horizontalHeader();
+  const QFontMetrics fh(h->font());
+  std::array<int, 4> l{};
+  for (int c = 0; c < 4; ++c) {
+    const QTableWidgetItem* titulo = grade_->horizontalHeaderItem(c);
+    l[size_t(c)] = fh.horizontalAdvance(titulo ? titulo->text() : QString()) + margem + 8;
+  }
+  const int linhas = std::min(grade_->rowCount(), kLinhasMedidas);
+  for (int r = 0; r < linhas; ++r)
+    for (int c = 0; c < 4; ++c)
+      if (const QTableWidgetItem* it = grade_->item(r, c))
+        l[size_t(c)] = std::max(l[size_t(c)], fm.horizontalAdvance(it->text()) + margem);
+  return l;
+}
+
+void FrmPesCli::ajustarColunas() {
+  const auto l = larguras();
+  const int livre = grade_->viewport()->width();
+  if (livre <= 0) return;
+  // CPF shows whole; APELIDO what it needs, up to a fifth of the grid.
+  const int cpf = l[kCpf];
+  const int apelido = std::min(l[kApelido], std::max(livre / 5, 60));
+  const int resto = std::max(livre - cpf - apelido, 120);
+  const int precisa = l[kNome] + l[kEndereco];
+  int nome, endereco;
+  if (precisa <= resto) {
+    // Room to spare: each gets what it needs and half of what is left.
+    nome = l[kNome] + (resto - precisa) / 2;
+    endereco = resto - nome;
+  } else {
+    nome = int(qint64(resto) * l[kNome] / precisa);
+    endereco = resto - nome;
+  }
+  QHeaderView* h = grade_->horizontalHeader();
+  h->resizeSection(kNome, nome);
+  h->resizeSection(kEndereco, endereco);
+  h->resizeSection(kCpf, cpf);
+  h->resizeSection(kApelido, std::max(livre - nome - endereco - cpf, 0));
+}
+
+void FrmPesCli::resizeEvent(QResizeEvent* e) {
+  QDialog::resizeEvent(e);
+  if (grade_) ajustarColunas();
 }
 
 void FrmPesCli::mostrar() {
@@ -134,6 +201,7 @@ void FrmPesCli::mostrar() {
       const QString valores[4] = {c.nome, c.endereco, cpfDaLista(c.cpf), c.apelido};
       for (int col = 0; col < 4; ++col) grade_->setItem(i, col, new QTableWidgetItem(valores[col]));
     }
+    ajustarColunas();
   }
   if (pesquisa_.atual() >= 0) {
     grade_->setCurrentCell(pesquisa_.atual(), 0);

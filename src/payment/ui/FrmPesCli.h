@@ -6,6 +6,7 @@
 #include "payment/Clientes.h"
 
 #include <QDialog>
+#include <array>
 #include <optional>
 
 class QCheckBox;
@@ -39,11 +40,16 @@ class FrmPesCli : public QDialog {
   void keyPressEvent(QKeyEvent* e) override;
   bool eventFilter(QObject* obj, QEvent* e) override;
   void showEvent(QShowEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
 
  private:
   bool tratarTecla(QKeyEvent* e);  // true when the key was used
   void mostrar();                  // list and selection from the model
   void confirmar();
+  // The width each column needs to show its texts whole (header included).
+  std::array<int, 4> larguras() const;
+  // NOME and ENDEREÇO share the room CPF and APELIDO leave, by what they need.
+  void ajustarColunas();
 
   PesquisaClientes pesquisa_;
   bool atacado_;

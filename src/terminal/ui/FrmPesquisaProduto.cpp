@@ -11,15 +11,23 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace ventara {
 
 namespace {
 const QColor kCorAlternada(233, 231, 191);
+constexpr int kColunas = 8;
+constexpr int kDescricao = 2;
+// Rows measured for the widths: the lots read so far, up to this many.
+constexpr int kLinhasMedidas = 5000;
 
 QTableWidgetItem* celula(const QString& texto, bool direita = false) {
   auto* c = new QTableWidgetItem(texto);
@@ -80,7 +88,10 @@ FrmPesquisaProduto::FrmPesquisaProduto(fb::Transaction& tx, Dialogs& dialogs, QW
   grade_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   grade_->setTabKeyNavigation(false);
   grade_->verticalHeader()->hide();
-  grade_->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
+  grade_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  grade_->horizontalHeader()->setStretchLastSection(false);
+  grade_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  grade_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   grade_->setAlternatingRowColors(true);
   QPalette p = grade_->palette();
   p.setColor(QPalette::AlternateBase, kCorAlternada);
@@ -181,7 +192,56 @@ void FrmPesquisaProduto::acrescentar() {
     grade_->setItem(i, 6, celula(l.und));
     grade_->setItem(i, 7, celula(formatMoney(l.preco), true));
   }
+  medir(inicio);
+  ajustarColunas(true);
   grade_->setUpdatesEnabled(true);
+}
+
+void FrmPesquisaProduto::medir(int de) {
+  const QFontMetrics fm(grade_->font());
+  const int margem = 2 * (grade_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grade_) + 1) + 6;
+  if (de == 0 || larguras_.empty()) {
+    const QFontMetrics fh(grade_->horizontalHeader()->font());
+    larguras_.assign(kColunas, 0);
+    for (int c = 0; c < kColunas; ++c) {
+      const QTableWidgetItem* titulo = grade_->horizontalHeaderItem(c);
+      larguras_[size_t(c)] = fh.horizontalAdvance(titulo ? titulo->text() : QString()) + margem + 8;
+    }
+    // A barcode column is as wide as a 13-digit code even before one is listed.
+    larguras_[1] = std::max(larguras_[1], fm.horizontalAdvance(QStringLiteral("7891234567890")) + margem);
+    de = 0;
+  }
+  const int ate = std::min(grade_->rowCount(), kLinhasMedidas);
+  for (int r = de; r < ate; ++r)
+    for (int c = 0; c < kColunas; ++c)
+      if (const QTableWidgetItem* it = grade_->item(r, c))
+        larguras_[size_t(c)] = std::max(larguras_[size_t(c)], fm.horizontalAdvance(it->text()) + margem);
+}
+
+void FrmPesquisaProduto::ajustarColunas(bool crescer) {
+  if (larguras_.empty()) medir(0);
+  const std::vector<int>& l = larguras_;
+  int outras = 0;
+  for (int c = 0; c < kColunas; ++c)
+    if (c != kDescricao) outras += l[size_t(c)];
+  int livre = grade_->viewport()->width();
+  if (crescer && outras + l[kDescricao] > livre) {
+    const QScreen* tela = screen();
+    const int limite = tela ? tela->availableGeometry().width() - 40 : width();
+    const int nova = std::min(width() + outras + l[kDescricao] - livre, limite);
+    if (nova > width()) resize(nova, height());  // its resizeEvent lays the columns out again
+    livre = grade_->viewport()->width();
+  }
+  if (livre <= 0) return;
+  QHeaderView* h = grade_->horizontalHeader();
+  for (int c = 0; c < kColunas; ++c)
+    if (c != kDescricao) h->resizeSection(c, l[size_t(c)]);
+  h->resizeSection(kDescricao, std::max(livre - outras, 60));
+}
+
+void FrmPesquisaProduto::resizeEvent(QResizeEvent* e) {
+  QDialog::resizeEvent(e);
+  if (grade_) ajustarColunas(false);
 }
 
 void FrmPesquisaProduto::buscarMais() {

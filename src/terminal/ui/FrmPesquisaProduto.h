@@ -9,6 +9,7 @@
 
 #include <QDialog>
 #include <optional>
+#include <vector>
 
 class QCheckBox;
 class QLabel;
@@ -47,6 +48,7 @@ class FrmPesquisaProduto : public QDialog {
  protected:
   void keyPressEvent(QKeyEvent* e) override;
   bool eventFilter(QObject* o, QEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
 
  private:
   void mostrar(int linhaAtual);
@@ -55,6 +57,12 @@ class FrmPesquisaProduto : public QDialog {
   void mudarModo(ModoPesquisa m);
   void filtroAlterado();
   void linhaAlterada();
+  // The width each column needs to show its texts whole (header included),
+  // taking in the rows from `de` on (0: measured again from the headers).
+  void medir(int de);
+  // Every column but DESCRIÇÃO as wide as its texts; DESCRIÇÃO takes the rest.
+  // The window widens (within the screen) when the descriptions need it.
+  void ajustarColunas(bool crescer);
 
   fb::Transaction& tx_;
   Dialogs& dialogs_;
@@ -68,6 +76,7 @@ class FrmPesquisaProduto : public QDialog {
   QLabel* info_ = nullptr;
   QPushButton* ok_ = nullptr;
   QPushButton* cancelar_ = nullptr;
+  std::vector<int> larguras_;  // by column, of the rows listed so far
 };
 
 }  // namespace ventara

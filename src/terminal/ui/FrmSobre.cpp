@@ -1,8 +1,11 @@
 #include "terminal/ui/FrmSobre.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace ventara {
 
@@ -25,6 +28,15 @@ FrmSobre::FrmSobre(const QString& versao, QWidget* parent) : QDialog(parent) {
   ok->setDefault(true);
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
   l->addWidget(ok);
+  setMinimumWidth(larguraMinima(windowTitle(), font()));
+}
+
+int FrmSobre::larguraMinima(const QString& titulo, const QFont& fonte) {
+  // A window manager's title bar holds the icon and three buttons beside the
+  // title; a window as narrow as its labels would cut the title.
+  QFont negrito = fonte;
+  negrito.setBold(true);
+  return std::max(320, QFontMetrics(negrito).horizontalAdvance(titulo) + kBotoesDaBarra);
 }
 
 }  // namespace ventara
