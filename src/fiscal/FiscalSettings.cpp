@@ -447,11 +447,9 @@ QString FiscalSettings::NomeArqLogSAT(const QDate& dia) {
 }
 
 bool FiscalSettings::isSecret(const QString& section, const QString& key) {
-  auto is = [&](const QString& s, const char* k) {
-    return section.compare(s, Qt::CaseInsensitive) == 0 && key.compare(QLatin1String(k), Qt::CaseInsensitive) == 0;
-  };
-  return is(kSat, "CodigoAtivacao") || is(kRede, "codigo") || is(kRede, "senha") ||
-         is(kRede, "proxy_senha") || is(kNfce, "CSC") || is(kCert, "Senha");
+  // The keys whose fields are masked.
+  const ChaveFiscal* c = chave(section + u'/' + key);
+  return c && c->tipo == TipoCampo::Segredo;
 }
 
 QStringList FiscalSettings::modelosSat() {
