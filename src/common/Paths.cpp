@@ -31,8 +31,8 @@ const PlaceInfo kPlaces[] = {
     {Paths::Place::NfceEventoDir, "nfceEventoDir", "C:\\Dorvali\\VENDAS\\NFCE_EVENTO"},
     {Paths::Place::SchemasDir, "schemasDir", "C:\\Dorvali\\Fiscora\\schemas"},
     {Paths::Place::LogDir, "logDir", "C:\\Dorvali\\Log\\"},
-    {Paths::Place::IntegradorInput, "integradorInput", "C:\\Integrador\\Input\\"},
-    {Paths::Place::IntegradorOutput, "integradorOutput", "C:\\Integrador\\Output\\"},
+    {Paths::Place::IntegradorInput, "integradorInput", "c:\\Integrador\\Input\\"},
+    {Paths::Place::IntegradorOutput, "integradorOutput", "c:\\Integrador\\Output\\"},
     {Paths::Place::IntegradorLog, "integradorLog", "C:\\Integrador\\log\\integrador.log"},
     {Paths::Place::SatDll, "satDll", "C:\\SAT\\SAT.DLL"},
     {Paths::Place::BdAuxiliar, "bdAuxiliar", "C:\\Dorvali\\Dados\\BDAuxiliar.FDB"},
@@ -133,6 +133,18 @@ QString Paths::place(Place p) const {
   auto it = overrides_.constFind(settingKey(p).toLower());
   QString mapped = mapWindowsPath(it != overrides_.cend() ? *it : windowsPath(p));
   return mapped.isEmpty() ? home_ : mapped;
+}
+
+QString Paths::placeOr(Place p, QStringView setting) const {
+  auto normal = [](QStringView t) {
+    QString n = t.trimmed().toString();
+    n.replace(u'\\', u'/');
+    while (n.endsWith(u'/')) n.chop(1);
+    return n;
+  };
+  const QString valor = normal(setting);
+  if (valor.isEmpty() || valor.compare(normal(windowsPath(p)), Qt::CaseInsensitive) == 0) return place(p);
+  return mapWindowsPath(setting);
 }
 
 QString Paths::mapWindowsPath(QStringView windowsPath) const {

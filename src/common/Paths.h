@@ -73,6 +73,11 @@ class Paths {
   // for mapped paths): it stops there, as in a chroot. Empty text -> "".
   QString mapWindowsPath(QStringView windowsPath) const;
 
+  // A setting whose default is the Windows path of `p` ([SAT] NomeDLL, [MFE] Input ...):
+  // empty or that very default gives the place (its [Paths] override included); any
+  // other value is mapped as mapWindowsPath does.
+  QString placeOr(Place p, QStringView setting) const;
+
  private:
   QString home_;
   QHash<QString, QString> overrides_;  // lower-case key -> raw setting

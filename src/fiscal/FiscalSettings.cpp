@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <type_traits>
 
 #include "common/Ini.h"
 #include "common/Paths.h"
@@ -22,143 +23,248 @@ const QString kMfe = QStringLiteral("MFE");
 const QString kNfce = QStringLiteral("NFCE");
 const QString kCert = QStringLiteral("Certificado");
 
-// Reads or writes one key by the type of its member.
-struct Leitor {
-  const IniFile& ini;
-  void operator()(const QString& secao, const char* chave, QString& v) const {
-    v = ini.readString(secao, QLatin1String(chave), v);
+// The field of a member: &membro<&FiscalSettings::sat, &FiscalSettings::Sat::NomeDLL>.
+template <auto Secao, auto Membro>
+auto& membro(FiscalSettings& s) {
+  return (s.*Secao).*Membro;
+}
+#define CAMPO(secao, nome) (&membro<&FiscalSettings::secao, &decltype(FiscalSettings::secao)::nome>)
+
+// Builds the list: section, page and group are set once for the keys that follow.
+class Montagem {
+ public:
+  explicit Montagem(std::vector<ChaveFiscal>& v) : v_(v) {}
+  void secao(const QString& s, ChaveFiscal::Arquivo a = ChaveFiscal::Arquivo::Configuracao) {
+    secao_ = s;
+    arquivo_ = a;
   }
-  void operator()(const QString& secao, const char* chave, int& v) const {
-    v = ini.readInteger(secao, QLatin1String(chave), v);
+  void em(const char* pagina, const char* grupo) {
+    pagina_ = QString::fromUtf8(pagina);
+    grupo_ = QString::fromUtf8(grupo);
   }
-  void operator()(const QString& secao, const char* chave, bool& v) const {
-    v = ini.readBool(secao, QLatin1String(chave), v);
+  ChaveFiscal& add(const char* chave, ChaveFiscal::Referencia m, TipoCampo tipo, const char* rotulo) {
+    ChaveFiscal c;
+    c.arquivo = arquivo_;
+    c.secao = secao_;
+    c.chave = QLatin1String(chave);
+    c.membro = m;
+    c.tipo = tipo;
+    c.pagina = pagina_;
+    c.grupo = grupo_;
+    c.rotulo = QString::fromUtf8(rotulo);
+    v_.push_back(c);
+    return v_.back();
   }
-  void operator()(const QString& secao, const char* chave, Decimal& v) const {
-    v = ini.readFloat(secao, QLatin1String(chave), v);
+  ChaveFiscal& texto(const char* chave, ChaveFiscal::Referencia m, const char* rotulo) {
+    return add(chave, m, TipoCampo::Texto, rotulo);
   }
+  ChaveFiscal& segredo(const char* chave, ChaveFiscal::Referencia m, const char* rotulo) {
+    return add(chave, m, TipoCampo::Segredo, rotulo);
+  }
+  ChaveFiscal& booleano(const char* chave, ChaveFiscal::Referencia m, const char* rotulo) {
+    return add(chave, m, TipoCampo::Booleano, rotulo);
+  }
+  ChaveFiscal& inteiro(const char* chave, ChaveFiscal::Referencia m, const char* rotulo, int minimo, int maximo,
+                       int passo = 1) {
+    ChaveFiscal& c = add(chave, m, TipoCampo::Inteiro, rotulo);
+    c.minimo = minimo;
+    c.maximo = maximo;
+    c.passo = passo;
+    return c;
+  }
+  ChaveFiscal& lista(const char* chave, ChaveFiscal::Referencia m, const char* rotulo, QStringList itens) {
+    ChaveFiscal& c = add(chave, m, TipoCampo::Lista, rotulo);
+    c.itens = std::move(itens);
+    return c;
+  }
+  ChaveFiscal& arquivo(const char* chave, ChaveFiscal::Referencia m, const char* rotulo, const char* filtro) {
+    ChaveFiscal& c = add(chave, m, TipoCampo::Arquivo, rotulo);
+    c.filtro = QString::fromUtf8(filtro);
+    return c;
+  }
+
+ private:
+  std::vector<ChaveFiscal>& v_;
+  QString secao_, pagina_, grupo_;
+  ChaveFiscal::Arquivo arquivo_ = ChaveFiscal::Arquivo::Configuracao;
 };
 
-struct Escritor {
-  IniFile& ini;
-  void operator()(const QString& secao, const char* chave, const QString& v) const {
-    ini.writeString(secao, QLatin1String(chave), v);
+// Every key of both files, in file order: the one list that load(), save(), the
+// certificate record and the settings window go by. ([MFE] Sesvenda and Sessao have
+// their own writers and no field.)
+std::vector<ChaveFiscal> montarChaves() {
+  std::vector<ChaveFiscal> v;
+  Montagem m(v);
+  using FS = FiscalSettings;
+
+  m.secao(kSat);
+  m.em("SAT", "Inicialização");
+  // The device model is kept as read; its selector is not shown.
+  m.lista("Modelo", CAMPO(sat, Modelo), "Modelo", FS::modelosSat()).oculto = true;
+  m.texto("ArqLog", CAMPO(sat, ArqLog), "Arq.Log:");
+  m.arquivo("NomeDLL", CAMPO(sat, NomeDLL), "Nome DLL:", "Arquivo DLL (*.dll *.so)");
+  m.segredo("CodigoAtivacao", CAMPO(sat, CodigoAtivacao), "Código de Ativação");
+  m.texto("CodigoUF", CAMPO(sat, CodigoUF), "Cód.UF");
+  m.inteiro("NumeroCaixa", CAMPO(sat, NumeroCaixa), "Num.Caixa", 1, 999);
+  m.lista("Ambiente", CAMPO(sat, Ambiente), "Ambiente", FS::ambientes());
+  m.inteiro("PaginaDeCodigo", CAMPO(sat, PaginaDeCodigo), "Página de Código", 0, 65001);
+  m.add("versaoDadosEnt", CAMPO(sat, versaoDadosEnt), TipoCampo::Decimal, "Versão");
+  m.em("SAT", "XML");
+  m.booleano("FormatarXML", CAMPO(sat, FormatarXML), "Formatar XML");
+  m.booleano("RetirarAcentos", CAMPO(sat, RetirarAcentos), "Remover Acentos");
+  m.booleano("SalvarCFe", CAMPO(sat, SalvarCFe), "Salvar CFe");
+  m.booleano("SalvarCFeCanc", CAMPO(sat, SalvarCFeCanc), "Salvar CFeCanc");
+  m.booleano("SalvarEnvio", CAMPO(sat, SalvarEnvio), "Salvar Envio");
+  m.booleano("SepararPorCNPJ", CAMPO(sat, SepararPorCNPJ), "Separar por CNPJ");
+  m.booleano("SepararPorModelo", CAMPO(sat, SepararPorModelo), "Separar por Modelo");
+  m.booleano("SepararPorDIA", CAMPO(sat, SepararPorDIA), "Separar por Dia");
+  m.booleano("SepararPorMES", CAMPO(sat, SepararPorMES), "Separar por Mês");
+  m.booleano("SepararPorANO", CAMPO(sat, SepararPorANO), "Separar por Ano");
+  // After the code page: when both are read, the UTF8 key has the last word.
+  m.em("SAT", "Inicialização");
+  m.booleano("UTF8", CAMPO(sat, UTF8), "UTF8");
+  m.em("SAT", "XML");
+  m.arquivo("SchemaVendaAPL", CAMPO(sat, SchemaVendaAPL), "Schema Venda Aplicação", "Arquivo XSD (*.xsd)");
+  m.arquivo("SchemaVendaSAT", CAMPO(sat, SchemaVendaSAT), "Schema Venda SAT", "Arquivo XSD (*.xsd)");
+  m.lista("XMLLib", CAMPO(sat, XMLLib), "Biblioteca de analise de XML", FS::xmlLibs());
+  m.texto("SerieMFE", CAMPO(sat, SerieMFE), "Núm. de Série do MFE");
+
+  m.secao(kPos);
+  m.em("Impressao", "Impressora de cupom");
+  m.lista("Modelo", CAMPO(posPrinter, Modelo), "Modelo", FS::posPrinterModelos());
+  m.add("Porta", CAMPO(posPrinter, Porta), TipoCampo::Porta, "Porta");
+  m.lista("PaginaDeCodigo", CAMPO(posPrinter, PaginaDeCodigo), "Pag.codigo", FS::paginasDeCodigo());
+  m.texto("ParamsString", CAMPO(posPrinter, ParamsString), "Parâmetros").somenteLeitura = true;
+  m.inteiro("Colunas", CAMPO(posPrinter, Colunas), "Colunas", 1, 999);
+  m.inteiro("EspacoLinhas", CAMPO(posPrinter, EspacoLinhas), "Espaço entre linhas", 0, 255);
+  m.inteiro("LinhasEntreCupons", CAMPO(posPrinter, LinhasEntreCupons), "Linhas entre cupons", 0, 255);
+
+  m.secao(kEmit);
+  m.em("Dados Emitente", "Emitente");
+  m.texto("CNPJ", CAMPO(emitente, CNPJ), "CNPJ");
+  m.texto("IE", CAMPO(emitente, IE), "Insc.Estadual");
+  m.texto("IM", CAMPO(emitente, IM), "Insc.Municipal");
+  m.texto("CA", CAMPO(emitente, CA), "Chave de acesso do validador");  // missing: left as it was
+  m.lista("RegTributario", CAMPO(emitente, RegTributario), "Regime Tributario", FS::regimesTributarios());
+  m.lista("RegTribISSQN", CAMPO(emitente, RegTribISSQN), "Regime Trib. ISSQN", FS::regimesISSQN());
+  m.lista("IndRatISSQN", CAMPO(emitente, IndRatISSQN), "Ind.Rat.ISSQN", FS::indicadoresRateioISSQN());
+
+  m.secao(kSwH);
+  m.em("Dados Sw.House", "Software House");
+  m.texto("CNPJ", CAMPO(swh, CNPJ), "CNPJ");
+  m.texto("Assinatura", CAMPO(swh, Assinatura), "Assinatura Sw.House (344 caracteres)");
+  m.arquivo("Suporte", CAMPO(swh, Suporte), "Suporte Remoto", "Executaveis (*.exe *)");
+  m.arquivo("EnviarXmls", CAMPO(swh, EnviarXmls), "Enviar XMLs", "Executaveis (*.exe *)");
+
+  m.secao(kFortes);
+  m.em("Impressao", "Extrato");
+  m.add("UsarFortes", CAMPO(fortes, UsarFortes), TipoCampo::Escolha, "Usar Fortes").rotuloNao =
+      QStringLiteral("Usar EscPOS");
+  m.inteiro("Largura", CAMPO(fortes, Largura), "Largura", 0, 9999);
+  m.inteiro("MargemTopo", CAMPO(fortes, MargemTopo), "Topo", 0, 9999);
+  m.inteiro("MargemFundo", CAMPO(fortes, MargemFundo), "Fundo", 0, 9999);
+  m.inteiro("MargemEsquerda", CAMPO(fortes, MargemEsquerda), "Esquerda", 0, 9999);
+  m.inteiro("MargemDireita", CAMPO(fortes, MargemDireita), "Direita", 0, 9999);
+  m.booleano("Preview", CAMPO(fortes, Preview), "Preview");
+
+  m.secao(kPrinter);
+  m.add("Name", CAMPO(printer, Name), TipoCampo::Impressora, "Definir Impressora");
+
+  m.secao(kEscPos);
+  m.em("Impressao", "Impressora de cupom");
+  m.booleano("ImprimirItemUmaLinha", CAMPO(escPos, ImprimirItemUmaLinha), "Imprmir Item em 1 linha");
+  m.booleano("ImprimirChaveUmaLinha", CAMPO(escPos, ImprimirChaveUmaLinha), "Chave em 1 linha");
+  m.booleano("LogoLateral", CAMPO(escPos, LogoLateral), "Logo na Lateral");
+  m.booleano("QRLateral", CAMPO(escPos, QRLateral), "QRCode na Lateral");
+
+  m.secao(kRede);
+  m.em("Rede", "Tipo Rede");
+  m.lista("tipoInter", CAMPO(rede, tipoInter), "Tipo Rede", FS::tiposInterface());
+  m.lista("tipoLan", CAMPO(rede, tipoLan), "Tipo Rede", FS::tiposLan());
+  m.em("Rede", "WiFi");
+  m.texto("SSID", CAMPO(rede, SSID), "SSID:");
+  m.lista("seg", CAMPO(rede, seg), "Seg:", FS::segurancasWifi());
+  m.segredo("codigo", CAMPO(rede, codigo), "Senha");
+  m.em("Rede", "IPFIX");
+  m.texto("lanIP", CAMPO(rede, lanIP), "IP");
+  m.texto("lanMask", CAMPO(rede, lanMask), "Mask");
+  m.texto("lanGW", CAMPO(rede, lanGW), "Gateway");
+  m.texto("lanDNS1", CAMPO(rede, lanDNS1), "DNS1");
+  m.texto("lanDNS2", CAMPO(rede, lanDNS2), "DNS2");
+  m.em("Rede", "PPPoE");
+  m.texto("usuario", CAMPO(rede, usuario), "Usuario");
+  m.segredo("senha", CAMPO(rede, senha), "Senha");
+  m.em("Rede", "Proxy");
+  m.lista("proxy", CAMPO(rede, proxy), "", FS::proxies());
+  m.texto("proxy_ip", CAMPO(rede, proxy_ip), "IP");
+  m.inteiro("proxy_porta", CAMPO(rede, proxy_porta), "Porta", 0, 999999);
+  m.texto("proxy_user", CAMPO(rede, proxy_user), "Usuario");
+  m.segredo("proxy_senha", CAMPO(rede, proxy_senha), "Senha");
+
+  m.secao(kMfe);
+  m.em("MFE", "Integrador");
+  m.texto("Input", CAMPO(mfe, Input), "Pasta Entrada");
+  m.texto("Output", CAMPO(mfe, Output), "Pasta Resposta");
+  m.inteiro("Timeout", CAMPO(mfe, Timeout), "Timeout", 1, 100);
+
+  m.secao(kNfce);
+  m.em("NFCe", "NFCe");
+  m.booleano("Habilitar", CAMPO(nfce, Habilitar), "Habilitar NFCe");
+  m.booleano("cbxOpen", CAMPO(nfce, cbxOpen), "Usar OpenSSL");
+  m.em("NFCe", " CSC ");
+  m.texto("IDCSC", CAMPO(nfce, IDCSC), "ID");
+  m.segredo("CSC", CAMPO(nfce, CSC), "CSC");
+  m.em("NFCe", "NFCe");
+  m.texto("Serie", CAMPO(nfce, Serie), "Série NFCE");
+  m.inteiro("Tentativas", CAMPO(nfce, Tentativas), "Tentativas", 2, 10);
+  m.inteiro("Intervalo", CAMPO(nfce, Intervalo), "Intervalo (ms)", 1000, 15000, 1000);
+  m.inteiro("nTimeout", CAMPO(nfce, nTimeout), "Timeout (ms)", 1000, 15000, 1000);
+
+  m.secao(kCert, ChaveFiscal::Arquivo::Certificado);
+  m.em("NFCe", "Certificado");
+  ChaveFiscal& caminho = m.arquivo("Caminho", CAMPO(certificado, Caminho), "Caminho",
+                                   "Arquivos PFX (*.pfx);;Todos os Arquivos (*.*)");
+  caminho.tituloEscolha = QStringLiteral("Selecione o Certificado");
+  caminho.escolhaNaCasa = true;
+  m.segredo("Senha", CAMPO(certificado, Senha), "Senha");
+  m.texto("NumSerie", CAMPO(certificado, NumSerie), "Número de Série");
+  m.texto("Vencimento", CAMPO(certificado, Vencimento), "Vencimento");
+  return v;
+}
+#undef CAMPO
+
+// Reads (missing key: the value held) or writes every key of one file.
+void lerChaves(FiscalSettings& s, const IniFile& ini, ChaveFiscal::Arquivo arquivo) {
+  for (const ChaveFiscal& c : FiscalSettings::chaves()) {
+    if (c.arquivo != arquivo) continue;
+    std::visit(
+        [&](auto ref) {
+          auto& v = ref(s);
+          using T = std::decay_t<decltype(v)>;
+          if constexpr (std::is_same_v<T, QString>) v = ini.readString(c.secao, c.chave, v);
+          else if constexpr (std::is_same_v<T, int>) v = ini.readInteger(c.secao, c.chave, v);
+          else if constexpr (std::is_same_v<T, bool>) v = ini.readBool(c.secao, c.chave, v);
+          else v = ini.readFloat(c.secao, c.chave, v);
+        },
+        c.membro);
   }
-  void operator()(const QString& secao, const char* chave, int v) const {
-    ini.writeInteger(secao, QLatin1String(chave), v);
-  }
-  void operator()(const QString& secao, const char* chave, bool v) const {
-    ini.writeBool(secao, QLatin1String(chave), v);
-  }
-  void operator()(const QString& secao, const char* chave, const Decimal& v) const {
-    ini.writeFloat(secao, QLatin1String(chave), v);
-  }
-};
-
-// Every key that load() reads and save() writes, in file order: the one list of
-// the settings INI. ([MFE] Sesvenda and Sessao have their own writers.)
-template <class S, class F>
-void cadaChave(S& s, const F& f) {
-  f(kSat, "Modelo", s.sat.Modelo);
-  f(kSat, "ArqLog", s.sat.ArqLog);
-  f(kSat, "NomeDLL", s.sat.NomeDLL);
-  f(kSat, "CodigoAtivacao", s.sat.CodigoAtivacao);
-  f(kSat, "CodigoUF", s.sat.CodigoUF);
-  f(kSat, "NumeroCaixa", s.sat.NumeroCaixa);
-  f(kSat, "Ambiente", s.sat.Ambiente);
-  f(kSat, "PaginaDeCodigo", s.sat.PaginaDeCodigo);
-  f(kSat, "versaoDadosEnt", s.sat.versaoDadosEnt);
-  f(kSat, "FormatarXML", s.sat.FormatarXML);
-  f(kSat, "RetirarAcentos", s.sat.RetirarAcentos);
-  f(kSat, "SalvarCFe", s.sat.SalvarCFe);
-  f(kSat, "SalvarCFeCanc", s.sat.SalvarCFeCanc);
-  f(kSat, "SalvarEnvio", s.sat.SalvarEnvio);
-  f(kSat, "SepararPorCNPJ", s.sat.SepararPorCNPJ);
-  f(kSat, "SepararPorModelo", s.sat.SepararPorModelo);
-  f(kSat, "SepararPorDIA", s.sat.SepararPorDIA);
-  f(kSat, "SepararPorMES", s.sat.SepararPorMES);
-  f(kSat, "SepararPorANO", s.sat.SepararPorANO);
-  f(kSat, "UTF8", s.sat.UTF8);
-  f(kSat, "SchemaVendaAPL", s.sat.SchemaVendaAPL);
-  f(kSat, "SchemaVendaSAT", s.sat.SchemaVendaSAT);
-  f(kSat, "XMLLib", s.sat.XMLLib);
-  f(kSat, "SerieMFE", s.sat.SerieMFE);
-
-  f(kPos, "Modelo", s.posPrinter.Modelo);
-  f(kPos, "Porta", s.posPrinter.Porta);
-  f(kPos, "PaginaDeCodigo", s.posPrinter.PaginaDeCodigo);
-  f(kPos, "ParamsString", s.posPrinter.ParamsString);
-  f(kPos, "Colunas", s.posPrinter.Colunas);
-  f(kPos, "EspacoLinhas", s.posPrinter.EspacoLinhas);
-  f(kPos, "LinhasEntreCupons", s.posPrinter.LinhasEntreCupons);
-
-  f(kEmit, "CNPJ", s.emitente.CNPJ);
-  f(kEmit, "IE", s.emitente.IE);
-  f(kEmit, "IM", s.emitente.IM);
-  f(kEmit, "CA", s.emitente.CA);  // missing: left as it was
-  f(kEmit, "RegTributario", s.emitente.RegTributario);
-  f(kEmit, "RegTribISSQN", s.emitente.RegTribISSQN);
-  f(kEmit, "IndRatISSQN", s.emitente.IndRatISSQN);
-
-  f(kSwH, "CNPJ", s.swh.CNPJ);
-  f(kSwH, "Assinatura", s.swh.Assinatura);
-  f(kSwH, "Suporte", s.swh.Suporte);
-  f(kSwH, "EnviarXmls", s.swh.EnviarXmls);
-
-  f(kFortes, "UsarFortes", s.fortes.UsarFortes);
-  f(kFortes, "Largura", s.fortes.Largura);
-  f(kFortes, "MargemTopo", s.fortes.MargemTopo);
-  f(kFortes, "MargemFundo", s.fortes.MargemFundo);
-  f(kFortes, "MargemEsquerda", s.fortes.MargemEsquerda);
-  f(kFortes, "MargemDireita", s.fortes.MargemDireita);
-  f(kFortes, "Preview", s.fortes.Preview);
-
-  f(kPrinter, "Name", s.printer.Name);
-
-  f(kEscPos, "ImprimirItemUmaLinha", s.escPos.ImprimirItemUmaLinha);
-  f(kEscPos, "ImprimirChaveUmaLinha", s.escPos.ImprimirChaveUmaLinha);
-  f(kEscPos, "LogoLateral", s.escPos.LogoLateral);
-  f(kEscPos, "QRLateral", s.escPos.QRLateral);
-
-  f(kRede, "tipoInter", s.rede.tipoInter);
-  f(kRede, "tipoLan", s.rede.tipoLan);
-  f(kRede, "SSID", s.rede.SSID);
-  f(kRede, "seg", s.rede.seg);
-  f(kRede, "codigo", s.rede.codigo);
-  f(kRede, "lanIP", s.rede.lanIP);
-  f(kRede, "lanMask", s.rede.lanMask);
-  f(kRede, "lanGW", s.rede.lanGW);
-  f(kRede, "lanDNS1", s.rede.lanDNS1);
-  f(kRede, "lanDNS2", s.rede.lanDNS2);
-  f(kRede, "usuario", s.rede.usuario);
-  f(kRede, "senha", s.rede.senha);
-  f(kRede, "proxy", s.rede.proxy);
-  f(kRede, "proxy_ip", s.rede.proxy_ip);
-  f(kRede, "proxy_porta", s.rede.proxy_porta);
-  f(kRede, "proxy_user", s.rede.proxy_user);
-  f(kRede, "proxy_senha", s.rede.proxy_senha);
-
-  f(kMfe, "Input", s.mfe.Input);
-  f(kMfe, "Output", s.mfe.Output);
-  f(kMfe, "Timeout", s.mfe.Timeout);
-
-  f(kNfce, "Habilitar", s.nfce.Habilitar);
-  f(kNfce, "cbxOpen", s.nfce.cbxOpen);
-  f(kNfce, "IDCSC", s.nfce.IDCSC);
-  f(kNfce, "CSC", s.nfce.CSC);
-  f(kNfce, "Serie", s.nfce.Serie);
-  f(kNfce, "Tentativas", s.nfce.Tentativas);
-  f(kNfce, "Intervalo", s.nfce.Intervalo);
-  f(kNfce, "nTimeout", s.nfce.nTimeout);
 }
 
-// The certificate record "NFCeCFG.ini".
-template <class S, class F>
-void cadaChaveCertificado(S& s, const F& f) {
-  f(kCert, "Caminho", s.certificado.Caminho);
-  f(kCert, "Senha", s.certificado.Senha);
-  f(kCert, "NumSerie", s.certificado.NumSerie);
-  f(kCert, "Vencimento", s.certificado.Vencimento);
+void gravarChaves(const FiscalSettings& s, IniFile& ini, ChaveFiscal::Arquivo arquivo) {
+  auto& mutavel = const_cast<FiscalSettings&>(s);  // the references only read here
+  for (const ChaveFiscal& c : FiscalSettings::chaves()) {
+    if (c.arquivo != arquivo) continue;
+    std::visit(
+        [&](auto ref) {
+          const auto& v = ref(mutavel);
+          using T = std::decay_t<decltype(v)>;
+          if constexpr (std::is_same_v<T, QString>) ini.writeString(c.secao, c.chave, v);
+          else if constexpr (std::is_same_v<T, int>) ini.writeInteger(c.secao, c.chave, v);
+          else if constexpr (std::is_same_v<T, bool>) ini.writeBool(c.secao, c.chave, v);
+          else ini.writeFloat(c.secao, c.chave, v);
+        },
+        c.membro);
+  }
 }
 
 }  // namespace
@@ -178,10 +284,10 @@ QString FiscalSettings::assinaturaTeste() {
 }
 
 void FiscalSettings::load(const IniFile& ini, const QString& pastaAtual) {
-  cadaChave(*this, Leitor{ini});
+  lerChaves(*this, ini, ChaveFiscal::Arquivo::Configuracao);
   // The keys whose missing value is not the value held:
   // - the data-entry version: 0.07 (also for a text that is no number);
-  sat.versaoDadosEnt = ini.readFloat(kSat, QStringLiteral("versaoDadosEnt"), Decimal::fromRaw(700));
+  sat.versaoDadosEnt = ini.readFloat(kSat, QStringLiteral("versaoDadosEnt"), kVersaoDadosEntPadrao);
   // - UTF8: yes. The code page 65001 ticks "UTF8" in the window, but the UTF8 key,
   //   read after it, has the last word;
   sat.UTF8 = ini.readBool(kSat, QStringLiteral("UTF8"), true);
@@ -200,7 +306,7 @@ void FiscalSettings::load(const IniFile& ini, const QString& pastaAtual) {
   }
 }
 
-void FiscalSettings::save(IniFile& ini) const { cadaChave(*this, Escritor{ini}); }
+void FiscalSettings::save(IniFile& ini) const { gravarChaves(*this, ini, ChaveFiscal::Arquivo::Configuracao); }
 
 void FiscalSettings::salvarSessaoVenda(IniFile& ini, int sessaoVenda) {
   ini.writeInteger(kMfe, QStringLiteral("Sesvenda"), sessaoVenda);
@@ -210,7 +316,9 @@ void FiscalSettings::salvarSessaoSequencia(IniFile& ini, int sessaoSequencia) {
   ini.writeInteger(kMfe, QStringLiteral("Sessao"), sessaoSequencia);
 }
 
-void FiscalSettings::loadCertificado(const IniFile& nfceCfg) { cadaChaveCertificado(*this, Leitor{nfceCfg}); }
+void FiscalSettings::loadCertificado(const IniFile& nfceCfg) {
+  lerChaves(*this, nfceCfg, ChaveFiscal::Arquivo::Certificado);
+}
 
 std::optional<QDate> FiscalSettings::dataVencimento(const QString& texto) {
   const QString t = texto.trimmed();
@@ -227,7 +335,7 @@ std::optional<QDate> FiscalSettings::dataVencimento(const QString& texto) {
 
 bool FiscalSettings::gravarCertificado(IniFile& nfceCfg) const {
   if (!dataVencimento(certificado.Vencimento)) return false;
-  cadaChaveCertificado(*this, Escritor{nfceCfg});
+  gravarChaves(*this, nfceCfg, ChaveFiscal::Arquivo::Certificado);
   return true;
 }
 
@@ -238,16 +346,110 @@ FiscalSettings FiscalSettings::fromFiles(const Paths& paths) {
   return s;
 }
 
+void FiscalSettings::reread(const Paths& paths) {
+  FiscalSettings s;
+  s.emitente.CA = emitente.CA;  // a file without the validator key leaves it as held
+  s.load(IniFile(paths.fiscalIni()), paths.home());
+  s.loadCertificado(IniFile(paths.nfceCfgIni()));
+  *this = s;
+}
+
+QString FiscalSettings::saveFiles(const Paths& paths) const {
+  IniFile ini(paths.fiscalIni());
+  save(ini);
+  if (!ini.save()) return QStringLiteral("Não foi possível gravar ") + QDir::toNativeSeparators(paths.fiscalIni());
+  return {};
+}
+
+QString FiscalSettings::saveCertificado(const Paths& paths) const {
+  IniFile cfg(paths.nfceCfgIni());
+  if (!gravarCertificado(cfg)) return QStringLiteral("Informe a data de vencimento do certificado");
+  if (!cfg.save()) return QStringLiteral("Não foi possível gravar ") + QDir::toNativeSeparators(paths.nfceCfgIni());
+  return {};
+}
+
+QString FiscalSettings::bibliotecaSat(const Paths& paths) const {
+  if (sat.NomeDLL.trimmed().isEmpty()) return {};  // no library named: no device
+  return paths.placeOr(Paths::Place::SatDll, sat.NomeDLL);
+}
+
+QString FiscalSettings::pastaEntradaIntegrador(const Paths& paths) const {
+  return paths.placeOr(Paths::Place::IntegradorInput, mfe.Input);
+}
+
+QString FiscalSettings::pastaSaidaIntegrador(const Paths& paths) const {
+  return paths.placeOr(Paths::Place::IntegradorOutput, mfe.Output);
+}
+
+// A schema named without a folder is the file beside the program.
+QString FiscalSettings::schemaVendaAPL(const Paths& paths) const { return paths.mapWindowsPath(sat.SchemaVendaAPL); }
+
+QString FiscalSettings::schemaVendaSAT(const Paths& paths) const { return paths.mapWindowsPath(sat.SchemaVendaSAT); }
+
+const std::vector<ChaveFiscal>& FiscalSettings::chaves() {
+  static const std::vector<ChaveFiscal> lista = montarChaves();
+  return lista;
+}
+
+const ChaveFiscal* FiscalSettings::chave(const QString& secaoChave) {
+  for (const ChaveFiscal& c : chaves())
+    if (c.nome().compare(secaoChave, Qt::CaseInsensitive) == 0) return &c;
+  return nullptr;
+}
+
+QVariant FiscalSettings::valor(const ChaveFiscal& c) const {
+  auto& s = const_cast<FiscalSettings&>(*this);  // the references only read here
+  return std::visit(
+      [&](auto ref) -> QVariant {
+        const auto& v = ref(s);
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, QString>) return v;
+        else if constexpr (std::is_same_v<T, bool>) return v;
+        else if constexpr (std::is_same_v<T, Decimal>) return v.toString(2);
+        else if (c.tipo == TipoCampo::Lista) return v;
+        else return QString::number(v);
+      },
+      c.membro);
+}
+
+QString FiscalSettings::definir(const ChaveFiscal& c, const QVariant& valor) {
+  return std::visit(
+      [&](auto ref) -> QString {
+        auto& v = ref(*this);
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, QString>) {
+          v = valor.toString();
+        } else if constexpr (std::is_same_v<T, bool>) {
+          v = valor.toBool();
+        } else if constexpr (std::is_same_v<T, Decimal>) {
+          // A text that is no number is the default version.
+          QString t = valor.toString().trimmed();
+          t.replace(u',', u'.');
+          v = Decimal::parse(t).value_or(kVersaoDadosEntPadrao);
+        } else if (c.tipo == TipoCampo::Lista) {
+          v = valor.toInt();
+        } else {
+          const QString t = valor.toString().trimmed();
+          bool ok = false;
+          const qlonglong n = t.toLongLong(&ok);
+          if (!ok || n < c.minimo || n > c.maximo)
+            return c.rotulo + QStringLiteral(": \"") + valor.toString() + QStringLiteral("\" não é um número de ") +
+                   QString::number(c.minimo) + QStringLiteral(" a ") + QString::number(c.maximo);
+          v = int(n);
+        }
+        return {};
+      },
+      c.membro);
+}
+
 QString FiscalSettings::NomeArqLogSAT(const QDate& dia) {
   return QStringLiteral("SatLog") + dia.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".log");
 }
 
 bool FiscalSettings::isSecret(const QString& section, const QString& key) {
-  auto is = [&](const QString& s, const char* k) {
-    return section.compare(s, Qt::CaseInsensitive) == 0 && key.compare(QLatin1String(k), Qt::CaseInsensitive) == 0;
-  };
-  return is(kSat, "CodigoAtivacao") || is(kRede, "codigo") || is(kRede, "senha") ||
-         is(kRede, "proxy_senha") || is(kNfce, "CSC") || is(kCert, "Senha");
+  // The keys whose fields are masked.
+  const ChaveFiscal* c = chave(section + u'/' + key);
+  return c && c->tipo == TipoCampo::Segredo;
 }
 
 QStringList FiscalSettings::modelosSat() {
@@ -281,6 +483,10 @@ QStringList FiscalSettings::xmlLibs() {
 QStringList FiscalSettings::segurancasWifi() {
   return {QStringLiteral("segNONE"), QStringLiteral("segWEP"), QStringLiteral("segWPA"),
           QStringLiteral("segWPA2"), QStringLiteral("segWPA_PERSONAL"), QStringLiteral("segWPA_ENTERPRISE")};
+}
+QStringList FiscalSettings::proxies() {
+  return {QStringLiteral("0= Não usa proxy"), QStringLiteral("1= Proxy com configuração"),
+          QStringLiteral("2= Proxy transparente")};
 }
 QStringList FiscalSettings::tiposInterface() { return {QStringLiteral("ETHE"), QStringLiteral("WIFI")}; }
 QStringList FiscalSettings::tiposLan() {

@@ -14,14 +14,21 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <optional>
+#include <variant>
+#include <vector>
 
 #include "common/Decimal.h"
+#include "common/Paths.h"
 
 namespace ventara {
 
 class IniFile;
-class Paths;
+struct ChaveFiscal;
+
+// The data-entry layout version of the CF-e when none is set (or the setting is no number).
+inline constexpr Decimal kVersaoDadosEntPadrao = Decimal::fromRaw(700);  // 0.07
 
 struct FiscalSettings {
   // Built-in test values of a fresh installation (real shops replace them).
@@ -33,13 +40,13 @@ struct FiscalSettings {
   struct Sat {
     int Modelo = 0;  // 0 none, 1 library (cdecl), 2 library (stdcall), 3 MFE through the Integrador
     QString ArqLog = QStringLiteral("SAT.log");
-    QString NomeDLL = QStringLiteral("C:\\SAT\\SAT.DLL");
+    QString NomeDLL = Paths::windowsPath(Paths::Place::SatDll);
     QString CodigoAtivacao = codigoAtivacaoTeste();
     QString CodigoUF = QStringLiteral("35");
     int NumeroCaixa = 1;          // 1 ... 999
     int Ambiente = 1;             // position in ambientes()
     int PaginaDeCodigo = 0;       // 0 ... 65001
-    Decimal versaoDadosEnt = Decimal::fromRaw(700);  // 0.07; a text that is no number reads as 0.07
+    Decimal versaoDadosEnt = kVersaoDadosEntPadrao;  // a text that is no number reads as the default
     bool FormatarXML = true;
     bool RetirarAcentos = true;
     bool SalvarCFe = true, SalvarCFeCanc = true, SalvarEnvio = true;
@@ -127,8 +134,8 @@ struct FiscalSettings {
 
   // [MFE]
   struct Mfe {
-    QString Input = QStringLiteral("c:\\Integrador\\Input\\");
-    QString Output = QStringLiteral("c:\\Integrador\\Output\\");
+    QString Input = Paths::windowsPath(Paths::Place::IntegradorInput);
+    QString Output = Paths::windowsPath(Paths::Place::IntegradorOutput);
     int Timeout = 30;             // 1 ... 100
     int Sesvenda = 0;             // sessaoVenda: session number to reuse, 0 none (not written by save())
     int Sessao = 0;               // sessaoSequencia: 0 ... 99998 (not written by save())
@@ -178,6 +185,35 @@ struct FiscalSettings {
 
   // Both files of `paths`, read.
   static FiscalSettings fromFiles(const Paths& paths);
+  // Reads both files of `paths` again: what fromFiles gives, except that a missing CA
+  // leaves the validator key held.
+  void reread(const Paths& paths);
+  // "Salvar": every key into the settings INI of `paths` (its other sections kept).
+  // Empty when written; otherwise the message for the operator.
+  QString saveFiles(const Paths& paths) const;
+  // "Gravar" of the certificate: the record "NFCeCFG.ini" of `paths`. Empty when
+  // written; otherwise the message for the operator (nothing written).
+  QString saveCertificado(const Paths& paths) const;
+
+  // The places the settings name, on this machine (each through the one path map:
+  // a setting left at its Windows default follows the place and its override).
+  QString bibliotecaSat(const Paths& paths) const;           // [SAT] NomeDLL ("": none named)
+  QString pastaEntradaIntegrador(const Paths& paths) const;  // [MFE] Input
+  QString pastaSaidaIntegrador(const Paths& paths) const;    // [MFE] Output
+  QString schemaVendaAPL(const Paths& paths) const;          // [SAT] SchemaVendaAPL ("": none)
+  QString schemaVendaSAT(const Paths& paths) const;          // [SAT] SchemaVendaSAT ("": none)
+
+  // ---- the one list of keys
+  // Every key of both files, in file order, with the field that edits it.
+  static const std::vector<ChaveFiscal>& chaves();
+  // The key of "Section/Key" ("Fortes/Largura"), or null.
+  static const ChaveFiscal* chave(const QString& secaoChave);
+  // The value of a key as its field holds it: text for texts and numbers, the position
+  // for lists, true/false for ticks.
+  QVariant valor(const ChaveFiscal& c) const;
+  // Sets a key from what its field holds. Empty when set; otherwise the message that
+  // names the field (a number field with letters or out of its range), nothing changed.
+  QString definir(const ChaveFiscal& c, const QVariant& valor);
 
   // The daily SAT log name: "SatLog" + yyyyMMdd + ".log".
   static QString NomeArqLogSAT(const QDate& dia);
@@ -197,6 +233,45 @@ struct FiscalSettings {
   static QStringList segurancasWifi();
   static QStringList tiposInterface();        // "ETHE", "WIFI"
   static QStringList tiposLan();              // "DHCP", "PPPoE", "IPFIX"
+  static QStringList proxies();               // "0= Não usa proxy", "1= ...", "2= ..."
+};
+
+// How the settings window edits a key.
+enum class TipoCampo {
+  Texto,       // one line
+  Segredo,     // one line, masked
+  Inteiro,     // a whole number within [minimo, maximo], typed
+  Decimal,     // a decimal number (the data-entry version)
+  Booleano,    // a tick box labelled rotulo
+  Lista,       // a position in itens
+  Arquivo,     // a file name with a chooser ("..." with filtro)
+  Porta,       // the receipt printer's port: editable list and the serial dialog
+  Escolha,     // two exclusive buttons: rotulo (yes) and rotuloNao (no)
+  Impressora,  // a printer name shown beside "Definir Impressora" (empty: the default printer)
+};
+
+// One key of the fiscal settings files and the field that edits it.
+struct ChaveFiscal {
+  enum class Arquivo { Configuracao, Certificado };  // the settings INI or "NFCeCFG.ini"
+  using Referencia = std::variant<QString& (*)(FiscalSettings&), int& (*)(FiscalSettings&),
+                                  bool& (*)(FiscalSettings&), Decimal& (*)(FiscalSettings&)>;
+
+  Arquivo arquivo = Arquivo::Configuracao;
+  QString secao, chave;
+  Referencia membro;
+  TipoCampo tipo = TipoCampo::Texto;
+  QString pagina, grupo;        // where the window shows the field
+  QString rotulo, rotuloNao;
+  int minimo = 0, maximo = 0, passo = 1;  // Inteiro
+  QStringList itens;            // Lista
+  QString filtro;               // Arquivo: "Arquivo DLL (*.dll *.so)"
+  QString tituloEscolha;        // Arquivo: caption of the chooser (empty: none)
+  bool escolhaNaCasa = false;   // Arquivo: the chooser starts in the home folder
+  bool oculto = false;          // kept and saved, not shown
+  bool somenteLeitura = false;  // shown, changed by its own dialog only
+
+  // "Section/Key": the object name of the field.
+  QString nome() const { return secao + u'/' + chave; }
 };
 
 }  // namespace ventara

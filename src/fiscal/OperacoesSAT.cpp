@@ -239,9 +239,7 @@ bool OperacoesSAT::GerarTextoExtrato() {
 }
 
 bool OperacoesSAT::validar(const QByteArray& xml, const QString& schema, const QString& ok, const QString& erro) {
-  // A schema named without a folder is looked for beside the program.
-  const QString arquivo = schema.trimmed().isEmpty() ? QString() : paths_.mapWindowsPath(schema.trimmed());
-  const ResultadoValidacaoXml r = validarXml(xml, arquivo.isEmpty() ? schema : arquivo);
+  const ResultadoValidacaoXml r = validarXml(xml, schema);
   if (r) {
     log(ok);
     return true;
@@ -251,13 +249,13 @@ bool OperacoesSAT::validar(const QByteArray& xml, const QString& schema, const Q
 }
 
 bool OperacoesSAT::ValidarXmlGerado() {
-  return validar(xmlGerado_.toUtf8(), configuracao_().sat.SchemaVendaAPL,
+  return validar(xmlGerado_.toUtf8(), configuracao_().schemaVendaAPL(paths_),
                  QStringLiteral("XML Gerado pela aplicação, validado com sucesso"),
                  QStringLiteral("Erro na Validação do XML Gerado pela aplicação."));
 }
 
 bool OperacoesSAT::ValidarXmlRecebido() {
-  return validar(cfe_, configuracao_().sat.SchemaVendaSAT, QStringLiteral("XML Recebido do SAT, validado com sucesso"),
+  return validar(cfe_, configuracao_().schemaVendaSAT(paths_), QStringLiteral("XML Recebido do SAT, validado com sucesso"),
                  QStringLiteral("Erro na Validação do XML Recebido do SAT."));
 }
 

@@ -48,7 +48,7 @@ void DispositivoFiscal::reler() {
 
 void DispositivoFiscal::carregar() {
   const int modelo = config_.sat.Modelo;
-  const QString biblioteca = config_.sat.NomeDLL.trimmed();
+  const QString biblioteca = config_.bibliotecaSat(terminal_.dados().paths());
   if (modelo != 1 && modelo != 2) {
     sat_.reset();
     bibliotecaCarregada_.clear();

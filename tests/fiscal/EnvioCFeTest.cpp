@@ -21,7 +21,7 @@
 #include "fiscal/FiscalSettings.h"
 #include "fiscal/cfe/CFeBuilder.h"
 #include "fiscal/cfe/SatClient.h"
-#include "fiscal/ui/FrmMFEstatus.h"
+#include "fiscal/ui/JanelaProgressoEmissao.h"
 #include "store/dbf/Tb001.h"
 #include "store/firebird/Firebird.h"
 #include "support/SatRepasse.h"

@@ -283,4 +283,96 @@ TEST(FiscalSettings, SecretsAreKnown) {
   EXPECT_FALSE(FiscalSettings::isSecret("NFCE", "IDCSC"));
 }
 
+// The one list of keys gives every field what it shows and takes back: a whole
+// settings object goes through the fields' values unchanged.
+TEST(FiscalSettings, EveryKeyRoundTripsThroughItsFieldValue) {
+  FiscalSettings antes = todosDiferentes();
+  antes.certificado = {"C:\\cert\\loja.pfx", "s3nh@", "1234ABCD", "31/12/2030"};
+  FiscalSettings depois;
+  QStringList nomes;
+  for (const ChaveFiscal& c : FiscalSettings::chaves()) {
+    EXPECT_EQ(depois.definir(c, antes.valor(c)), "") << c.nome().toStdString();
+    EXPECT_FALSE(nomes.contains(c.nome())) << "twice: " << c.nome().toStdString();
+    nomes << c.nome();
+  }
+  expectSame(depois.sat, antes.sat, "SAT");
+  expectSame(depois.posPrinter, antes.posPrinter, "PosPrinter");
+  expectSame(depois.emitente, antes.emitente, "Emit");
+  expectSame(depois.swh, antes.swh, "SwH");
+  expectSame(depois.fortes, antes.fortes, "Fortes");
+  expectSame(depois.printer, antes.printer, "Printer");
+  expectSame(depois.escPos, antes.escPos, "EscPos");
+  expectSame(depois.rede, antes.rede, "Rede");
+  expectSame(depois.mfe, antes.mfe, "MFE");
+  expectSame(depois.nfce, antes.nfce, "NFCE");
+  expectSame(depois.certificado, antes.certificado, "Certificado");
+}
+
+// What a field holds is checked against its key: a number field refuses letters and
+// values out of its range with a message naming the field, and keeps its value.
+TEST(FiscalSettings, FieldValuesAreCheckedByTheirKey) {
+  struct Caso {
+    const char* chave;
+    QVariant valor;
+    const char* erro;  // "" when accepted
+    std::function<bool(const FiscalSettings&)> confere;
+  };
+  const int largura = FiscalSettings::Fortes::kLarguraPadrao;
+  const Caso casos[] = {
+      {"Fortes/Largura", "abc99999", "Largura: \"abc99999\" não é um número de 0 a 9999",
+       [=](const FiscalSettings& s) { return s.fortes.Largura == largura; }},
+      {"Fortes/Largura", "10000", "Largura: \"10000\" não é um número de 0 a 9999",
+       [=](const FiscalSettings& s) { return s.fortes.Largura == largura; }},
+      {"PosPrinter/Colunas", "", "Colunas: \"\" não é um número de 1 a 999",
+       [](const FiscalSettings& s) { return s.posPrinter.Colunas == 48; }},
+      {"NFCE/Intervalo", "999", "Intervalo (ms): \"999\" não é um número de 1000 a 15000",
+       [](const FiscalSettings& s) { return s.nfce.Intervalo == 1000; }},
+      {"Fortes/Largura", " 400 ", "", [](const FiscalSettings& s) { return s.fortes.Largura == 400; }},
+      {"SAT/versaoDadosEnt", "0,08", "",
+       [](const FiscalSettings& s) { return s.sat.versaoDadosEnt == Decimal::fromRaw(800); }},
+      {"SAT/versaoDadosEnt", "abc", "",  // a text that is no number is the default version
+       [](const FiscalSettings& s) { return s.sat.versaoDadosEnt == kVersaoDadosEntPadrao; }},
+      {"SAT/Ambiente", 0, "", [](const FiscalSettings& s) { return s.sat.Ambiente == 0; }},
+  };
+  for (const Caso& c : casos) {
+    const ChaveFiscal* k = FiscalSettings::chave(QString::fromLatin1(c.chave));
+    ASSERT_NE(k, nullptr) << c.chave;
+    FiscalSettings s;
+    EXPECT_EQ(s.definir(*k, c.valor), QString::fromUtf8(c.erro)) << c.chave << " " << c.valor.toString().toStdString();
+    EXPECT_TRUE(c.confere(s)) << c.chave << " " << c.valor.toString().toStdString();
+  }
+}
+
+// The places the settings name, on this machine: a setting left at its Windows
+// default follows the path map (with its override), another Windows path is mapped.
+TEST(FiscalSettings, PlacesOfTheSettingsComeFromThePathMap) {
+  QTemporaryDir dir;
+  const QString h = dir.path();
+  const Paths p(h);
+  const Paths q(h, {{"satDll", "/opt/sat/libsat.so"}, {"integradorInput", "D:\\MFE\\In\\"}});
+  FiscalSettings s;
+  EXPECT_EQ(s.bibliotecaSat(p), h + "/SAT/SAT.DLL");
+  EXPECT_EQ(s.bibliotecaSat(q), "/opt/sat/libsat.so");
+  EXPECT_EQ(s.pastaEntradaIntegrador(p), h + "/Integrador/Input");
+  EXPECT_EQ(s.pastaEntradaIntegrador(q), h + "/D/MFE/In");
+  EXPECT_EQ(s.pastaSaidaIntegrador(q), h + "/Integrador/Output");
+  struct Caso {
+    const char* NomeDLL;
+    QString esperado;
+  };
+  const Caso casos[] = {
+      {"c:\\sat\\sat.dll", "/opt/sat/libsat.so"},  // the default, spelled otherwise
+      {"C:\\Fabricante\\sat.dll", h + "/Fabricante/sat.dll"},
+      {"/usr/lib/libsat.so", "/usr/lib/libsat.so"},
+      {"  ", ""},  // none named: no device
+  };
+  for (const Caso& c : casos) {
+    s.sat.NomeDLL = QString::fromLatin1(c.NomeDLL);
+    EXPECT_EQ(s.bibliotecaSat(q), c.esperado) << c.NomeDLL;
+  }
+  s.sat.SchemaVendaAPL = "CfeDadosVendaAPL_0007.xsd";  // beside the program
+  EXPECT_EQ(s.schemaVendaAPL(p), h + "/CfeDadosVendaAPL_0007.xsd");
+  EXPECT_EQ(s.schemaVendaSAT(p), "");
+}
+
 }  // namespace

@@ -15,12 +15,15 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "common/Clock.h"
 #include "common/Dialogs.h"
@@ -28,9 +31,11 @@
 #include "common/Paths.h"
 #include "fiscal/EnvioCFe.h"
 #include "fiscal/FiscalSettings.h"
+#include "fiscal/OperacoesSAT.h"
 #include "fiscal/cfe/SatClient.h"
+#include "fiscal/ui/FrmPortaSerial.h"
 #include "fiscal/ui/FrmSAT.h"
-#include "fiscal/ui/FrmStatusMFE.h"
+#include "fiscal/ui/JanelaStatusDispositivo.h"
 
 using namespace ventara;
 
@@ -78,14 +83,14 @@ TEST_F(FrmSATTest, FreshInstallationShowsTheDefaults) {
   EXPECT_EQ(f.mensagemNFCe(), "OK");
   EXPECT_EQ(campo<QLineEdit>(f, "MFE/Input")->text(), "c:\\Integrador\\Input\\");
   EXPECT_EQ(campo<QLineEdit>(f, "MFE/Output")->text(), "c:\\Integrador\\Output\\");
-  EXPECT_EQ(campo<QSpinBox>(f, "MFE/Timeout")->value(), 30);
+  EXPECT_EQ(campo<QLineEdit>(f, "MFE/Timeout")->text(), "30");
   EXPECT_FALSE(campo<QCheckBox>(f, "NFCE/Habilitar")->isChecked());
   EXPECT_EQ(campo<QLineEdit>(f, "NFCE/Serie")->text(), "1");
-  EXPECT_EQ(campo<QSpinBox>(f, "NFCE/Tentativas")->value(), 5);
-  EXPECT_EQ(campo<QSpinBox>(f, "NFCE/Intervalo")->value(), 1000);
-  EXPECT_EQ(campo<QSpinBox>(f, "NFCE/nTimeout")->value(), 5000);
+  EXPECT_EQ(campo<QLineEdit>(f, "NFCE/Tentativas")->text(), "5");
+  EXPECT_EQ(campo<QLineEdit>(f, "NFCE/Intervalo")->text(), "1000");
+  EXPECT_EQ(campo<QLineEdit>(f, "NFCE/nTimeout")->text(), "5000");
   EXPECT_EQ(campo<QComboBox>(f, "PosPrinter/Modelo")->currentText(), "ppEscPosEpson");
-  EXPECT_EQ(campo<QSpinBox>(f, "PosPrinter/Colunas")->value(), 48);
+  EXPECT_EQ(campo<QLineEdit>(f, "PosPrinter/Colunas")->text(), "48");
   EXPECT_TRUE(campo<QRadioButton>(f, "Fortes/UsarFortes")->isChecked());
   EXPECT_EQ(campo<QLineEdit>(f, "SwH/CNPJ")->text(), "11111111111111");
   EXPECT_EQ(campo<QLineEdit>(f, "SwH/Assinatura")->text().size(), 344);
@@ -126,7 +131,7 @@ TEST_F(FrmSATTest, SaveWritesBothFilesAndReadsThemBack) {
 
   campo<QLineEdit>(f, "SAT/NomeDLL")->setText("/opt/sat/libsat.so");
   campo<QLineEdit>(f, "SAT/CodigoAtivacao")->setText("99887766");
-  campo<QSpinBox>(f, "SAT/NumeroCaixa")->setValue(12);
+  campo<QLineEdit>(f, "SAT/NumeroCaixa")->setText("12");
   campo<QComboBox>(f, "SAT/Ambiente")->setCurrentIndex(0);
   campo<QLineEdit>(f, "SAT/versaoDadosEnt")->setText("0,08");
   campo<QCheckBox>(f, "SAT/SepararPorDIA")->setChecked(false);
@@ -137,17 +142,17 @@ TEST_F(FrmSATTest, SaveWritesBothFilesAndReadsThemBack) {
   campo<QComboBox>(f, "PosPrinter/Porta")->setCurrentText("192.168.0.50:9100");
   campo<QComboBox>(f, "PosPrinter/PaginaDeCodigo")->setCurrentIndex(2);
   f.findChild<QRadioButton*>("rbUsarEscPos")->setChecked(true);
-  campo<QSpinBox>(f, "Fortes/Largura")->setValue(400);
+  campo<QLineEdit>(f, "Fortes/Largura")->setText("400");
   campo<QCheckBox>(f, "EscPos/QRLateral")->setChecked(true);
   campo<QComboBox>(f, "Rede/tipoLan")->setCurrentIndex(2);
   campo<QLineEdit>(f, "Rede/lanIP")->setText("10.0.0.9");
   campo<QComboBox>(f, "Rede/proxy")->setCurrentIndex(1);
-  campo<QSpinBox>(f, "Rede/proxy_porta")->setValue(3128);
+  campo<QLineEdit>(f, "Rede/proxy_porta")->setText("3128");
   campo<QLineEdit>(f, "Rede/proxy_senha")->setText("s3cr3t");
-  campo<QSpinBox>(f, "MFE/Timeout")->setValue(45);
+  campo<QLineEdit>(f, "MFE/Timeout")->setText("45");
   campo<QCheckBox>(f, "NFCE/Habilitar")->setChecked(true);
   campo<QLineEdit>(f, "NFCE/CSC")->setText("CSC-XYZ");
-  campo<QSpinBox>(f, "NFCE/Intervalo")->setValue(3000);
+  campo<QLineEdit>(f, "NFCE/Intervalo")->setText("3000");
   campo<QLineEdit>(f, "Certificado/Caminho")->setText("/certs/loja.pfx");
   campo<QLineEdit>(f, "Certificado/Senha")->setText("pfxpass");
   campo<QLineEdit>(f, "Certificado/Vencimento")->setText("31/12/2027");
@@ -196,12 +201,54 @@ TEST_F(FrmSATTest, SaveWritesBothFilesAndReadsThemBack) {
   EXPECT_EQ(outra.findChild<QWidget*>("gbPPPoE")->isHidden(), true);
 }
 
+// Letters or a value out of range typed in a number field: "Salvar" names the field,
+// brings the operator back to it and writes nothing (letters in "Largura" once became
+// a width of 9999 and an unreadable extract).
+TEST_F(FrmSATTest, NumberFieldWithLettersIsRefusedOnSave) {
+  struct Caso {
+    const char* campo;
+    const char* digitado;
+    const char* mensagem;
+  };
+  const Caso casos[] = {
+      {"Fortes/Largura", "abc99999", "Largura: \"abc99999\" não é um número de 0 a 9999"},
+      {"Fortes/Largura", "99999", "Largura: \"99999\" não é um número de 0 a 9999"},
+      {"NFCE/Tentativas", "5x", "Tentativas: \"5x\" não é um número de 2 a 10"},
+  };
+  for (const Caso& c : casos) {
+    FrmSAT f(paths_, nullptr, &dialogs_, clock_);
+    f.show();
+    dialogs_.clear();
+    auto* e = campo<QLineEdit>(f, c.campo);
+    e->clear();
+    QTest::keyClicks(e, c.digitado);
+    f.paginas()->setCurrentIndex(0);
+    QTest::mouseClick(f.findChild<QPushButton*>("btnSalvar"), Qt::LeftButton);
+    ASSERT_EQ(dialogs_.messages().size(), 1u) << c.digitado;
+    EXPECT_EQ(dialogs_.messages()[0].linha1, QString::fromUtf8(c.mensagem));
+    EXPECT_EQ(dialogs_.messages()[0].linha2, "A configuração não foi gravada.");
+    EXPECT_FALSE(QFile::exists(paths_.fiscalIni())) << c.digitado;
+    EXPECT_EQ(e->text(), c.digitado) << "what was typed stays, to be corrected";
+    EXPECT_EQ(f.focusWidget(), e);
+    EXPECT_TRUE(f.paginas()->currentWidget()->isAncestorOf(e));
+  }
+  // Corrected, it is saved.
+  FrmSAT f(paths_, nullptr, &dialogs_, clock_);
+  dialogs_.clear();
+  campo<QLineEdit>(f, "Fortes/Largura")->setText("abc");
+  EXPECT_FALSE(f.Salvar());
+  campo<QLineEdit>(f, "Fortes/Largura")->setText("400");
+  EXPECT_TRUE(f.Salvar());
+  EXPECT_EQ(dialogs_.messages().size(), 1u);
+  EXPECT_EQ(FiscalSettings::fromFiles(paths_).fortes.Largura, 400);
+}
+
 TEST_F(FrmSATTest, CertificateNeedsADateButTheSettingsAreSavedAllTheSame) {
   FrmSAT f(paths_, nullptr, &dialogs_, clock_);
   dialogs_.clear();
   campo<QLineEdit>(f, "Certificado/Caminho")->setText("/certs/loja.pfx");
   campo<QLineEdit>(f, "Certificado/Vencimento")->setText("31/02/2027");
-  campo<QSpinBox>(f, "MFE/Timeout")->setValue(60);
+  campo<QLineEdit>(f, "MFE/Timeout")->setText("60");
   EXPECT_FALSE(f.GravarCertificado());
   ASSERT_EQ(dialogs_.messages().size(), 1u);
   EXPECT_EQ(dialogs_.messages()[0].linha1, "Informe a data de vencimento do certificado");
@@ -229,7 +276,7 @@ TEST_F(FrmSATTest, ReadingRules) {
   escrever(paths_.fiscalIni(), "[SAT]\nUTF8=0\n");
   FrmSAT f(paths_, nullptr, &dialogs_, clock_);
   ASSERT_FALSE(campo<QCheckBox>(f, "SAT/UTF8")->isChecked());
-  campo<QSpinBox>(f, "SAT/PaginaDeCodigo")->setValue(65001);
+  campo<QLineEdit>(f, "SAT/PaginaDeCodigo")->setText("65001");
   EXPECT_TRUE(campo<QCheckBox>(f, "SAT/UTF8")->isChecked());
   // A missing validator key leaves the field as it was.
   campo<QLineEdit>(f, "Emit/CA")->setText("CHAVE-DIGITADA");
@@ -241,7 +288,7 @@ TEST_F(FrmSATTest, ValidationAgainstASchemaFile) {
   FrmSAT f(paths_, nullptr, &dialogs_, clock_);
   // No schema file: an error, not a crash.
   f.xmlGerado()->setPlainText("<CFe/>");
-  EXPECT_FALSE(f.ValidarXmlGerado());
+  EXPECT_FALSE(f.operacoes().ValidarXmlGerado());
   EXPECT_EQ(f.linhasLog().value(f.linhasLog().size() - 2), "Erro na Validação do XML Gerado pela aplicação.");
 
   const QString xsd = QDir(home_.path()).filePath("CfeTeste.xsd");
@@ -252,10 +299,10 @@ TEST_F(FrmSATTest, ValidationAgainstASchemaFile) {
            "</xs:schema>");
   campo<QLineEdit>(f, "SAT/SchemaVendaAPL")->setText(xsd);
   f.xmlGerado()->setPlainText("<CFe><infCFe>x</infCFe></CFe>");
-  EXPECT_TRUE(f.ValidarXmlGerado());
+  EXPECT_TRUE(f.operacoes().ValidarXmlGerado());
   EXPECT_EQ(f.linhasLog().last(), "XML Gerado pela aplicação, validado com sucesso");
   f.xmlGerado()->setPlainText("<CFe><outro/></CFe>");
-  EXPECT_FALSE(f.ValidarXmlGerado());
+  EXPECT_FALSE(f.operacoes().ValidarXmlGerado());
   const QStringList l = f.linhasLog();
   EXPECT_EQ(l.value(l.size() - 2), "Erro na Validação do XML Gerado pela aplicação.");
   EXPECT_TRUE(l.last().contains("outro")) << l.last().toStdString();
@@ -296,14 +343,14 @@ class FrmSATEmulador : public FrmSATTest {
 
 TEST_F(FrmSATEmulador, ConsultationsShowTheAnswerInTheLog) {
   FrmSAT f(paths_, sat_.get(), &dialogs_, clock_);
-  const SatRetorno r = f.ConsultarSAT();
+  const SatRetorno r = f.operacoes().ConsultarSAT();
   EXPECT_EQ(r.codigo, 8000) << r.bruto.toStdString();
   EXPECT_TRUE(f.linhasLog().contains(r.bruto));
   EXPECT_EQ(f.paginasLog()->currentWidget(), f.logComandos());
   EXPECT_EQ(f.barraStatus()->findChild<QLabel*>("painel1")->text(), "8000");
   // Session numbers move on through the INI.
   EXPECT_EQ(f.barraStatus()->findChild<QLabel*>("painel0")->text(), "1");
-  f.ConsultarSAT();
+  f.operacoes().ConsultarSAT();
   EXPECT_EQ(f.barraStatus()->findChild<QLabel*>("painel0")->text(), "2");
   EXPECT_EQ(FiscalSettings::fromFiles(paths_).mfe.Sessao, 2);
   // The menu item runs the same command.
@@ -317,7 +364,7 @@ TEST_F(FrmSATEmulador, ConsultationsShowTheAnswerInTheLog) {
   EXPECT_EQ(f.barraStatus()->findChild<QLabel*>("painel0")->text(), "3");
   EXPECT_TRUE(f.linhasLog().last().contains("|08000|")) << f.linhasLog().last().toStdString();
 
-  const SatRetorno st = f.ConsultarStatusOperacional();
+  const SatRetorno st = f.operacoes().ConsultarStatusOperacional();
   ASSERT_EQ(st.codigo, 10000) << st.bruto.toStdString();
   const QStringList l = f.linhasLog();
   int i = 0;
@@ -332,12 +379,12 @@ TEST_F(FrmSATEmulador, ConsultationsShowTheAnswerInTheLog) {
   EXPECT_FALSE(l.join('\n').contains("12345678"));
 
   // Session consultation: a number below 1 is refused; a used one is answered.
-  f.setPerguntar([](const QString&, const QString&, const QString&) { return std::optional<QString>("0"); });
-  EXPECT_FALSE(f.ConsultarNumeroSessao());
+  f.operacoes().setPerguntar([](const QString&, const QString&, const QString&) { return std::optional<QString>("0"); });
+  EXPECT_FALSE(f.operacoes().ConsultarNumeroSessao());
   ASSERT_FALSE(dialogs_.messages().empty());
   EXPECT_EQ(dialogs_.messages().back().linha1, "Numero de sessão informado é inválido");
-  f.setPerguntar([](const QString&, const QString&, const QString&) { return std::optional<QString>("1"); });
-  const auto ns = f.ConsultarNumeroSessao();
+  f.operacoes().setPerguntar([](const QString&, const QString&, const QString&) { return std::optional<QString>("1"); });
+  const auto ns = f.operacoes().ConsultarNumeroSessao();
   ASSERT_TRUE(ns);
   EXPECT_TRUE(ns->bruto.contains("08000")) << ns->bruto.toStdString();
 }
@@ -345,11 +392,11 @@ TEST_F(FrmSATEmulador, ConsultationsShowTheAnswerInTheLog) {
 TEST_F(FrmSATEmulador, SampleSaleIsSentPrintedAsTextAndTested) {
   FrmSAT f(paths_, sat_.get(), &dialogs_, clock_);
   f.itensAVender()->setValue(7);  // two groups of three
-  f.GerarVenda();
+  f.operacoes().GerarVenda();
   ASSERT_FALSE(f.xmlGerado()->toPlainText().isEmpty()) << f.linhasLog().join('\n').toStdString();
   EXPECT_EQ(f.xmlGerado()->toPlainText().count("<det "), 6);
 
-  const SatRetorno r = f.EnviarVenda();
+  const SatRetorno r = f.operacoes().EnviarVenda();
   ASSERT_EQ(r.codigo, 6000) << r.bruto.toStdString();
   EXPECT_EQ(f.paginasLog()->currentWidget(), f.xmlRecebido());
   EXPECT_TRUE(f.xmlRecebido()->toPlainText().contains("<Signature"));
@@ -358,50 +405,50 @@ TEST_F(FrmSATEmulador, SampleSaleIsSentPrintedAsTextAndTested) {
   EXPECT_TRUE(l.contains("Iniciado em: 05/03/2024 10:00:00"));
   EXPECT_TRUE(l.contains("Tempo de Envio e Recebimento: 0,00 segundos"));
 
-  f.GerarTextoExtrato();
+  f.operacoes().GerarTextoExtrato();
   const QString texto = f.linhasLog().join('\n');
   EXPECT_TRUE(texto.contains("ARROZ")) << texto.toStdString();
   EXPECT_TRUE(texto.contains("Diferença: "));
 
   // The extract of the document held, as PDF.
   const QString pdf = QDir(home_.path()).filePath("extrato.pdf");
-  f.setArquivoPdf(pdf);
-  f.ImprimirExtratoVenda();
+  f.operacoes().setArquivoPdf(pdf);
+  f.operacoes().ImprimirExtratoVenda();
   QFile arquivo(pdf);
   ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly));
   EXPECT_TRUE(arquivo.read(5).startsWith("%PDF"));
 
-  const SatRetorno t = f.TesteFimAFim();
+  const SatRetorno t = f.operacoes().TesteFimAFim();
   EXPECT_EQ(t.codigo, 9000) << t.bruto.toStdString();
   EXPECT_EQ(f.paginasLog()->currentWidget(), f.xmlRecebido());
 }
 
 TEST_F(FrmSATEmulador, LoadedDocumentsAndExtractedLogs) {
   FrmSAT f(paths_, sat_.get(), &dialogs_, clock_);
-  f.GerarVenda();
-  ASSERT_EQ(f.EnviarVenda().codigo, 6000);
+  f.operacoes().GerarVenda();
+  ASSERT_EQ(f.operacoes().EnviarVenda().codigo, 6000);
 
   // A returned document goes to "XML Recebido"; application data to "XML Gerado".
   const QString devolvido = QDir(home_.path()).filePath("AD.xml");
-  escrever(devolvido, QString::fromUtf8(f.cfeAtual()));
+  escrever(devolvido, QString::fromUtf8(f.operacoes().cfeAtual()));
   const QString enviado = QDir(home_.path()).filePath("envio.xml");
   escrever(enviado, "<CFe><infCFe versaoDadosEnt=\"0.07\"/></CFe>");
   FrmSAT g(paths_, sat_.get(), &dialogs_, clock_);
-  ASSERT_TRUE(g.CarregarXML(enviado));
+  ASSERT_TRUE(g.operacoes().CarregarXML(enviado));
   EXPECT_EQ(g.paginasLog()->currentWidget(), g.xmlGerado());
-  EXPECT_TRUE(g.cfeAtual().isEmpty());
-  ASSERT_TRUE(g.CarregarXML(devolvido));
+  EXPECT_TRUE(g.operacoes().cfeAtual().isEmpty());
+  ASSERT_TRUE(g.operacoes().CarregarXML(devolvido));
   EXPECT_EQ(g.paginasLog()->currentWidget(), g.xmlRecebido());
-  EXPECT_EQ(g.cfeAtual(), f.cfeAtual());
+  EXPECT_EQ(g.operacoes().cfeAtual(), f.operacoes().cfeAtual());
 
   const QString arquivoLog = QDir(home_.path()).filePath("SAT.LOG");
   QString inicial;
-  g.setPerguntar([&](const QString& titulo, const QString&, const QString& ini) {
+  g.operacoes().setPerguntar([&](const QString& titulo, const QString&, const QString& ini) {
     EXPECT_EQ(titulo, "ExtrairLogs");
     inicial = ini;
     return std::optional<QString>(arquivoLog);
   });
-  const auto r = g.ExtrairLogs();
+  const auto r = g.operacoes().ExtrairLogs();
   ASSERT_TRUE(r);
   EXPECT_TRUE(r->sucesso()) << r->bruto.left(200).toStdString();
   EXPECT_EQ(inicial, arquivoLog);
@@ -420,9 +467,9 @@ TEST_F(FrmSATEmulador, SharedSessionNumbersAndTheShopData) {
   EXPECT_EQ(&f.sessao(), &compartilhada);
 
   // "Salvar", then a command: the settings just saved stay (the session writes its key only).
-  campo<QSpinBox>(f, "MFE/Timeout")->setValue(77);
+  campo<QLineEdit>(f, "MFE/Timeout")->setText("77");
   ASSERT_TRUE(f.Salvar());
-  EXPECT_EQ(f.ConsultarSAT().codigo, 8000);
+  EXPECT_EQ(f.operacoes().ConsultarSAT().codigo, 8000);
   EXPECT_EQ(compartilhada.numeroAtual(), 200001);
   EXPECT_EQ(FiscalSettings::fromFiles(paths_).mfe.Timeout, 77);
   EXPECT_EQ(FiscalSettings::fromFiles(paths_).mfe.Sessao, 1);
@@ -463,6 +510,67 @@ TEST_F(FrmSATEmulador, StatusWindow) {
   r = w.ConsultarStatusMFE(*sat_, 6, "00000000", 30);
   EXPECT_NE(r.codigo, 10000);
   EXPECT_EQ(w.linhas(), QStringList{r.bruto});
+}
+
+// The folder of the sources (where scripts/run lives), looked for above the test program.
+QString pastaFontes() {
+  QDir d(QCoreApplication::applicationDirPath());
+  do {
+    if (QFileInfo(d.filePath("scripts/run")).isFile()) return d.path();
+  } while (d.cdUp());
+  return {};
+}
+
+// The settings a demo home gets from scripts/run: the emulator issues for the demo
+// shop in Ceará (state code 23), and the SAT page tells the communication in force.
+TEST_F(FrmSATEmulador, DemoHomeSettingsMatchTheShopAndTheDevice) {
+  const QString fontes = pastaFontes();
+  if (fontes.isEmpty()) GTEST_SKIP() << "scripts/run not found above the test program";
+  QProcess bash;
+  bash.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+  bash.start("bash", {"-c", "eval \"$(sed -n '/^sat_settings()/,/^}/p' \"$0\")\" && BUILD_DIR=\"$1\" sat_settings \"$2\"",
+                      fontes + "/scripts/run", QCoreApplication::applicationDirPath() + "/..", home_.path()});
+  ASSERT_TRUE(bash.waitForFinished(20000));
+  ASSERT_EQ(bash.exitCode(), 0) << bash.readAllStandardError().toStdString();
+  const Paths demo(home_.path(), {{"fiscalIni", home_.path() + "/ventara.ini"}});
+  const FiscalSettings s = FiscalSettings::fromFiles(demo);
+  SatClient sat(s.bibliotecaSat(demo), 10000);
+  ASSERT_TRUE(sat.carregada()) << sat.erro().toStdString();
+
+  FrmSAT f(demo, &sat, &dialogs_, clock_);
+  EXPECT_EQ(f.operacoes().ConsultarSAT().codigo, 8000);
+  EXPECT_EQ(f.labelInicializacao()->text(), "Comunicação: 2-DLL");
+  EXPECT_EQ(campo<QLineEdit>(f, "SAT/CodigoUF")->text(), "23");
+  EXPECT_TRUE(dialogs_.messages().empty()) << dialogs_.firstLines().join(';').toStdString();
+}
+
+// The serial-port window of the receipt printer: the handshaking and the flow boxes
+// follow each other; OK gives the port and the parameters chosen.
+TEST(FrmPortaSerial, HandshakingAndFlowBoxesFollowEachOther) {
+  SerialParams p;
+  p.baudRate = 19200;
+  p.handshake = SerialParams::Handshake::RtsCts;
+  p.sendBuffer = 512;
+  FrmPortaSerial d("COM3", p);
+  EXPECT_EQ(d.windowTitle(), "Porta Serial");
+  EXPECT_EQ(d.baudRate()->currentText(), "19200");
+  EXPECT_TRUE(d.hardFlow()->isChecked());
+  EXPECT_FALSE(d.softFlow()->isChecked());
+  d.softFlow()->setChecked(true);
+  EXPECT_EQ(d.handshaking()->currentText(), "XON/XOFF");
+  EXPECT_FALSE(d.hardFlow()->isChecked());
+  d.softFlow()->setChecked(false);
+  EXPECT_EQ(d.handshaking()->currentText(), "Nenhum");
+  d.handshaking()->setCurrentText("RTS/CTS");
+  EXPECT_TRUE(d.hardFlow()->isChecked());
+  d.handshaking()->setCurrentText("DTR/DSR");
+  EXPECT_FALSE(d.hardFlow()->isChecked() || d.softFlow()->isChecked());
+
+  d.portaSerial()->setCurrentText("/dev/ttyUSB0");
+  EXPECT_EQ(d.porta(), "/dev/ttyUSB0");
+  SerialParams esperado = p;
+  esperado.handshake = SerialParams::Handshake::DtrDsr;
+  EXPECT_EQ(d.params(), esperado);
 }
 
 }  // namespace

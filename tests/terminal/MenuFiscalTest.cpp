@@ -5,7 +5,7 @@
 // SATEMU_HOME), and a library that cannot be loaded.
 #include "Casa.h"
 #include "fiscal/ui/FrmSAT.h"
-#include "fiscal/ui/FrmStatusMFE.h"
+#include "fiscal/ui/JanelaStatusDispositivo.h"
 #include "payment/Autorizacao.h"
 #include "terminal/DispositivoFiscal.h"
 #include "terminal/ui/FrmPrincipal.h"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/Decimal.h"
+#include "fiscal/FiscalSettings.h"
 #include "store/dbf/Tb001.h"
 
 namespace ventara {
@@ -21,7 +22,7 @@ class Transaction;
 
 // The issuer and software-house settings the document carries.
 struct CFeConfig {
-  Decimal versaoDadosEnt = Decimal::fromRaw(700);  // 0.07
+  Decimal versaoDadosEnt = kVersaoDadosEntPadrao;
   QString cnpjSwH;            // [SwH] CNPJ
   QString signAC;             // [SwH] Assinatura
   QString CNPJ, IE, IM;       // [Emit]

@@ -5,8 +5,10 @@
 // ("Venda", "Consultas", "Diversos"), whose commands are OperacoesSAT's against the
 // SatDevice given to the window.
 //
-// Every settings field carries the object name "Section/Key" of its INI key
-// ("SAT/NomeDLL", "Certificado/Senha"); secrets are password-echo fields. Device
+// The fields are made from the one list of keys (FiscalSettings::chaves(): page,
+// group, label and kind of each); every field carries the object name "Section/Key"
+// of its INI key ("SAT/NomeDLL", "Certificado/Senha"); secrets are password-echo
+// fields. Reading and writing the files is FiscalSettings'. Device
 // answers, timings and errors go to the page "Log de Comandos"; the generated
 // application XML to "XML Gerado", the document returned by the device to
 // "XML Recebido". The log lines also go to the daily file "SatLog" + yyyyMMdd +
@@ -47,9 +49,6 @@ class SessaoCFe;
 
 class FrmSAT : public QDialog {
  public:
-  // An input query (caption, prompt, initial text): the text, or nullopt when cancelled.
-  using Perguntar = std::function<std::optional<QString>(const QString&, const QString&, const QString&)>;
-
   // Reads the settings of `paths` at once, applies them (AjustarSAT) and, with the
   // NFC-e switch off, requires a device: `sat` null is then an error, logged and shown
   // (the window still opens; the device commands log "Dispositivo SAT não
@@ -70,8 +69,10 @@ class FrmSAT : public QDialog {
   void mostrarConfiguracao(const FiscalSettings& s);
   // Reads both files into the fields (missing keys: defaults).
   void lerConfiguracao();
-  // "Salvar": writes every key of the fields into both files, then reads them back.
-  // False (and a message) when a file cannot be written.
+  // "Salvar": writes every key of the fields into the settings INI, then reads both
+  // files back. A number field holding letters or a value out of its range is refused
+  // (a message names the field, which takes the focus; nothing is written). False
+  // (and a message) when refused or when the file cannot be written.
   bool Salvar();
   // "Gravar" of the group "Certificado": writes the certificate record when
   // "Vencimento" is a date (else "Informe a data de vencimento do certificado"),
@@ -87,29 +88,8 @@ class FrmSAT : public QDialog {
   // "Cadastrar Chave de Acesso": the page "Dados Emitente" in front.
   void mostrarDadosEmitente();
 
-  // ---- device menu ----
-  // Each forwards to operacoes() (see OperacoesSAT).
-  void GerarVenda();
-  SatRetorno EnviarVenda();
-  void ImprimirExtratoVenda();
-  void ImprimirExtratoVendaResumido();
-  void GerarTextoExtrato();
-  bool ValidarXmlGerado();
-  bool ValidarXmlRecebido();
-  // "Carregar XML" with a chosen file.
-  bool CarregarXML(const QString& arquivo);
-  SatRetorno ConsultarStatusOperacional();
-  SatRetorno ConsultarSAT();
-  // Asks the number (through perguntar); nullopt when cancelled or invalid.
-  std::optional<SatRetorno> ConsultarNumeroSessao();
-  SatRetorno TesteFimAFim();
-  // Asks the file name; nullopt when cancelled.
-  std::optional<SatRetorno> ExtrairLogs();
-
   // ---- for the program and the tests ----
-  void setPerguntar(Perguntar p);
-  // The extract goes to this PDF file instead of the preview or the printer.
-  void setArquivoPdf(const QString& arquivo);
+  // The device menu's commands ("Venda", "Consultas", "Diversos") and their state.
   OperacoesSAT& operacoes() const { return *ops_; }
   // The session numbers the window uses (the shared ones when given).
   SessaoCFe& sessao() const { return *sessao_; }
@@ -121,7 +101,6 @@ class FrmSAT : public QDialog {
   QPlainTextEdit* xmlGerado() const { return mXmlGerado_; }
   QPlainTextEdit* xmlRecebido() const { return mXmlRecebido_; }
   QStringList linhasLog() const;
-  QByteArray cfeAtual() const;  // the CF-e held (returned or loaded)
   QLabel* labelInicializacao() const { return lblInicializacao_; }
   QStatusBar* barraStatus() const { return status_; }
   // The field of an INI key, or null.
@@ -139,6 +118,8 @@ class FrmSAT : public QDialog {
  private:
   struct Ligacao;
   void montarPaginas();
+  QWidget* montarCampo(const ChaveFiscal& c);
+  void ligarCampos();
   void montarMenu();
   void ligarOperacoes();
   void criar(const std::function<void()>& dadosEmpresa);
@@ -146,7 +127,8 @@ class FrmSAT : public QDialog {
   void atualizarInicializacao();
   void atualizarRede(const StatusOperacional& st);
   void atualizarRede();
-  void escolherArquivo(QLineEdit* campo, const QString& filtro, const QString& inicio);
+  void escolherArquivo(QLineEdit* campo, const ChaveFiscal& c);
+  void escolherImpressora();
   void portaSerial();
 
   Paths paths_;
@@ -175,7 +157,6 @@ class FrmSAT : public QDialog {
   QPlainTextEdit* mXmlRecebido_ = nullptr;
   QPlainTextEdit* mXmlCancelamento_ = nullptr;
   QLabel* lblInicializacao_ = nullptr;
-  QLabel* lblImpressora_ = nullptr;
   QSpinBox* seItens_ = nullptr;
   QStatusBar* status_ = nullptr;
   QLabel* painel_[3] = {nullptr, nullptr, nullptr};

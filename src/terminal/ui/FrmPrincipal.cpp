@@ -2,9 +2,9 @@
 
 #include "common/Text.h"
 #include "fiscal/ExtratoCFe.h"
-#include "fiscal/ui/FrmMFEstatus.h"
+#include "fiscal/ui/JanelaProgressoEmissao.h"
 #include "fiscal/ui/FrmSAT.h"
-#include "fiscal/ui/FrmStatusMFE.h"
+#include "fiscal/ui/JanelaStatusDispositivo.h"
 #include "payment/ui/FrmClienteNaoCadastrado.h"
 #include "payment/credito/Documentos.h"
 #include "payment/ui/FrmFechaVenda.h"

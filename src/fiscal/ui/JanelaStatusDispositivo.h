@@ -1,6 +1,8 @@
 #pragma once
-// The operational status window: caption "Ventara - Status do MFE", a read-only
-// memo with the device's answer and "&Fechar".
+// FrmStatusMFE, the device's operational status window ("MFE" → "Consultar
+// Status"): caption "Ventara - Status do MFE", a read-only memo with the device's
+// answer and "&Fechar". Not to be confused with FrmMFEstatus
+// (JanelaProgressoEmissao.h), the progress of issuing a document.
 #include <QDialog>
 #include <QStringList>
 #include <optional>

@@ -1,7 +1,8 @@
 #pragma once
-// The progress window of the fiscal document: borderless, caption "Status", a
-// read-only memo emptied each time the window is shown, and a one-second counter
-// of the elapsed seconds on the first line.
+// FrmMFEstatus, the progress window of issuing a fiscal document (CF-e or NFC-e):
+// borderless, caption "Status", a read-only memo emptied each time the window is
+// shown, and a one-second counter of the elapsed seconds on the first line. Not to be
+// confused with FrmStatusMFE (JanelaStatusDispositivo.h), the device's status answer.
 #include <QDialog>
 #include <QStringList>
 

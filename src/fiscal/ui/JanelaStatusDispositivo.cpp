@@ -1,4 +1,4 @@
-#include "fiscal/ui/FrmStatusMFE.h"
+#include "fiscal/ui/JanelaStatusDispositivo.h"
 
 #include <QDialogButtonBox>
 #include <QPlainTextEdit>

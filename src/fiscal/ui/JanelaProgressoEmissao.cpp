@@ -1,4 +1,4 @@
-#include "fiscal/ui/FrmMFEstatus.h"
+#include "fiscal/ui/JanelaProgressoEmissao.h"
 
 #include <QCoreApplication>
 #include <QPlainTextEdit>
