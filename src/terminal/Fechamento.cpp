@@ -1050,7 +1050,19 @@ bool FechamentoVenda::FecharVenda(Decimal total) {
 
   // The device issued the document: from here the sale ends recorded.
   DocumentoEmitido doc{r.chave, r.nCFe, r.arquivoXml, r.xml};
-  if (doc.arquivoXml.isEmpty())
+  if (doc.chave.isEmpty()) {
+    // The device answered that it issued the document, but the answer could not be
+    // read: ask it again for that session. Either way the sale is recorded (the
+    // items have their document) and is never offered to the device again.
+    if (std::optional<PendenciaCFe> p = verificarPendencia(paths)) {
+      DocumentoEmitido consultado;
+      if (documentoPendente(*p, consultado) == EstadoDocumento::Emitido && !consultado.chave.isEmpty())
+        doc = consultado;
+      else
+        terminal_.addLog(QStringLiteral("CFE A CONFERIR ") + cod, Decimal::fromInt(p->sessao), Decimal());
+    }
+  }
+  if (doc.arquivoXml.isEmpty() && !doc.chave.isEmpty())
     doc.arquivoXml = QDir(paths.vendasDir()).filePath(QStringLiteral("AD") + r.chave + QStringLiteral(".xml"));
   if (!doc.xml.isEmpty() && !QFile::exists(doc.arquivoXml)) salvarArquivo(doc.arquivoXml, doc.xml);
   bool gravada = false;
