@@ -818,6 +818,7 @@ void FechamentoVenda::limparTela() {
   Caixa& c = terminal_.caixa();
   c.totalCalculado = Decimal();
   c.totalg = QStringLiteral("0,00");
+  c.total = QStringLiteral("0,00");
   c.valor = QStringLiteral("0,00");
   c.legendaLivre();
   c.codigo.clear();

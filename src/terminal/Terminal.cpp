@@ -220,10 +220,26 @@ void Terminal::Reconectar() {
 }
 
 void Terminal::Atualizar() {
+  // The update ends the program: never over an open sale, and never without an updater to run.
+  if (caixa_.vendendo() || (itens_ && itens_->count() > 0)) {
+    dialogs_.aviso(QStringLiteral("Existe uma venda em andamento"),
+                   QStringLiteral("Finalize ou cancele a venda antes de atualizar o PDV"));
+    return;
+  }
+  const QString atualizador = dados_.paths().renovix();
+  if (!QFileInfo(atualizador).isFile()) {
+    dialogs_.aviso(QStringLiteral("Atualizador não encontrado"), atualizador,
+                   QStringLiteral("O PDV continua aberto"));
+    return;
+  }
   if (!dialogs_.pergunta(QStringLiteral("O PDV será finalizado para a atualização"),
                          QStringLiteral("Deseja realmente fazer isso agora?"), QString(), false))
     return;
-  programas_.iniciar(dados_.paths().renovix(), {QStringLiteral("up"), QStringLiteral("5")});
+  if (!programas_.iniciar(atualizador, {QStringLiteral("up"), QStringLiteral("5")})) {
+    dialogs_.aviso(QStringLiteral("Não foi possível iniciar o atualizador"), atualizador,
+                   QStringLiteral("O PDV continua aberto"));
+    return;
+  }
   FinalizarOSistema();
 }
 

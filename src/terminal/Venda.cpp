@@ -325,6 +325,8 @@ void Venda::DescartarVenda(bool rollbackContas) {
     c.painelCliente = false;
   } else {
     terminal_.addLog(QStringLiteral("DESIST. DA VENDA ") + c.codVenda, c.totalCalculado, Decimal());
+    // The unregistered buyer typed for this sale goes with it.
+    if (c.painelNaoCadastrado) terminal_.entrada().janelas().fecharCliente();
   }
   if (tx_) tx_->rollbackNoThrow();
   cabecalho_.reset();

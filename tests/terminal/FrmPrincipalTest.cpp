@@ -1,13 +1,17 @@
 // The main window on the offscreen platform against a demo home: the idle
 // window, the login through the real login window, F8, the ways to end.
 #include "Casa.h"
+#include "FechamentoFalso.h"
 #include "common/ui/EditSenha.h"
+#include "common_ui/Operador.h"
+#include "payment/ui/FrmClienteNaoCadastrado.h"
 #include "payment/ui/FrmSenha.h"
 #include "terminal/ui/FrmPrincipal.h"
 #include "terminal/ui/FrmSobre.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QSignalSpy>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -97,6 +101,22 @@ struct Janela : ::testing::Test {
     QTest::keyClick(alvo, Qt::Key(key), mod);
     QCoreApplication::processEvents();
   }
+  // Started, logged in, the window with the keyboard.
+  void pronta() {
+    entrar();
+    abrir();
+    ASSERT_TRUE(esperar([this] { return loginsConcluidos == 1; }));
+    ativa();
+  }
+  // What the operator types, into the window that has the keyboard.
+  void operar(Operador& op) { ASSERT_TRUE(op.executar()) << op.falha().toStdString(); }
+  void registrar(const char* barras = demo::kBarcodeNormal) {
+    Operador op;
+    op.digitar(s(barras)).tecla(Qt::Key_Return);
+    operar(op);
+  }
+  QString aviso() const { return textos("StatusBar1").value(4); }
+  static bool menuAberto() { return QApplication::activePopupWidget() != nullptr; }
 };
 
 TEST_F(Janela, StartsToTheIdleWindowWithEveryFixedElement) {
@@ -150,11 +170,13 @@ TEST_F(Janela, StartsToTheIdleWindowWithEveryFixedElement) {
 }
 
 TEST_F(Janela, MenuCarriesEveryItemWithItsShortcut) {
+  // `disponivel`: the operation is in this terminal; the others are still
+  // chosen (from the keyboard too) and say in the status bar that they are not.
   struct Item {
     const char* menu;
     const char* texto;
     const char* tecla;
-    bool ativo;
+    bool disponivel;
   } itens[] = {
       {"Sistema", "Usar lupa para itens", "Ctrl+L", true},
       {"Sistema", "Mudar Usuário", "F8", true},
@@ -164,8 +186,6 @@ TEST_F(Janela, MenuCarriesEveryItemWithItsShortcut) {
       {"Sistema", "Finalizar", "Ctrl+Q", true},
       {"Clientes", "Procurar Cliente...", "F3", true},
       {"Clientes", "Informar clientes não cadastrado - PF / PJ", "F9", true},
-      {"DAV", "Capturar DAV", "Ctrl+A", false},
-      {"DAV", "Listar DAVs pendentes", "Ctrl+B", false},
       {"Documentos", "Cancelar Item...", "", true},
       {"Documentos", "Cancelar venda atual", "", true},
       {"Documentos", "Oraçamentos", "Ctrl+O", false},
@@ -189,7 +209,8 @@ TEST_F(Janela, MenuCarriesEveryItemWithItsShortcut) {
   };
   QStringList barra;
   for (QAction* a : w->menuBar()->actions()) barra << a->text();
-  EXPECT_EQ(barra, QStringList({s("Sistema"), s("Clientes"), s("Documentos"), s("MFE"), s("Ajuda")}));
+  // Each menu opens with Alt and its underlined letter.
+  EXPECT_EQ(barra, QStringList({s("&Sistema"), s("&Clientes"), s("&Documentos"), s("&MFE"), s("&Ajuda")}));
   for (const Item& it : itens) {
     SCOPED_TRACE(it.texto);
     QMenu* menu = w->menu(s(it.menu));
@@ -197,18 +218,23 @@ TEST_F(Janela, MenuCarriesEveryItemWithItsShortcut) {
     QAction* a = nullptr;
     for (QAction* x : menu->actions())
       if (x->text() == s(it.texto)) a = x;
-    if (s(it.menu) == s("DAV")) a = w->acao(s(it.texto));  // hidden menu: its items act on the window
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->shortcut().toString(), s(it.tecla));
-    EXPECT_EQ(a->isEnabled(), it.ativo);
+    EXPECT_TRUE(a->isEnabled());
+    EXPECT_EQ(a->property("indisponivel").toBool(), !it.disponivel);
   }
-  // Hidden items: not in a shown menu, shortcut kept.
+  // Hidden items: not in a shown menu, shortcut kept, off until their operation exists.
+  for (const char* texto : {"Capturar DAV", "Listar DAVs pendentes", "Finalizar Pré-venda..."}) {
+    QAction* a = w->acao(s(texto));
+    ASSERT_NE(a, nullptr) << texto;
+    EXPECT_FALSE(a->isEnabled()) << texto;
+    EXPECT_TRUE(w->actions().contains(a)) << texto;
+  }
   QAction* pv = w->acao(s("Finalizar Pré-venda..."));
-  ASSERT_NE(pv, nullptr);
   EXPECT_EQ(pv->shortcut().toString(), s("Ctrl+P"));
   EXPECT_FALSE(w->menu(s("Documentos"))->actions().contains(pv));
-  EXPECT_TRUE(w->actions().contains(pv));
   ASSERT_NE(w->menu(s("Pré-Venda")), nullptr);
+  ASSERT_NE(w->menu(s("DAV")), nullptr);
 }
 
 TEST_F(Janela, CtrlLShowsAndHidesTheMagnifierAndAboutShowsTheVersion) {
@@ -326,6 +352,232 @@ TEST_F(Janela, TheLoginWaitsHalfASecond) {
   EXPECT_TRUE(padrao.timerLogin()->isSingleShot());
   EXPECT_EQ(padrao.timerLogin()->interval(), 500);
   padrao.timerLogin()->stop();
+}
+
+// Alt alone goes to the menu bar and Alt+letter opens a menu; from there the
+// arrows reach every item of every menu (F10 stays the credit key).
+TEST_F(Janela, EveryMenuItemIsReachableFromTheKeyboard) {
+  pronta();
+  {
+    Operador op;
+    op.alt().tecla(Qt::Key_Down).esperar(menuAberto, s("o menu Sistema aberto por Alt"));
+    operar(op);
+    EXPECT_EQ(QApplication::activePopupWidget(), w->menu(s("Sistema")));
+    Operador fecha;
+    fecha.tecla(Qt::Key_Escape).tecla(Qt::Key_Escape);
+    operar(fecha);
+  }
+  for (const char* nome : {"Sistema", "Clientes", "Documentos", "MFE", "Ajuda"}) {
+    SCOPED_TRACE(nome);
+    QMenu* menu = w->menu(s(nome));
+    ASSERT_NE(menu, nullptr);
+    QList<QAction*> itens;
+    for (QAction* a : menu->actions())
+      if (!a->isSeparator()) itens << a;
+    QSignalSpy passou(menu, &QMenu::hovered);
+    Operador op;
+    op.tecla(Qt::Key(QKeySequence::mnemonic(menu->title())[0].key()), Qt::AltModifier)
+        .esperar(menuAberto, s("o menu ") + s(nome));
+    for (int i = 0; i < itens.size(); ++i) op.tecla(Qt::Key_Down);
+    op.tecla(Qt::Key_Escape).tecla(Qt::Key_Escape);
+    operar(op);
+    QSet<QAction*> alcancados;
+    for (const QList<QVariant>& sinal : passou) alcancados << sinal.at(0).value<QAction*>();
+    for (QAction* a : itens) EXPECT_TRUE(alcancados.contains(a)) << a->text().toStdString();
+  }
+  // Chosen by the keyboard: Alt+S, Enter runs the first item (the magnifier).
+  Operador op;
+  op.tecla(Qt::Key_S, Qt::AltModifier).esperar(menuAberto, s("o menu Sistema")).tecla(Qt::Key_Return);
+  operar(op);
+  EXPECT_TRUE(w->lupa()->isVisible());
+  EXPECT_EQ(QApplication::focusWidget(), w->codigo());
+}
+
+// The keys and items of the operations this terminal does not carry say so in
+// the status bar, and the keyboard stays in the product field.
+TEST_F(Janela, UnavailableFunctionsSayItInTheStatusBar) {
+  pronta();
+  struct Caso {
+    Qt::Key tecla;
+    Qt::KeyboardModifiers mods;
+    const char* aviso;
+  } casos[] = {
+      {Qt::Key_R, Qt::ControlModifier, "Ctrl+R - Suprimento"},
+      {Qt::Key_S, Qt::ControlModifier, "Ctrl+S - Sangria"},
+      {Qt::Key_X, Qt::ControlModifier, "Ctrl+X - Consultar o caixa"},
+      {Qt::Key_O, Qt::ControlModifier, "Ctrl+O - Oraçamentos"},
+      {Qt::Key_C, Qt::ControlModifier, "Ctrl+C - Cancelamento de Vendas"},
+      {Qt::Key_F5, Qt::NoModifier, "F5 - Reimpressão de cupons"},
+      {Qt::Key_F7, Qt::NoModifier, "F7 - Pesar"},
+      {Qt::Key_M, Qt::NoModifier, "M - Abrir gaveta"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.aviso);
+    w->avisar(QString());
+    Operador op;
+    op.tecla(c.tecla, c.mods);
+    operar(op);
+    EXPECT_EQ(aviso(), s(c.aviso) + s(": função não disponível neste terminal"));
+    EXPECT_EQ(QApplication::focusWidget(), w->codigo());
+    EXPECT_TRUE(m.dialogs.messages().empty());
+  }
+  // A menu item chosen with the mouse says the same.
+  w->acao(s("Status Serviço NFCE"))->trigger();
+  EXPECT_EQ(aviso(), s("Status Serviço NFCE: função não disponível neste terminal"));
+  // The next key in the product field clears it; ten seconds do too.
+  registrar();
+  EXPECT_EQ(aviso(), QString());
+}
+
+// Ctrl+Q and closing the window during a sale say why nothing happens.
+TEST_F(Janela, EndingDuringASaleSaysWhy) {
+  pronta();
+  registrar();
+  ASSERT_EQ(m.caixa.estadoCaixa, s("VENDENDO"));
+  Operador op;
+  op.tecla(Qt::Key_Q, Qt::ControlModifier);
+  operar(op);
+  EXPECT_TRUE(m.dialogs.messages().empty());
+  EXPECT_FALSE(m.terminal.finalizado());
+  EXPECT_EQ(aviso(), s("Venda em andamento: finalize (F) ou cancele (C) a venda antes de sair do sistema"));
+  w->avisar(QString());
+  EXPECT_FALSE(w->close());
+  EXPECT_TRUE(aviso().startsWith(s("Venda em andamento")));
+}
+
+// "Atualizar" (Alt+A, second item): refused during a sale, and with no updater
+// the terminal says so and stays open; with it, the question and the end.
+TEST_F(Janela, UpdateNeverEndsOverASaleOrWithoutTheUpdater) {
+  pronta();
+  auto atualizar = [this] {
+    Operador op;
+    op.tecla(Qt::Key_A, Qt::AltModifier).esperar(menuAberto, s("o menu Ajuda")).tecla(Qt::Key_Down).tecla(Qt::Key_Return);
+    operar(op);
+  };
+  registrar();
+  atualizar();
+  EXPECT_EQ(m.dialogs.firstLines(), QStringList{s("Existe uma venda em andamento")});
+  EXPECT_FALSE(m.terminal.finalizado());
+  EXPECT_TRUE(m.programas.iniciados.empty());
+  EXPECT_EQ(m.terminal.tabelaItens().count(), 1);
+
+  m.dialogs.answerMessage(kMrYes);  // "Cancelar Venda?"
+  m.caixa.podeCancelar = true;
+  Operador cancela;
+  cancela.digitar(s("C"));
+  operar(cancela);
+  ASSERT_EQ(m.terminal.tabelaItens().count(), 0);
+  m.dialogs.clear();
+  atualizar();
+  EXPECT_EQ(m.dialogs.firstLines(), QStringList{s("Atualizador não encontrado")});
+  EXPECT_EQ(m.dialogs.last()->linha2, casa.home() + s("/Renovix.exe"));
+  EXPECT_FALSE(m.terminal.finalizado());
+  EXPECT_TRUE(m.programas.iniciados.empty());
+  EXPECT_EQ(QApplication::focusWidget(), w->codigo());
+
+  QFile renovix(casa.home() + s("/Renovix.exe"));
+  ASSERT_TRUE(renovix.open(QIODevice::WriteOnly));
+  renovix.close();
+  m.dialogs.clear();
+  m.dialogs.answerMessage(kMrYes);
+  atualizar();
+  EXPECT_EQ(m.dialogs.firstLines(), QStringList{s("O PDV será finalizado para a atualização")});
+  ASSERT_EQ(m.programas.iniciados.size(), 1u);
+  EXPECT_TRUE(m.terminal.finalizado());
+}
+
+// A search or chooser that fails is not "nothing found": the error reaches
+// EPDV.log and the operator.
+TEST_F(Janela, ASearchThatFailsReachesTheErrorCapture) {
+  pronta();
+  struct Caso {
+    const char* janela;
+    std::function<void(Operador&)> teclas;
+  } casos[] = {
+      {"Pesquisa de Produtos", [](Operador& op) { op.digitar(s("0")).tecla(Qt::Key_Return); }},
+      {"Consulta de Preço", [](Operador& op) { op.tecla(Qt::Key_F1); }},
+      {"Pesquisa de Clientes", [](Operador& op) { op.tecla(Qt::Key_F3); }},
+      {"Vendas em Andamento", [](Operador& op) { op.digitar(s("A")); }},
+  };
+  m.dados.desconectar();
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.janela);
+    m.dialogs.clear();
+    QFile::remove(casa.erros());
+    Operador op;
+    c.teclas(op);
+    operar(op);
+    EXPECT_EQ(m.dialogs.messages().size(), 1u) << "the operator is told";
+    QFile log(casa.erros());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << "nothing in EPDV.log";
+    const QString texto = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(texto.contains(s("Janela Ativa: ") + s(c.janela) + s("\r\n"))) << texto.toStdString();
+    if (!m.dialogs.messages().empty()) {
+      EXPECT_TRUE(texto.contains(s("Mensagem: ") + m.dialogs.last()->linha1)) << texto.toStdString();
+    }
+    EXPECT_EQ(QApplication::focusWidget(), w->codigo());
+  }
+}
+
+// The screen after a sale ends: the buyer's panel goes with a cancelled sale,
+// and with the magnifier on a long description leaves the totals their width.
+TEST_F(Janela, TheScreenAfterTheSaleAndWithLongDescriptions) {
+  casa.sql(s("update TBPRODUTOS set DESCRICAO = 'ACHOCOLATADO EM PO INSTANTANEO SABOR MEIO AMARGO' "
+             "where COD = '") + s(demo::kProductPromotion) + s("'"));
+  pronta();
+  m.caixa.podeCancelar = true;
+  registrar();
+  // The buyer's name, Enter through the address and the document: back in the product field.
+  Operador painel;
+  painel.tecla(Qt::Key_F9).digitar(s("CARLOS")).tecla(Qt::Key_Return).tecla(Qt::Key_Return).tecla(Qt::Key_Return);
+  operar(painel);
+  ASSERT_TRUE(w->findChild<QWidget*>(s("Panel9"))->isVisible());
+  ASSERT_EQ(QApplication::focusWidget(), w->codigo());
+  m.dialogs.answerMessage(kMrYes);  // "Cancelar Venda?"
+  Operador cancela;
+  cancela.digitar(s("C"));
+  operar(cancela);
+  EXPECT_EQ(m.dialogs.firstLines(), QStringList{s("Cancelar Venda?")});
+  EXPECT_EQ(m.caixa.estadoCaixa, s("CAIXA LIVRE"));
+  EXPECT_FALSE(w->findChild<QWidget*>(s("Panel9"))->isVisible());
+  EXPECT_TRUE(m.caixa.naoCadastrado.nome().isEmpty());
+
+  QLabel* totalg = w->findChild<QLabel*>(s("totalg"));
+  Operador lupa;
+  lupa.tecla(Qt::Key_L, Qt::ControlModifier);
+  operar(lupa);
+  registrar();
+  QCoreApplication::processEvents();
+  const int largura = totalg->width();
+  registrar(demo::kBarcodePromotion);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(m.caixa.lupa[0].startsWith(s("ACHOCOLATADO")));
+  EXPECT_EQ(totalg->width(), largura);
+  EXPECT_LE(w->width(), w->screen()->availableGeometry().width());
+  EXPECT_EQ(texto("total"), m.caixa.total);
+}
+
+// After a sale issued by the SAT emulator, TOTAL reads 0,00 like VALOR DA VENDA.
+TEST_F(Janela, AfterTheSaleTheItemTotalIsClearedWithTheSaleTotal) {
+  if (!QFileInfo::exists(Casa::emuladorSat())) GTEST_SKIP() << "libsatemu.so not built";
+  QTemporaryDir satHome;
+  qputenv("SATEMU_HOME", satHome.path().toUtf8());
+  casa.configurarSatEmulador();
+  pronta();
+  PagamentoFalso pagamento;
+  pagamento.banco = &m.dados.bdGerente();
+  m.terminal.fechamento().setJanelas(&pagamento);
+  registrar();
+  ASSERT_NE(texto("total"), s("0,00"));
+  Operador op;
+  op.digitar(s("F"));
+  operar(op);
+  qunsetenv("SATEMU_HOME");
+  ASSERT_EQ(pagamento.pagamentos, 1);
+  ASSERT_EQ(m.caixa.estadoCaixa, s("CAIXA LIVRE")) << m.dialogs.firstLines().join(u'|').toStdString();
+  EXPECT_EQ(texto("totalg"), s("0,00"));
+  EXPECT_EQ(texto("total"), s("0,00"));
+  EXPECT_EQ(QApplication::focusWidget(), w->codigo());
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 // The "MFE" and "Ajuda" fiscal items of the real main window (offscreen): the
-// settings window behind the "Configurar" authorisation, the issuer's page
-// without it, the operational status and ConsultarSAT against the real SAT
-// emulator (../lib/libsatemu.so beside the test program, a temporary
-// SATEMU_HOME), and a library that cannot be loaded.
+// settings window behind the "Configurar" authorisation on any page, the
+// operational status and ConsultarSAT against the real SAT emulator
+// (../lib/libsatemu.so beside the test program, a temporary SATEMU_HOME), and a
+// library that cannot be loaded.
 #include "Casa.h"
+#include "common_ui/Operador.h"
 #include "fiscal/ui/FrmSAT.h"
 #include "fiscal/ui/JanelaStatusDispositivo.h"
 #include "payment/Autorizacao.h"
@@ -11,6 +12,7 @@
 #include "terminal/ui/FrmPrincipal.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QTabWidget>
@@ -76,6 +78,18 @@ struct MenuFiscal : ::testing::Test {
     a->trigger();
     QCoreApplication::processEvents();
   }
+  // MFE -> "Cadastrar Chave de Acesso" typed: Alt+M, the second item, Enter.
+  void cadastrarChavePeloTeclado() {
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    Operador op;
+    op.tecla(Qt::Key_M, Qt::AltModifier)
+        .esperar([] { return QApplication::activePopupWidget() != nullptr; }, s("o menu MFE"))
+        .tecla(Qt::Key_Down)
+        .tecla(Qt::Key_Return)
+        .esperarFechar();
+    ASSERT_TRUE(op.executar()) << op.falha().toStdString();
+  }
 };
 
 TEST_F(MenuFiscal, ConfigurarMFESoAbreComAutorizacao) {
@@ -92,12 +106,21 @@ TEST_F(MenuFiscal, ConfigurarMFESoAbreComAutorizacao) {
   EXPECT_EQ(autorizador.titulos(), QStringList({s("Configurar"), s("Configurar")}));
   EXPECT_EQ(m->caixa.operadorAtual, s("CAIXA")) << "the supervisor stands in only while the window is open";
 
-  // The issuer's page, with no authorisation asked.
+  // The access key opens the same window (every page and its device menus) on
+  // the issuer's page: behind the same authorisation.
   janelas.clear();
-  menu("Cadastrar Chave de Acesso");
+  autorizador.recusar();
+  cadastrarChavePeloTeclado();
+  EXPECT_TRUE(janelas.isEmpty());
+  EXPECT_EQ(autorizador.titulos().size(), 3);
+  EXPECT_EQ(autorizador.titulos().back(), s("Configurar"));
+
+  autorizador.conceder(s("GERENTE"));
+  cadastrarChavePeloTeclado();
   EXPECT_EQ(janelas, QStringList{s("Ventara - Configurar MFE")});
   EXPECT_EQ(paginaAtual, s("Dados Emitente"));
-  EXPECT_EQ(autorizador.titulos().size(), 2);
+  EXPECT_EQ(autorizador.titulos(), QStringList(4, s("Configurar")));
+  EXPECT_EQ(m->caixa.operadorAtual, s("CAIXA"));
 }
 
 TEST_F(MenuFiscal, ConsultarStatusEConsultarSATNoEmulador) {

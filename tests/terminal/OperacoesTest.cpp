@@ -124,6 +124,7 @@ TEST_F(Iniciado, FinalizarOSistemaCommitsDisconnectsAndEndsEvenWhenAStepFails) {
 }
 
 TEST_F(Iniciado, UpdateAsksWithNoAsDefaultThenStartsTheUpdaterAndEnds) {
+  arquivoExecutavel(s("Renovix.exe"));
   m.dialogs.answerMessage(kMrNo);
   m.terminal.Atualizar();
   ASSERT_EQ(m.dialogs.messages().size(), 1u);

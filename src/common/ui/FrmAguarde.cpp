@@ -31,7 +31,8 @@ FrmAguarde::FrmAguarde(QWidget* parent)
   label_->setFont(f);
   corpo->addWidget(label_);
   setFixedSize(420, 80);
-  setFocusPolicy(Qt::StrongFocus);
+  setAttribute(Qt::WA_ShowWithoutActivating);
+  setWindowFlag(Qt::WindowDoesNotAcceptFocus);
 
   timer_.setSingleShot(true);
   timer_.setInterval(kAutoCloseMs);
@@ -62,8 +63,6 @@ void FrmAguarde::mostrar(const QString& texto) {
     timer_.start();  // a new text gives the full time again
   }
   raise();
-  activateWindow();
-  setFocus();
   repaint();
 }
 
@@ -77,12 +76,23 @@ void FrmAguarde::keyPressEvent(QKeyEvent* e) {
   fechar();
 }
 
+bool FrmAguarde::eventFilter(QObject* obj, QEvent* e) {
+  // A key closes the window, unless a dialog opened over it has the keyboard.
+  if (e->type() == QEvent::KeyPress && isVisible() && !QApplication::activeModalWidget()) {
+    fechar();
+    return true;
+  }
+  return QWidget::eventFilter(obj, e);
+}
+
 void FrmAguarde::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
+  qApp->installEventFilter(this);
   if (autoClose_) timer_.start();
 }
 
 void FrmAguarde::hideEvent(QHideEvent* e) {
+  qApp->removeEventFilter(this);
   timer_.stop();
   QWidget::hideEvent(e);
   // Give the keyboard back to the window that had it.

@@ -1,7 +1,10 @@
 #pragma once
 // The wait window `frmAguarde`: a borderless, always-on-top panel with one text
 // line ("Aguarde..." by default). It closes at any key and, while its automatic
-// closing is on, 2 500 ms after being shown.
+// closing is on, 2 500 ms after being shown. It never takes the keyboard from
+// the window below: shown and hidden at once, a window manager would activate
+// it after it was gone and the keys would go nowhere; the key that closes it is
+// seen by the application while it shows.
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -32,6 +35,7 @@ class FrmAguarde : public QWidget {
   void keyPressEvent(QKeyEvent* e) override;
   void showEvent(QShowEvent* e) override;
   void hideEvent(QHideEvent* e) override;
+  bool eventFilter(QObject* obj, QEvent* e) override;
 
  private:
   QLabel* label_ = nullptr;

@@ -129,7 +129,7 @@ FrmAndamento::FrmAndamento(fb::Database& db, Dialogs& dialogs, const Clock& cloc
     if (abrir_->isEnabled()) accept();
   });
   connect(data_, &QDateEdit::editingFinished, this, [this] {
-    if (data_->property("lida").toDate() != data_->date()) reler();
+    if (data_->property("lida").toDate() != data_->date()) relerComAviso();
   });
   vendas_->installEventFilter(this);
   data_->installEventFilter(this);
@@ -163,13 +163,10 @@ void FrmAndamento::reler() {
   data_->setProperty("lida", desde);
   const int64_t anterior =
       vendas_->currentRow() >= 0 && size_t(vendas_->currentRow()) < lista_.size() ? lista_[vendas_->currentRow()].id : -1;
-  try {
-    lista_ = andamento_.listar(desde);
-    comItens_ = andamento_.comItens(desde);
-  } catch (const std::exception&) {
-    lista_.clear();
-    comItens_.clear();
-  }
+  // A failure is not an empty list: it goes to the caller (the opening of the
+  // window) or to the operator (a new date).
+  lista_ = andamento_.listar(desde);
+  comItens_ = andamento_.comItens(desde);
   const QSignalBlocker bloqueio(vendas_);
   vendas_->clearContents();
   vendas_->setRowCount(int(lista_.size()));
@@ -186,14 +183,23 @@ void FrmAndamento::reler() {
   vendaSelecionada();
 }
 
+void FrmAndamento::relerComAviso() {
+  try {
+    reler();
+  } catch (const std::exception& e) {
+    dialogs_.aviso(QStringLiteral("Erro ao ler as vendas em andamento"), QString::fromUtf8(e.what()));
+  }
+}
+
 void FrmAndamento::vendaSelecionada() {
   const int i = vendas_->currentRow();
   std::vector<ItemAndamento> itens;
   if (i >= 0 && size_t(i) < lista_.size()) {
     try {
       itens = andamento_.itens(lista_[i].id);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
       itens.clear();
+      dialogs_.aviso(QStringLiteral("Erro ao ler os itens da venda em andamento"), QString::fromUtf8(e.what()));
     }
   }
   itens_->clearContents();
@@ -222,7 +228,7 @@ void FrmAndamento::apagarSelecionada() {
   if (i < 0 || size_t(i) >= lista_.size()) return;
   if (!dialogs_.pergunta(QStringLiteral("Apagar o Registo?"))) return;
   andamento_.apagar(lista_[i].id);
-  reler();
+  relerComAviso();
 }
 
 bool FrmAndamento::eventFilter(QObject* o, QEvent* e) {
@@ -241,7 +247,7 @@ bool FrmAndamento::eventFilter(QObject* o, QEvent* e) {
   } else if (o == data_ && e->type() == QEvent::KeyPress) {
     auto* k = static_cast<QKeyEvent*>(e);
     if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
-      reler();
+      relerComAviso();
       vendas_->setFocus();
       return true;
     }

@@ -45,7 +45,7 @@ class FrmAndamento : public QDialog {
   QStatusBar* status() const { return status_; }
   const std::vector<VendaAndamento>& lista() const { return lista_; }
 
-  // Reads both grids again from the date field.
+  // Reads both grids again from the date field; throws when the database fails.
   void reler();
   // "Apaga&r" on the selected parked sale.
   void apagarSelecionada();
@@ -54,6 +54,8 @@ class FrmAndamento : public QDialog {
   bool eventFilter(QObject* o, QEvent* e) override;
 
  private:
+  // reler() with a failure shown to the operator.
+  void relerComAviso();
   void vendaSelecionada();
   void atualizarAbrir();
 

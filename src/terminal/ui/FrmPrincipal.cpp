@@ -22,6 +22,7 @@
 #include "terminal/ui/FrmSobre.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFontDatabase>
 #include <QFrame>
@@ -34,11 +35,17 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace ventara {
 namespace {
+
+// The free panel of status bar 1 that carries the window's messages.
+constexpr size_t kPainelAviso = 4;
+static_assert(kPainelAviso > size_t(Caixa::kPainelAcesso) && kPainelAviso < size_t(Caixa::kPainelEstado));
 
 QLabel* rotulo(const QString& texto, QWidget* pai, int pontos = 0, bool negrito = false,
                Qt::Alignment alinhamento = Qt::AlignLeft | Qt::AlignVCenter) {
@@ -78,6 +85,34 @@ QFrame* painel(QWidget* pai, const QString& nome, const QStringList& linhas) {
   return f;
 }
 
+// The documents' output of this window: a print that cannot start says so
+// instead of ending in silence.
+class SaidaQueAvisa : public SaidaDocumentos {
+ public:
+  SaidaQueAvisa(QWidget* janela, Dialogs& dialogs, const QString& portaTexto)
+      : base_(janela, QString(), portaTexto), dialogs_(dialogs), portaTexto_(portaTexto) {}
+  void visualizar(const BandReport& relatorio) override { base_.visualizar(relatorio); }
+  bool imprimir(const BandReport& relatorio) override {
+    QString erro;
+    if (relatorio.printTo(QString(), &erro)) return true;
+    dialogs_.aviso(QStringLiteral("Não foi possível imprimir"), erro,
+                   QStringLiteral("Verifique a impressora e tente novamente"));
+    return false;
+  }
+  bool imprimirTexto(const PosDocument& documento) override {
+    if (base_.imprimirTexto(documento)) return true;
+    dialogs_.aviso(QStringLiteral("Não foi possível imprimir"),
+                   QStringLiteral("A impressora da porta \"%1\" não respondeu").arg(portaTexto_),
+                   QStringLiteral("Verifique a impressora e tente novamente"));
+    return false;
+  }
+
+ private:
+  SaidaImpressora base_;
+  Dialogs& dialogs_;
+  QString portaTexto_;
+};
+
 QString cabecalhoLista() {
   return QStringLiteral("ITEM ") + padRight(u"DESCRIÇÃO", 37) + padLeft(u"PREÇO", 8) + padLeft(u"QNT", 7) +
          QStringLiteral(" ") + padLeft(u"TOTAL", 7);
@@ -92,10 +127,19 @@ ResultadoAutorizacao FrmPrincipal::AutorizadorJanela::Autorizar(const QString& t
 
 // ---------------------------------------------------------------- the sale's windows
 
+void FrmPrincipal::falhou(const char* janela, const std::exception& e) {
+  ErrorCapture& erros = terminal_.dados().erros();
+  const QString antes = erros.FormAtual();
+  erros.setFormAtual(QString::fromUtf8(janela));
+  erros.handle(e);
+  erros.setFormAtual(antes);
+}
+
 std::optional<ProdutoEscolhido> FrmPrincipal::Janelas::pesquisarProduto() {
   try {
     return FrmPesquisaProduto::escolher(janela_.terminal_.dados().transacao(), janela_.dialogs_, &janela_);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    falhou("Pesquisa de Produtos", e);
     return std::nullopt;
   }
 }
@@ -104,7 +148,8 @@ std::optional<GradeEscolhida> FrmPrincipal::Janelas::escolherGrade(const QString
                                                                    Decimal quantidade) {
   try {
     return FrmGrade::escolher(janela_.terminal_.dados().transacao(), produto, descricao, quantidade, &janela_);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    falhou("Grade do Produto", e);
     return std::nullopt;
   }
 }
@@ -112,7 +157,8 @@ std::optional<GradeEscolhida> FrmPrincipal::Janelas::escolherGrade(const QString
 void FrmPrincipal::Janelas::consultarPreco() {
   try {
     FrmConsultaPreco::consultar(janela_.terminal_.dados().transacao(), &janela_);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    falhou("Consulta de Preço", e);
   }
 }
 
@@ -126,7 +172,8 @@ std::optional<int> FrmPrincipal::Janelas::escolherAndamento() {
                                       });
                                     });
     if (v) return int(v->id);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    falhou("Vendas em Andamento", e);
   }
   return std::nullopt;
 }
@@ -136,7 +183,8 @@ void FrmPrincipal::Janelas::procurarCliente() {
   try {
     c = FrmPesCli::procurar(janela_.terminal_.dados().transacao(), janela_.dialogs_,
                             janela_.terminal_.opcoes().on(QStringLiteral("ATACADO")), &janela_);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    falhou("Pesquisa de Clientes", e);
     return;
   }
   if (c) AbrirCliente(c->cod);
@@ -167,10 +215,19 @@ void FrmPrincipal::Janelas::AbrirCliente(const QString& codigo) {
   ResultadoAnexo r;
   try {
     r = ventara::AbrirCliente(janela_.terminal_.dados().transacao(), janela_.dialogs_, codigo, opcoes);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    falhou("Cliente da Venda", e);
     return;
   }
   c.aplicarCliente(r);
+}
+
+void FrmPrincipal::Janelas::abrirGaveta() {
+  janela_.avisar(QStringLiteral("M - Abrir gaveta: função não disponível neste terminal"));
+}
+
+void FrmPrincipal::Janelas::pesarAgora() {
+  janela_.avisar(QStringLiteral("F7 - Pesar: função não disponível neste terminal"));
 }
 
 void FrmPrincipal::Janelas::FecharVenda() {
@@ -186,7 +243,8 @@ bool FrmPrincipal::JanelasDoFechamento::pagamento(const EntradaPagamento& entrad
           FrmPesCli::procurar(janela_.terminal_.dados().transacao(), janela_.dialogs_,
                               janela_.terminal_.opcoes().on(QStringLiteral("ATACADO")), &janela_);
       if (c) return c->cod;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+      janela_.falhou("Pesquisa de Clientes", e);
     }
     return std::nullopt;
   });
@@ -197,7 +255,8 @@ std::optional<VendedorEscolhido> FrmPrincipal::JanelasDoFechamento::escolherVend
   std::optional<Vendedor> v;
   try {
     v = ventara::escolherVendedor(janela_.terminal_.dados().transacao(), janela_.dialogs_, &janela_);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    janela_.falhou("Pesquisa de Vendedores", e);
     return std::nullopt;
   }
   if (!v) return std::nullopt;
@@ -216,7 +275,7 @@ void FrmPrincipal::JanelasDoFechamento::imprimirCrediario(const QString& codVend
 
 void FrmPrincipal::documentosCrediario(const std::function<void(ContextoDocumentos&)>& imprimir) {
   const OptionsRow& opcoes = terminal_.opcoes();
-  SaidaImpressora saida(this, QString(), opcoes.text(QStringLiteral("PORTANAOFISCAL")).trimmed());
+  SaidaQueAvisa saida(this, dialogs_, opcoes.text(QStringLiteral("PORTANAOFISCAL")).trimmed());
   ContextoDocumentos ctx{terminal_.dados().bdGerente(), opcoes, terminal_.opcoesGerais(), dialogs_, terminal_.clock(),
                          BandReport::loadLogo(terminal_.dados().paths()), saida};
   try {
@@ -245,6 +304,7 @@ void FrmPrincipal::Janelas::fecharCliente() {
   c.painelDadosCliente = PainelCliente{};
   c.saldosAbertos = false;
   c.saldoAntes = Decimal();
+  c.naoCadastrado.limpar();
   if (janela_.painelNaoCadastrado_) janela_.painelNaoCadastrado_->hide();
 }
 
@@ -292,6 +352,10 @@ FrmPrincipal::FrmPrincipal(Terminal& terminal, Dialogs& dialogs, QWidget* parent
   tmResumo_->setInterval(Caixa::kTempoResumoMs);
   connect(tmResumo_, &QTimer::timeout, this, [this] { caixa_.fimResumo(); });
   connect(&caixa_, &Caixa::iniciarTimerResumo, tmResumo_, qOverload<>(&QTimer::start));
+  timerAviso_ = new QTimer(this);
+  timerAviso_->setSingleShot(true);
+  timerAviso_->setInterval(kTempoAvisoMs);
+  connect(timerAviso_, &QTimer::timeout, this, [this] { avisar(QString()); });
   terminal_.fechamento().setJanelas(&janelasFechamento_);
   connect(codigo_, &QLineEdit::textEdited, this, [this](const QString& t) { caixa_.codigo = t; });
   connect(lista_, &QListWidget::itemClicked, this, [this](QListWidgetItem* i) {
@@ -306,9 +370,16 @@ FrmPrincipal::FrmPrincipal(Terminal& terminal, Dialogs& dialogs, QWidget* parent
     timerLogin_->stop();
     tmTrco_->stop();
     tmResumo_->stop();
+    timerAviso_->stop();
   };
 
   connect(&caixa_, &Caixa::alterado, this, &FrmPrincipal::atualizar);
+  // A window that is already hidden never keeps the keyboard: a wait window
+  // shown and hidden at once is activated late by the window manager, and the
+  // keys then go nowhere. The product field takes it back.
+  connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* foco) {
+    if (foco && !foco->isVisible()) QTimer::singleShot(0, this, &FrmPrincipal::devolverTeclado);
+  });
   // Key preview: the window sees the keys of its controls first.
   for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
   atualizar();
@@ -338,6 +409,8 @@ void FrmPrincipal::montarTela() {
     descricao_->setPalette(p);
   }
   descricao_->setMinimumHeight(70);
+  // The caption never widens the window past the screen: a long text is cut.
+  descricao_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   raiz->addWidget(descricao_);
 
   auto* meio = new QHBoxLayout;
@@ -427,6 +500,10 @@ void FrmPrincipal::montarTela() {
     for (int i = 0; i < 5; ++i) {
       g->addWidget(rotulo(QString::fromUtf8(titulos[i]), lupa_, 12, true), i, 0);
       lupaValores_[size_t(i)] = rotulo(QString(), lupa_, 24, true);
+      // A long description wraps inside the column instead of widening it
+      // over the totals.
+      lupaValores_[size_t(i)]->setWordWrap(true);
+      lupaValores_[size_t(i)]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
       g->addWidget(lupaValores_[size_t(i)], i, 1);
     }
   }
@@ -509,29 +586,39 @@ void FrmPrincipal::montarMenu() {
     a->setEnabled(true);
     connect(a, &QAction::triggered, this, fn);
   };
+  // The shown menus open with Alt+their underlined letter (and Alt alone goes
+  // to the menu bar); F10 stays the unlimited-credit key of this window.
   auto novoMenu = [this](const QString& titulo, bool oculto) {
     auto* m = new QMenu(titulo, this);
-    m->setObjectName(titulo);
+    m->setObjectName(QString(titulo).remove(u'&'));
+    // A menu closed (Esc, an item chosen) gives the keyboard back to the product field.
+    connect(m, &QMenu::aboutToHide, this, [this] { QTimer::singleShot(0, this, &FrmPrincipal::voltarAoCodigo); });
     if (!oculto) menuBar()->addMenu(m);
     menus_ << m;
     return m;
   };
 
-  QMenu* sistema = novoMenu(QStringLiteral("Sistema"), false);
+  QMenu* sistema = novoMenu(QStringLiteral("&Sistema"), false);
   QAction* lupa = item(sistema, QStringLiteral("Usar lupa para itens"), QStringLiteral("Usarlupaparaitens1"),
                        QKeySequence(Qt::CTRL | Qt::Key_L));
-  ativar(lupa, [this] { lupa_->setVisible(!lupa_->isVisible()); });
+  ativar(lupa, [this] {
+    lupa_->setVisible(!lupa_->isVisible());
+    voltarAoCodigo();
+  });
   ativar(item(sistema, QStringLiteral("Mudar Usuário"), QStringLiteral("MudarUsuario1"), QKeySequence(Qt::Key_F8)),
-         [this] { mudarUsuario(); });
+         [this] {
+           mudarUsuario();
+           voltarAoCodigo();
+         });
   item(sistema, QStringLiteral("Suprimento"), QStringLiteral("Suprimento1"), QKeySequence(Qt::CTRL | Qt::Key_R));
   item(sistema, QStringLiteral("Sangria"), QStringLiteral("Sangria1"), QKeySequence(Qt::CTRL | Qt::Key_S));
   item(sistema, QStringLiteral("Consultar o caixa"), QStringLiteral("Consultarocaixa1"),
        QKeySequence(Qt::CTRL | Qt::Key_X));
   sistema->addSeparator();
   ativar(item(sistema, QStringLiteral("Finalizar"), QStringLiteral("Finalizar1"), QKeySequence(Qt::CTRL | Qt::Key_Q)),
-         [this] { terminal_.pedirFinalizacao(); });
+         [this] { pedirFinalizacao(); });
 
-  QMenu* clientes = novoMenu(QStringLiteral("Clientes"), false);
+  QMenu* clientes = novoMenu(QStringLiteral("&Clientes"), false);
   ativar(item(clientes, QStringLiteral("Procurar Cliente..."), QStringLiteral("ProcurarCliente1"),
               QKeySequence(Qt::Key_F3)),
          [this] { tecla(Qt::Key_F3, QString()); });
@@ -550,14 +637,16 @@ void FrmPrincipal::montarMenu() {
   item(preVenda, QStringLiteral("Finalizar documento"), QStringLiteral("FinalizardocumentoPV1"),
        QKeySequence(Qt::CTRL | Qt::Key_F), true);
 
-  QMenu* documentos = novoMenu(QStringLiteral("Documentos"), false);
+  QMenu* documentos = novoMenu(QStringLiteral("&Documentos"), false);
   ativar(item(documentos, QStringLiteral("Cancelar Item..."), QStringLiteral("CancelarItem1")), [this] {
     if (terminal_.tabelaItens().count() > 0) terminal_.venda().CancelarItem();
-    codigo_->setFocus();
+    atualizar();
+    voltarAoCodigo();
   });
   ativar(item(documentos, QStringLiteral("Cancelar venda atual"), QStringLiteral("Cancelarvendaatual1")), [this] {
     if (terminal_.tabelaItens().count() > 0) terminal_.venda().CancelarVendaAtual();
-    codigo_->setFocus();
+    atualizar();
+    voltarAoCodigo();
   });
   item(documentos, QStringLiteral("Finalizar Pré-venda..."), QStringLiteral("FinalizarPrevenda1"),
        QKeySequence(Qt::CTRL | Qt::Key_P), true);
@@ -567,10 +656,10 @@ void FrmPrincipal::montarMenu() {
          [this] { tecla(Qt::Key_F, QStringLiteral("F")); });
   item(documentos, QStringLiteral("Enviar XMLs ao contador"), QStringLiteral("EnviarXMLsaocontador1"));
 
-  QMenu* mfe = novoMenu(QStringLiteral("MFE"), false);
+  QMenu* mfe = novoMenu(QStringLiteral("&MFE"), false);
   item(mfe, QStringLiteral("Cadastro de POS"), QStringLiteral("CadastrodePOS1"));
   ativar(item(mfe, QStringLiteral("Cadastrar Chave de Acesso"), QStringLiteral("CadastrarChavedeAcesso1")),
-         [this] { configurarMFE(false); });
+         [this] { configurarMFE(true); });
   item(mfe, QStringLiteral("Cancelamento de Vendas"), QStringLiteral("CancelamentodeVendas1"),
        QKeySequence(Qt::CTRL | Qt::Key_C));
   item(mfe, QStringLiteral("Reimpressão de cupons"), QStringLiteral("Reimpressaodecupons1"), QKeySequence(Qt::Key_F5));
@@ -579,18 +668,39 @@ void FrmPrincipal::montarMenu() {
   item(mfe, QStringLiteral("Verificar Integrador"), QStringLiteral("VerificarIntegrador1"));
   item(mfe, QStringLiteral("Enviar respostas fiscais pendentes"), QStringLiteral("Enviarrespostasfiscaispendentes1"));
   ativar(item(mfe, QStringLiteral("Configurar MFE"), QStringLiteral("ConfigurarMFE1")),
-         [this] { configurarMFE(true); });
+         [this] { configurarMFE(false); });
 
-  QMenu* ajuda = novoMenu(QStringLiteral("Ajuda"), false);
-  ativar(item(ajuda, QStringLiteral("Sobre..."), QStringLiteral("Sobre1")), [this] { sobre(); });
-  ativar(item(ajuda, QStringLiteral("Atualizar"), QStringLiteral("Atualizar1")), [this] { terminal_.Atualizar(); });
-  ativar(item(ajuda, QStringLiteral("Reconectar"), QStringLiteral("Reconectar1")), [this] { terminal_.Reconectar(); });
-  ativar(item(ajuda, QStringLiteral("ConsultarSAT"), QStringLiteral("ConsultarSAT1")),
-         [this] { dialogs_.aviso(terminal_.fiscal().ConsultarSAT()); });
+  QMenu* ajuda = novoMenu(QStringLiteral("&Ajuda"), false);
+  ativar(item(ajuda, QStringLiteral("Sobre..."), QStringLiteral("Sobre1")), [this] {
+    sobre();
+    voltarAoCodigo();
+  });
+  ativar(item(ajuda, QStringLiteral("Atualizar"), QStringLiteral("Atualizar1")), [this] {
+    terminal_.Atualizar();
+    voltarAoCodigo();
+  });
+  ativar(item(ajuda, QStringLiteral("Reconectar"), QStringLiteral("Reconectar1")), [this] {
+    terminal_.Reconectar();
+    voltarAoCodigo();
+  });
+  ativar(item(ajuda, QStringLiteral("ConsultarSAT"), QStringLiteral("ConsultarSAT1")), [this] {
+    dialogs_.aviso(terminal_.fiscal().ConsultarSAT());
+    voltarAoCodigo();
+  });
   item(ajuda, QStringLiteral("Status Serviço NFCE"), QStringLiteral("StatusServicoNFCE1"));
   item(ajuda, QStringLiteral("Ajustar Sessão de Venda"), QStringLiteral("AjustarSessaodeVenda1"));
-  ativar(item(ajuda, QStringLiteral("Iniciar suporte remoto"), QStringLiteral("Iniciarsuporteremoto1")),
-         [this] { terminal_.IniciarSuporteRemoto(); });
+  ativar(item(ajuda, QStringLiteral("Iniciar suporte remoto"), QStringLiteral("Iniciarsuporteremoto1")), [this] {
+    terminal_.IniciarSuporteRemoto();
+    voltarAoCodigo();
+  });
+
+  // Every shown item is reachable from the keyboard (Alt, Alt+letter, arrows);
+  // an item whose operation this terminal does not carry says so when chosen.
+  for (QMenu* m : std::as_const(menus_)) {
+    if (!m->menuAction()->isVisible() || !menuBar()->actions().contains(m->menuAction())) continue;
+    for (QAction* a : m->actions())
+      if (!a->isSeparator() && !a->isEnabled()) indisponivel(a);
+  }
 }
 
 QAction* FrmPrincipal::acao(const QString& texto) const {
@@ -601,7 +711,7 @@ QAction* FrmPrincipal::acao(const QString& texto) const {
 
 QMenu* FrmPrincipal::menu(const QString& titulo) const {
   for (QMenu* m : menus_)
-    if (m->title() == titulo) return m;
+    if (m->objectName() == titulo || m->title() == titulo) return m;
   return nullptr;
 }
 
@@ -725,26 +835,25 @@ void FrmPrincipal::sobre() {
   janela.exec();
 }
 
-void FrmPrincipal::configurarMFE(bool comAutorizacao) {
-  if (comAutorizacao) {
-    const bool concedido = terminal_.Autorizar(QStringLiteral("Configurar")).autorizado;
-    if (!concedido) {
-      terminal_.restaurarOperador();
-      return;
-    }
+void FrmPrincipal::configurarMFE(bool paginaEmitente) {
+  // The settings window holds every device setting, whichever page it opens on.
+  if (!terminal_.Autorizar(QStringLiteral("Configurar")).autorizado) {
+    terminal_.restaurarOperador();
+    voltarAoCodigo();
+    return;
   }
   DispositivoFiscal& fiscal = terminal_.fiscal();
   {
     FrmSAT janela(terminal_.dados().paths(), fiscal.sat(), &dialogs_, terminal_.clock(), this, fiscal.opcaoCX(),
                   &fiscal.sessao(), [&fiscal] { fiscal.lerEmpresa(); });
-    if (!comAutorizacao) janela.mostrarDadosEmitente();
+    if (paginaEmitente) janela.mostrarDadosEmitente();
     emit janelaFiscalAberta(&janela);
     janela.exec();
   }
-  if (comAutorizacao) terminal_.restaurarOperador();
+  terminal_.restaurarOperador();
   // The settings window may have changed the device or the shop's data.
   fiscal.reler();
-  codigo_->setFocus();
+  voltarAoCodigo();
 }
 
 void FrmPrincipal::consultarStatusMFE() {
@@ -759,13 +868,67 @@ void FrmPrincipal::consultarStatusMFE() {
   janela.ConsultarStatusMFE(*sat, fiscal.proximaSessao(), config.sat.CodigoAtivacao, config.mfe.Timeout);
   emit janelaFiscalAberta(&janela);
   janela.exec();
-  codigo_->setFocus();
+  voltarAoCodigo();
 }
 
 void FrmPrincipal::closeEvent(QCloseEvent* e) {
   // The window never closes by itself: ending is FinalizarOSistema's.
   e->ignore();
+  pedirFinalizacao();
+}
+
+void FrmPrincipal::pedirFinalizacao() {
   terminal_.pedirFinalizacao();
+  if (terminal_.finalizado()) return;
+  if (caixa_.vendendo())
+    avisar(QStringLiteral("Venda em andamento: finalize (F) ou cancele (C) a venda antes de sair do sistema"));
+  voltarAoCodigo();
+}
+
+void FrmPrincipal::avisar(const QString& texto) {
+  caixa_.status1[kPainelAviso] = texto;
+  caixa_.publicar();
+  if (texto.isEmpty())
+    timerAviso_->stop();
+  else
+    timerAviso_->start();
+}
+
+QString FrmPrincipal::aviso() const { return caixa_.status1[kPainelAviso]; }
+
+void FrmPrincipal::indisponivel(QAction* acao) {
+  acao->setEnabled(true);
+  acao->setProperty("indisponivel", true);
+  QString texto = acao->text();
+  if (!acao->shortcut().isEmpty()) texto = acao->shortcut().toString(QKeySequence::NativeText) + QStringLiteral(" - ") + texto;
+  connect(acao, &QAction::triggered, this, [this, texto] {
+    avisar(texto + QStringLiteral(": função não disponível neste terminal"));
+    voltarAoCodigo();
+  });
+}
+
+void FrmPrincipal::voltarAoCodigo() {
+  devolverTeclado();
+  // Under a window manager the activation still moves after a window closed
+  // (a wait window shown and hidden at once may take it late): look again.
+  for (int ms : {50, 250}) QTimer::singleShot(ms, this, &FrmPrincipal::devolverTeclado);
+}
+
+void FrmPrincipal::devolverTeclado() {
+  if (terminal_.finalizado() || !isVisible()) return;
+  // A modal window or an open menu keeps the keyboard; the product field gets it back when it closes.
+  if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) return;
+  // The buyer's panel keeps the focus while the operator types in it.
+  if (painelNaoCadastrado_ && painelNaoCadastrado_->isVisible() && painelNaoCadastrado_->isAncestorOf(focusWidget()))
+    return;
+  // Another shown window the operator is using (a print preview) keeps it too.
+  QWindow* foco = QGuiApplication::focusWindow();
+  if (foco && foco != windowHandle() && foco->isVisible()) return;
+  if (foco != windowHandle()) {
+    raise();
+    activateWindow();
+  }
+  if (focusWidget() != codigo_) codigo_->setFocus(Qt::OtherFocusReason);
 }
 
 bool FrmPrincipal::tecla(int tecla, const QString& texto) {
@@ -773,9 +936,10 @@ bool FrmPrincipal::tecla(int tecla, const QString& texto) {
   if ((tecla == Qt::Key_Return || tecla == Qt::Key_Enter) && !caixa_.ocupado &&
       !caixa_.codigo.trimmed().isEmpty() && caixa_.codigo.trimmed() != QLatin1String("0"))
     timerOcupado_->start();
+  if (!aviso().isEmpty()) avisar(QString());
   const bool usada = terminal_.entrada().CodigoKeyPress(tecla, texto);
   atualizar();
-  if (!terminal_.finalizado() && isVisible()) codigo_->setFocus();
+  voltarAoCodigo();
   return usada;
 }
 
@@ -785,9 +949,38 @@ bool FrmPrincipal::teclaDoCodigo(QKeyEvent* k) {
 }
 
 bool FrmPrincipal::eventFilter(QObject* obj, QEvent* e) {
+  // Alt pressed and released alone goes to the menu bar, where the style does
+  // not do it already.
+  if ((e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) && obj->isWidgetType() &&
+      static_cast<QWidget*>(obj)->window() == this &&
+      !style()->styleHint(QStyle::SH_MenuBar_AltKeyNavigation, nullptr, menuBar())) {
+    auto* k = static_cast<QKeyEvent*>(e);
+    if (e->type() == QEvent::KeyPress) {
+      altSozinho_ = k->key() == Qt::Key_Alt && !k->isAutoRepeat();
+    } else if (k->key() == Qt::Key_Alt && altSozinho_ && !k->isAutoRepeat()) {
+      altSozinho_ = false;
+      if (!menuBar()->actions().isEmpty()) {
+        menuBar()->setFocus(Qt::ShortcutFocusReason);
+        menuBar()->setActiveAction(menuBar()->actions().first());
+      }
+      return true;
+    }
+  } else if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::FocusOut) {
+    altSozinho_ = false;
+  }
   if (e->type() == QEvent::KeyPress) {
     auto* k = static_cast<QKeyEvent*>(e);
     if (obj == codigo_) {
+      // The edit keeps Ctrl+C and Ctrl+X (copy, cut) for itself: on this window
+      // they are menu keys.
+      if (k->modifiers() & Qt::ControlModifier) {
+        const QKeySequence seq(k->keyCombination());
+        for (QAction* a : findChildren<QAction*>())
+          if (a->isEnabled() && a->shortcut() == seq) {
+            a->trigger();
+            return true;
+          }
+      }
       if (teclaDoCodigo(k)) return true;
     } else if (obj == lista_ || obj == centralWidget() || obj == this) {
       // Key preview: the function keys of the window from its other controls.

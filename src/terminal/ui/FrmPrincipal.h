@@ -103,8 +103,11 @@ class FrmPrincipal : public QMainWindow {
     void AbrirCliente(const QString& codigo) override;
     void fecharCliente() override;
     void FecharVenda() override;
+    void abrirGaveta() override;
+    void pesarAgora() override;
 
    private:
+    void falhou(const char* janela, const std::exception& e) { janela_.falhou(janela, e); }
     FrmPrincipal& janela_;
   };
 
@@ -123,6 +126,9 @@ class FrmPrincipal : public QMainWindow {
     FrmMFEstatus* progresso_ = nullptr;
   };
 
+  // A search or chooser that failed: the error goes to the error capture
+  // (EPDV.log and a message) under the window's name.
+  void falhou(const char* janela, const std::exception& e);
   // The credit-sale documents and the account note, printed over this window.
   void documentosCrediario(const std::function<void(ContextoDocumentos&)>& imprimir);
   void montarTela();
@@ -131,14 +137,32 @@ class FrmPrincipal : public QMainWindow {
                 bool oculto = false);
   void atualizar();
   void sobre();
-  // "Configurar MFE" (after the "Configurar" authorisation) and "Cadastrar Chave
-  // de Acesso" (no authorisation, on the issuer's page).
-  void configurarMFE(bool comAutorizacao);
+  // "Configurar MFE" and "Cadastrar Chave de Acesso" (opened on the issuer's
+  // page): both after the "Configurar" authorisation.
+  void configurarMFE(bool paginaEmitente);
+  // "Finalizar" (Ctrl+Q) and closing the window; during a sale the status bar says why nothing happens.
+  void pedirFinalizacao();
+  // A menu item whose operation this terminal does not carry: it stays
+  // reachable and says so in the status bar.
+  void indisponivel(QAction* acao);
+  // The focus back in the product field, and the window active again, after a
+  // command or a dialog (the unregistered-buyer panel keeps it while it has it).
+  void voltarAoCodigo();
+  void devolverTeclado();
   // "Consultar Status": the device's operational status window.
   void consultarStatusMFE();
   bool teclaDoCodigo(QKeyEvent* k);
   // A key for the product field's dispatcher; answers whether it was used.
   bool tecla(int tecla, const QString& texto);
+
+ public:
+  // A line in the status bar's message panel for 10 seconds (or until the next
+  // key in the product field).
+  void avisar(const QString& texto);
+  QString aviso() const;
+  static constexpr int kTempoAvisoMs = 10000;
+
+ private:
 
   Terminal& terminal_;
   Caixa& caixa_;
@@ -149,6 +173,7 @@ class FrmPrincipal : public QMainWindow {
   FrmClienteNaoCadastrado* painelNaoCadastrado_ = nullptr;
   int atrasoLogin_ = kAtrasoLoginMs;
   bool iniciado_ = false;
+  bool altSozinho_ = false;  // Alt is down and no other key came yet
 
   QLabel* descricao_ = nullptr;
   QLabel* totalg_ = nullptr;
@@ -177,6 +202,7 @@ class FrmPrincipal : public QMainWindow {
   QTimer* timerOcupado_ = nullptr;
   QTimer* tmTrco_ = nullptr;
   QTimer* tmResumo_ = nullptr;
+  QTimer* timerAviso_ = nullptr;
   QList<QMenu*> menus_;
 };
 
