@@ -13,6 +13,7 @@
 #include "payment/ui/FrmSenha.h"
 #include "terminal/Caixa.h"
 #include "terminal/DataModule.h"
+#include "terminal/FimPorSinal.h"
 #include "terminal/Dispositivos.h"
 #include "terminal/InstanciaUnica.h"
 #include "terminal/Processos.h"
@@ -21,7 +22,11 @@
 #include "terminal/ui/AplicacaoVentara.h"
 #include "terminal/ui/FrmPrincipal.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
+#include <QPointer>
+#include <QThread>
 #include <QPixmap>
 #include <QTimer>
 #include <cstdio>
@@ -104,6 +109,25 @@ int main(int argc, char** argv) {
   QObject::connect(&instancia, &InstanciaUnica::ativar, &janela, &FrmPrincipal::trazerParaFrente);
 
   if (!dados.Criar()) return 0;
+
+  // SIGTERM (shutdown, a service manager): the open sale parked, the databases
+  // closed, exit code 0. Installed after the databases opened, whose library
+  // installs handlers of its own.
+  FimPorSinal fimPorSinal(terminal);
+  fimPorSinal.ocupado = [] {
+    return QApplication::activeModalWidget() || QApplication::activePopupWidget() ||
+           QThread::currentThread()->loopLevel() > 1;
+  };
+  QList<QPointer<QWidget>> pedidas;
+  fimPorSinal.fecharJanelas = [&pedidas] {
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* janela = qobject_cast<QDialog*>(w);
+      if (!janela || !janela->isVisible() || !janela->isModal() || pedidas.contains(QPointer<QWidget>(janela))) continue;
+      pedidas << QPointer<QWidget>(janela);
+      janela->reject();
+    }
+  };
 
   bool salvo = false;
   if (!demo.isEmpty()) {

@@ -89,13 +89,13 @@ QString digitosCNPJ(QStringView twelve) {
 
 bool CPF(QStringView cpf) {
   QString d = cleanDoc(cpf);
-  if (d.size() != 11) return false;
+  if (d.size() != 11 || digitosRepetidos(d)) return false;
   return digitosCPF(QStringView(d).left(9)) == QStringView(d).right(2);
 }
 
 bool ValidaCNPJ(QStringView cnpj) {
   QString d = cleanDoc(cnpj);
-  if (d.size() != 14) return false;
+  if (d.size() != 14 || digitosRepetidos(d)) return false;
   return digitosCNPJ(QStringView(d).left(12)) == QStringView(d).right(2);
 }
 

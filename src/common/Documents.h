@@ -14,10 +14,12 @@ bool ValidarEAN13(QStringView barras);
 bool ValidarGTIN(QStringView gtin);
 
 // exactly 11 digits (the mask characters '.', '-', '/' and spaces are
-// ignored) with both check digits right. Only the check digits are tested: "00000000000" and other repeated digits pass (callers that must refuse
-// them test `digitosRepetidos`).
+// ignored) with both check digits right and not all the same digit:
+// "00000000000", "11111111111" … have right check digits but are no one's CPF
+// ("00000000000" stands for "not identified").
 bool CPF(QStringView cpf);
-// exactly 14 digits (mask characters ignored) with both check digits right.
+// exactly 14 digits (mask characters ignored) with both check digits right and
+// not all the same digit.
 bool ValidaCNPJ(QStringView cnpj);
 // True when the digits of s are all the same (and there is at least one).
 bool digitosRepetidos(QStringView s);

@@ -187,6 +187,51 @@ std::optional<Decimal> parseAmount(QStringView typed) {
   return Decimal::parse(t);
 }
 
+ValorDigitado lerValorDigitado(QStringView typed) {
+  ValorDigitado r;
+  const QString t = typed.trimmed().toString();
+  if (t.isEmpty()) {
+    r.valor = Decimal();
+    return r;
+  }
+  const QString mostrado = t.size() > 20 ? t.left(20) + QStringLiteral("...") : t;
+  auto recusa = [&](const QString& motivo) {
+    r.motivo1 = QStringLiteral("Valor inválido: ") + mostrado;
+    r.motivo2 = motivo;
+    return r;
+  };
+  int seps = 0, inteiros = 0, decimais = 0;
+  for (qsizetype k = 0; k < t.size(); ++k) {
+    const QChar c = t[k];
+    if (c == u',' || c == u'.') {
+      if (++seps > 1) return recusa(QStringLiteral("Use uma só vírgula para os centavos"));
+    } else if (c >= u'0' && c <= u'9') {
+      (seps ? decimais : inteiros)++;
+    } else if ((c == u'-' || c == u'+') && k == 0 && t.size() > 1) {
+      if (c == u'-') return recusa(QStringLiteral("O valor não pode ser negativo"));
+    } else {
+      return recusa(QStringLiteral("Digite somente números e a vírgula"));
+    }
+  }
+  if (inteiros + decimais == 0) return recusa(QStringLiteral("Digite somente números e a vírgula"));
+  if (decimais > 2) return recusa(QStringLiteral("Use no máximo duas casas decimais"));
+  // Leading zeros do not make a value larger.
+  qsizetype fimInteira = t.indexOf(u',');
+  if (fimInteira < 0) fimInteira = t.indexOf(u'.');
+  QString inteira = fimInteira < 0 ? t : t.left(fimInteira);
+  inteira.remove(u'+');
+  while (inteira.size() > 1 && inteira.front() == u'0') inteira.remove(0, 1);
+  const auto v = inteira.size() > 12 ? std::nullopt : parseAmount(t);
+  if (!v || v->integerPart() > kMaiorValorDigitado) {
+    r.motivo1 = QStringLiteral("Valor grande demais: ") + mostrado;
+    r.motivo2 = QStringLiteral("O maior valor aceito é ") + formatGrouped(Decimal::fromInt(kMaiorValorDigitado) +
+                                                                          Decimal::fromScaled(99, 2));
+    return r;
+  }
+  r.valor = *v;
+  return r;
+}
+
 std::optional<Decimal> parseDisplayed(QStringView shown) {
   QString t = shown.trimmed().toString();
   if (t.startsWith(u"R$")) t = t.mid(2).trimmed();

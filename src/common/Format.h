@@ -49,6 +49,19 @@ inline QChar amountKey(QChar typed) { return typed == u'.' ? QChar(u',') : typed
 // four decimals (extra non-zero decimals are refused). Empty or garbage -> nullopt.
 std::optional<Decimal> parseAmount(QStringView typed);
 
+// A money amount typed by the operator into an amount field, checked so that a
+// mistake is named instead of read as 0,00: digits with at most one decimal
+// comma (a typed '.' is the comma), at most two decimals, no sign, not above
+// kMaiorValorDigitado. Empty text is 0. When refused, `valor` is empty and
+// `motivo` holds the two lines that say what was wrong.
+struct ValorDigitado {
+  std::optional<Decimal> valor;
+  QString motivo1, motivo2;
+  explicit operator bool() const { return valor.has_value(); }
+};
+inline constexpr int64_t kMaiorValorDigitado = 999999999;  // 999.999.999,99 and below
+ValorDigitado lerValorDigitado(QStringView typed);
+
 // A number shown by this program ("1.234,56", "12,50", "R$ 3,00", "  12,50") back to
 // a Decimal: the "R$" prefix and spaces are ignored, '.' groups thousands, ',' is
 // the decimal separator. nullopt on anything else.

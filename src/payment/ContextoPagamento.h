@@ -29,8 +29,8 @@ struct EntradaPagamento {
   QString vendedor, nomeVendedor;                       // Edit4, Edit3
   Decimal bruto;                                        // ceBruto: the sale total
   Decimal desconto;                                     // ceDesconto: the proposal
-  QString caixa;       // terminal identifier (TBFINALIZADORA where caixa = :caixa)
-  QString letraCaixa;  // TBOPCOES.CX of the terminal (TBVENDASPAG.CX)
+  QString caixa;       // terminal identifier (TBFINALIZADORA where caixa = :caixa; TBVENDASPAG.CX)
+  QString letraCaixa;  // TBOPCOES.CX of the terminal
   // The attached customer as the credit checks need it (balance row of the sale's
   // customer): VIP, available limit, TIPO ("CONTA CORRENTE" or other).
   QString vip;

@@ -78,18 +78,32 @@ void FechaVenda::abrir() {
 // ---- discount ----
 
 bool FechaVenda::confereDesconto(Decimal desconto) {
-  // A negative discount (a net above the gross) or one above the gross (a
-  // negative net) is never a valid sale.
-  bool valido = !desconto.isNegative() && desconto <= bruto();
-  if (valido && !descontoAutorizado_ && !ctx_.limiteLiberado()) {
-    Decimal percentual;
-    if (!bruto().isZero() && bruto() > Decimal()) percentual = desconto * Decimal::fromInt(100) / bruto();
-    valido = percentual <= ctx_.opcoesGerais().decimal(QStringLiteral("DESCONTOMAXIMO"));
-  }
-  if (!valido) {
-    ctx_.dialogs().aviso(QStringLiteral("Desconto não autorizado"));
+  // A discount above the gross (a negative net) or a negative one (a net above
+  // the gross) is never a valid sale, whatever was authorised: it gets its own
+  // reason.
+  if (desconto > bruto()) {
+    ctx_.dialogs().aviso(QStringLiteral("Desconto maior que o valor da venda"),
+                         QStringLiteral("O desconto vai até ") + formatMoney(bruto()));
     foco_ = Campo::Desconto;
     return false;
+  }
+  if (desconto.isNegative()) {
+    ctx_.dialogs().aviso(QStringLiteral("Valor líquido maior que o valor da venda"),
+                         QStringLiteral("O valor líquido vai até ") + formatMoney(bruto()));
+    foco_ = Campo::Desconto;
+    return false;
+  }
+  // Only a discount authorisation (F11) lifts DESCONTOMAXIMO: the credit-limit
+  // authorisations (F10 here or in the main window, or one given in advance in
+  // TB_AUT_LIMITE) release credit, not discount.
+  if (!descontoAutorizado_) {
+    Decimal percentual;
+    if (bruto() > Decimal()) percentual = desconto * Decimal::fromInt(100) / bruto();
+    if (percentual > ctx_.opcoesGerais().decimal(QStringLiteral("DESCONTOMAXIMO"))) {
+      ctx_.dialogs().aviso(QStringLiteral("Desconto não autorizado"));
+      foco_ = Campo::Desconto;
+      return false;
+    }
   }
   desconto_ = desconto;
   liquido_ = bruto() - desconto;
@@ -111,6 +125,14 @@ bool FechaVenda::sairLiquido(Decimal liquido) {
     return false;
   }
   return true;
+}
+
+std::optional<Decimal> FechaVenda::lerDigitado(Campo campo, const QString& texto) {
+  const ValorDigitado v = lerValorDigitado(texto);
+  if (v) return v.valor;
+  ctx_.dialogs().aviso(v.motivo1, v.motivo2);
+  foco_ = campo;
+  return std::nullopt;
 }
 
 Decimal FechaVenda::descontoDoPercentual(Decimal percentual) const {
@@ -368,7 +390,7 @@ bool FechaVenda::LancarPagamento(const QString& forma, Decimal valor) {
           .set(QStringLiteral("VENDA"), venda_.codVenda)
           .set(QStringLiteral("VALOR"), valor.rounded(2))
           .set(QStringLiteral("HORA"), QTime(hora.hour(), hora.minute(), hora.second()))
-          .set(QStringLiteral("CX"), venda_.letraCaixa)
+          .set(QStringLiteral("CX"), venda_.caixa)
           .set(QStringLiteral("CANCELADA"), QStringLiteral("N"))
           .set(QStringLiteral("VENDEDOR"), valores_.vendedorVenda)
           .set(QStringLiteral("COMISSAO"), comissao);

@@ -93,6 +93,10 @@ class FechaVenda {
   bool sairDesconto(Decimal desconto);
   // Leaving the net field: discount := gross - net, then as sairDesconto.
   bool sairLiquido(Decimal liquido);
+  // The text of an amount field (discount, net, value) as typed: its value, or
+  // nullopt after the message that says what is wrong (the focus goes to `campo`;
+  // nothing else changes).
+  std::optional<Decimal> lerDigitado(Campo campo, const QString& texto);
   // "&Desconto" answered with a percentage: the discount the field receives
   // (gross × percent / 100, to cents); the field is left later as usual.
   Decimal descontoDoPercentual(Decimal percentual) const;

@@ -465,7 +465,9 @@ QList<ReportItem> ReportPage::find(const QString& text) const {
 BandReport::BandReport(ReportDefinition definition) : def_(std::move(definition)) {}
 BandReport::~BandReport() = default;
 
-const ReportLayout& BandReport::layout() const {
+ReportLayout BandReport::layout() const&& { return static_cast<const BandReport&>(*this).layout(); }
+
+const ReportLayout& BandReport::layout() const& {
   if (!layout_) {
     // First pass counts the pages; the second resolves "{PAGES}" with the count.
     const int pages = int(Layouter(def_, 0).run().pages.size());

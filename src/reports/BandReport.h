@@ -170,7 +170,10 @@ class BandReport {
 
   const ReportDefinition& definition() const { return def_; }
   // The pages with everything resolved (computed once).
-  const ReportLayout& layout() const;
+  const ReportLayout& layout() const&;
+  // On a temporary report (`BandReport(d).layout()`) the pages are handed out
+  // by value: a reference would dangle once the report is gone.
+  ReportLayout layout() const&&;
   int pageCount() const { return int(layout().pages.size()); }
 
   // Paints one page; the painter's device may be any (PDF, printer, image), its

@@ -123,12 +123,14 @@ class Caixa : public QObject {
   // Status bar 1: operator, date, clock, free, free, estadoCaixa, version.
   std::array<QString, 7> status1;
   // Status bar 2: "F3 - LOC. CLIENTE", "F5 - Menu Fiscal", "F10 - Autorizar Limite"
-  // (or the wholesale mark), load pending, free, free, unlimited credit, the shop.
+  // (or the wholesale mark), load pending, free, fiscal device, unlimited credit, the shop.
   std::array<QString, 8> status2;
 
   static constexpr int kPainelOperador = 0, kPainelData = 1, kPainelHora = 2, kPainelAcesso = 3,
                        kPainelEstado = 5, kPainelVersao = 6;
-  static constexpr int kPainelAtacado = 2, kPainelCarga = 3, kPainelCredito = 6, kPainelEmpresa = 7;
+  // kPainelDispositivo: a fiscal device that did not start ("SAT NÃO CARREGADO").
+  static constexpr int kPainelAtacado = 2, kPainelCarga = 3, kPainelDispositivo = 5, kPainelCredito = 6,
+                       kPainelEmpresa = 7;
 
   static constexpr int kTempoTrocoMs = 10000, kTempoResumoMs = 10000;
 

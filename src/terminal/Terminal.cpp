@@ -128,14 +128,36 @@ Terminal::Inicio Terminal::iniciar() {
   itens_->clear();
   restauracao_->clear();
   caixa_.status1[Caixa::kPainelEstado] = caixa_.estadoCaixa;
-  // The fiscal settings and device (a device that cannot be reached is not fatal).
+  // The fiscal settings and device (a device that cannot be reached is not fatal,
+  // but a library that does not load is said now, as for the other devices,
+  // not first at the sale's F).
   fiscal().iniciar();
+  avisarBibliotecaSat();
   // A closing interrupted by the end of the program leaves nothing half-recorded:
   // a document the device issued gets its sale recorded, the operator is told
   // what cannot be settled (once).
   fechamento().recuperarFechamento();
   caixa_.publicar();
   return Inicio::Continuar;
+}
+
+void Terminal::avisarBibliotecaSat() {
+  DispositivoFiscal& f = fiscal();
+  const FiscalSettings& cfg = f.configuracao();
+  const QString biblioteca = cfg.sat.NomeDLL.trimmed();
+  const bool configurada = (cfg.sat.Modelo == 1 || cfg.sat.Modelo == 2) && !biblioteca.isEmpty();
+  if (!configurada || f.sat()) {
+    caixa_.status2[Caixa::kPainelDispositivo].clear();
+    return;
+  }
+  const QString arquivo = QFileInfo(biblioteca).fileName();
+  caixa_.status2[Caixa::kPainelDispositivo] = QStringLiteral("SAT NÃO CARREGADO");
+  dados_.erros().captureSilently(QStringLiteral("FrmPrincipal - Iniciar o SAT"),
+                                 f.erro().isEmpty() ? QStringLiteral("Biblioteca do SAT não carregada: ") + biblioteca
+                                                    : f.erro() + QStringLiteral(" (") + biblioteca + u')');
+  dados_.erros().setFormAtual(QStringLiteral("FrmPrincipal"));
+  dialogs_.aviso(QStringLiteral("Não foi possível carregar a biblioteca do SAT"), arquivo,
+                 QStringLiteral("verifique as configurações do SAT"));
 }
 
 FechamentoVenda& Terminal::fechamento() {
@@ -298,6 +320,28 @@ void Terminal::FinalizarOSistema() {
   passo(passos_.pararTimers);
   passo(passos_.soltarCaptura);
   if (encerrar_) encerrar_(0);
+}
+
+void Terminal::encerrarPorSinal() {
+  if (finalizado_) return;
+  ErrorCapture& erros = dados_.erros();
+  erros.captureSilently(QStringLiteral("FrmPrincipal - Fim pedido pelo sistema"),
+                        QStringLiteral("SIGTERM: o Ventara será finalizado") +
+                            (caixa_.vendendo() ? QStringLiteral("; a venda ") + caixa_.codVenda +
+                                                     QStringLiteral(" fica guardada")
+                                               : QString()));
+  // A failure while parking is filed, not shown: nobody is there to answer.
+  const bool mostrava = erros.ShowExcep();
+  erros.setShowExcep(false);
+  if (caixa_.vendendo() && caixa_.totalCalculado > Decimal() && venda_) {
+    try {
+      venda_->Guardar();
+    } catch (const std::exception& e) {
+      erros.captureSilently(QStringLiteral("FrmPrincipal - Guardar a venda no fim"), QString::fromUtf8(e.what()));
+    }
+  }
+  erros.setShowExcep(mostrava);
+  FinalizarOSistema();
 }
 
 void Terminal::encerrarProcesso() {

@@ -92,6 +92,9 @@ class Terminal {
   void teclaQ();
   // Ends the program: each step on its own, then the exit function with 0.
   void FinalizarOSistema();
+  // The system asked the program to end (SIGTERM): an open sale is parked as
+  // key G would, then FinalizarOSistema. Nothing is asked of the operator.
+  void encerrarPorSinal();
   // Ends at once with exit code 0 (a start-up failure).
   void encerrarProcesso();
   bool finalizado() const { return finalizado_; }
@@ -132,6 +135,9 @@ class Terminal {
   FechamentoVenda& fechamento();
 
  private:
+  // A configured SAT library that did not load: the message, EPDV.log and the
+  // status bar say so at start-up.
+  void avisarBibliotecaSat();
   QString configuracao(const QString& secao, const QString& chave, const QString& padrao = {}) const;
 
   DataModule& dados_;

@@ -52,7 +52,6 @@ TEST(Documents, CpfAndCnpj) {
       {"52998224725", true},     {"529.982.247-25", true}, {"52998224726", false},
       {"52998224735", false},    {"11144477735", true},    {"12345", false},
       {"", false},               {"529982247250", false},  {"5299822472a", false},
-      {"00000000000", true},  // only check digits are tested; see digitosRepetidos
   };
   for (const auto& [t, e] : cpf) EXPECT_EQ(CPF(QString::fromLatin1(t)), e) << t;
   const std::pair<const char*, bool> cnpj[] = {
@@ -62,6 +61,14 @@ TEST(Documents, CpfAndCnpj) {
       {"52998224725", false},
   };
   for (const auto& [t, e] : cnpj) EXPECT_EQ(ValidaCNPJ(QString::fromLatin1(t)), e) << t;
+  // Repeated digits have right check digits (for every CPF and some CNPJs) but
+  // are refused, masked or not.
+  for (char c = '0'; c <= '9'; ++c) {
+    const QString cpfRepetido(11, QChar(c)), cnpjRepetido(14, QChar(c));
+    EXPECT_FALSE(CPF(cpfRepetido)) << cpfRepetido.toStdString();
+    EXPECT_FALSE(CPF(formatarCPFCNPJ(cpfRepetido))) << cpfRepetido.toStdString();
+    EXPECT_FALSE(ValidaCNPJ(cnpjRepetido)) << cnpjRepetido.toStdString();
+  }
   EXPECT_EQ(digitosCPF(u"529982247"), QStringLiteral("25"));
   EXPECT_EQ(digitosCNPJ(u"112223330001"), QStringLiteral("81"));
   EXPECT_EQ(digitosCPF(u"52998"), QString());

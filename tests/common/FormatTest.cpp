@@ -103,6 +103,46 @@ TEST(Format, ParseTypedAmounts) {
   EXPECT_FALSE(parseAmount(QString(10000, u'9')).has_value());
 }
 
+// An amount field's text: the value, or the two lines that say what is wrong.
+TEST(Format, TypedMoneyNamesWhatIsWrong) {
+  struct Caso {
+    const char* digitado;
+    const char* valor;  // nullptr: refused
+    const char* motivo1;
+    const char* motivo2;
+  };
+  const Caso casos[] = {
+      {"", "0", "", ""},
+      {" 12,50 ", "12.5", "", ""},
+      {"12.5", "12.5", "", ""},
+      {"0000000000000012,34", "12.34", "", ""},  // leading zeros are not size
+      {"999999999,99", "999999999.99", "", ""},
+      {"abc", nullptr, "Valor inválido: abc", "Digite somente números e a vírgula"},
+      {"12a", nullptr, "Valor inválido: 12a", "Digite somente números e a vírgula"},
+      {",", nullptr, "Valor inválido: ,", "Digite somente números e a vírgula"},
+      {"1,2,3", nullptr, "Valor inválido: 1,2,3", "Use uma só vírgula para os centavos"},
+      {"-5", nullptr, "Valor inválido: -5", "O valor não pode ser negativo"},
+      {"1,234", nullptr, "Valor inválido: 1,234", "Use no máximo duas casas decimais"},
+      {"1000000000", nullptr, "Valor grande demais: 1000000000", "O maior valor aceito é 999.999.999,99"},
+      {"12345678901234567", nullptr, "Valor grande demais: 12345678901234567",
+       "O maior valor aceito é 999.999.999,99"},
+      {"99999999999999999999999", nullptr, "Valor grande demais: 99999999999999999999...",
+       "O maior valor aceito é 999.999.999,99"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.digitado);
+    const ValorDigitado r = lerValorDigitado(QString::fromUtf8(c.digitado));
+    if (c.valor) {
+      ASSERT_TRUE(r);
+      EXPECT_EQ(*r.valor, *Decimal::parse(QString::fromLatin1(c.valor)));
+    } else {
+      EXPECT_FALSE(r);
+    }
+    EXPECT_EQ(r.motivo1, QString::fromUtf8(c.motivo1));
+    EXPECT_EQ(r.motivo2, QString::fromUtf8(c.motivo2));
+  }
+}
+
 TEST(Format, ParseDisplayed) {
   const std::pair<const char*, const char*> good[] = {
       {"1.234,56", "1234,56"}, {"12,50", "12,5"}, {"R$ 3,00", "3"}, {"   12,50", "12,5"},

@@ -162,6 +162,14 @@ TEST(PainelNaoCadastrado, TeclasEValidacao) {
   EXPECT_EQ(dialogs.firstLines(), QStringList{"Numéro do documento inválido"});
   EXPECT_TRUE(painel.edDoc()->hasFocus());
 
+  // Repeated digits pass the check-digit arithmetic but are no one's CPF.
+  painel.edDoc()->clear();
+  QTest::keyClicks(painel.edDoc(), "11111111111");
+  QTest::keyClick(painel.edDoc(), Qt::Key_Return);
+  EXPECT_EQ(concluiu, 0);
+  EXPECT_EQ(dialogs.firstLines(), (QStringList{"Numéro do documento inválido", "Numéro do documento inválido"}));
+  EXPECT_TRUE(painel.edDoc()->hasFocus());
+
   painel.edDoc()->clear();
   QTest::keyClicks(painel.edDoc(), "52998224725");
   QTest::keyClick(painel.edDoc(), Qt::Key_Return);

@@ -338,6 +338,7 @@ TEST(CpfDoPainel, Mensagens) {
       {"52998224725", true, nullptr, "529.982.247-25"},
       {"52998224726", true, "O número do CPF está incorreto", "529.982.247-26"},
       {"00000000000", true, "O número do CPF/CNPJ não foi cadastrado", "00000000000"},
+      {"11111111111", true, "O número do CPF está incorreto", "111.111.111-11"},
       {"   ", true, "O número do CPF/CNPJ não foi cadastrado", ""},
       {"---", true, "O número do CPF/CNPJ não foi cadastrado", "---"},
       {"11222333000181", true, nullptr, "11.222.333/0001-81"},
@@ -369,6 +370,9 @@ TEST(ClienteNaoCadastradoDoc, Validacao) {
       {"1122233300018199999", "11222333000181", true},  // at most 14 digits
       {"abc", "", true},
       {"123456789012", "123456789012", false},
+      {"11111111111", "11111111111", false},  // repeated digits: right check digits, no one's CPF
+      {"000.000.000-00", "00000000000", false},
+      {"00000000000000", "00000000000000", false},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.digitado);

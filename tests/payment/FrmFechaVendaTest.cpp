@@ -241,6 +241,94 @@ TEST_F(JanelaFechaVenda, DescontoRecusadoEAutorizadoPorF11) {
   EXPECT_EQ(test::pagamentos(*db)[0].valor, d("90"));
 }
 
+// What an amount field cannot read is named and left for correction; nothing
+// is taken as 0,00 and nothing is recorded.
+TEST_F(JanelaFechaVenda, ValorIlegivelDizOQueHaDeErrado) {
+  ctx->opcao("ALTERAR_VAL_LIQUIDO", "'S'");
+  struct Caso {
+    const char* campo;
+    const char* digitado;
+    const char* linha2;
+  } casos[] = {
+      {"ceValor", "abc", "Digite somente números e a vírgula"},
+      {"ceValor", "12345678901234567", "O maior valor aceito é 999.999.999,99"},
+      {"ceDesconto", "5x", "Digite somente números e a vírgula"},
+      {"ceDesconto", "12345678901234567", "O maior valor aceito é 999.999.999,99"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(std::string(c.campo) + " " + c.digitado);
+    ctx->dlg.clear();
+    valores = ValoresPagamento();
+    const bool ok = pagar(ContextoFalso::venda(d("100")), [&](FrmFechaVenda& j) {
+      auto* campo = j.findChild<QLineEdit*>(QString::fromLatin1(c.campo));
+      if (campo == j.ceValor()) {
+        forma(j, "DINHEIRO");
+      } else {
+        campo->setFocus();
+      }
+      campo->selectAll();
+      digitar(&j, QString::fromLatin1(c.digitado));
+      tecla(&j, Qt::Key_Return);
+      EXPECT_EQ(ctx->dlg.messages().size(), 1u);
+      if (ctx->dlg.last()) {
+        EXPECT_EQ(ctx->dlg.last()->linha1.left(6), "Valor ");
+        EXPECT_EQ(ctx->dlg.last()->linha2, QString::fromUtf8(c.linha2));
+      }
+      EXPECT_EQ(j.focusWidget(), campo);
+      EXPECT_EQ(campo->text(), QString::fromLatin1(c.digitado));  // kept for correction
+      EXPECT_EQ(j.ceLiquido()->text(), "100,00");
+      EXPECT_TRUE(test::pagamentos(*db).empty());
+      tecla(&j, Qt::Key_Escape);
+    });
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(test::pagamentos(*db).empty());
+  }
+}
+
+// A discount above the sale is refused for what it is, even after F11.
+TEST_F(JanelaFechaVenda, DescontoMaiorQueAVendaTemSuaPropriaRazao) {
+  const bool ok = pagar(ContextoFalso::venda(d("80")), [&](FrmFechaVenda& j) {
+    ctx->autorizador.conceder();
+    tecla(&j, Qt::Key_F11);
+    j.ceDesconto()->setFocus();
+    j.ceDesconto()->selectAll();
+    digitar(&j, "90");
+    tecla(&j, Qt::Key_Return);
+    EXPECT_EQ(ctx->dlg.firstLines(), QStringList{"Desconto maior que o valor da venda"});
+    EXPECT_EQ(ctx->dlg.last()->linha2, "O desconto vai até 80,00");
+    EXPECT_EQ(j.focusWidget(), j.ceDesconto());
+    EXPECT_EQ(j.ceLiquido()->text(), "80,00");
+    j.ceDesconto()->selectAll();
+    digitar(&j, "30");  // 37,5 %: authorised by F11
+    tecla(&j, Qt::Key_Return);
+    EXPECT_EQ(j.ceLiquido()->text(), "50,00");
+    forma(j, "DINHEIRO");
+    tecla(&j, Qt::Key_Return);
+    tecla(&j, Qt::Key_Return);
+  });
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(valores.descontoVenda, d("30"));
+  EXPECT_EQ(ctx->dlg.messages().size(), 1u);
+}
+
+// The main window's unlimited credit (F10, or a TB_AUT_LIMITE row) is in force:
+// it releases credit, not discount.
+TEST_F(JanelaFechaVenda, CreditoLiberadoNaoLiberaDesconto) {
+  ctx->limite = true;
+  const bool ok = pagar(ContextoFalso::venda(d("100")), [&](FrmFechaVenda& j) {
+    j.ceDesconto()->setFocus();
+    j.ceDesconto()->selectAll();
+    digitar(&j, "50");
+    tecla(&j, Qt::Key_Return);
+    EXPECT_EQ(ctx->dlg.firstLines(), QStringList{"Desconto não autorizado"});
+    EXPECT_EQ(j.focusWidget(), j.ceDesconto());
+    tecla(&j, Qt::Key_Escape);
+  });
+  EXPECT_FALSE(ok);
+  EXPECT_TRUE(ctx->limite);  // the credit authorisation itself stays
+  EXPECT_TRUE(ctx->novosLogs().isEmpty());
+}
+
 TEST_F(JanelaFechaVenda, BotaoDescontoPorPercentual) {
   const bool ok = pagar(ContextoFalso::venda(d("80")), [&](FrmFechaVenda& j) {
     quandoModal([&](QWidget* w) {

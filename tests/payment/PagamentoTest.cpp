@@ -73,17 +73,23 @@ TEST_F(Pagamento, RegrasDoDesconto) {
   ctx->opcao("DESCONTOMAXIMO", "5");
   struct Caso {
     const char* desconto;
-    bool f11, f10, aceito;
+    bool f11, f10;
+    const char* mensagem;  // nullptr: accepted
   } casos[] = {
-      {"5", false, false, true},     // exactly the maximum
-      {"10", false, false, false},   // 10 % > 5 %
-      {"10", true, false, true},     // F11 authorised
-      {"10", false, true, true},     // the F10 credit authorisation also frees the discount
-      {"-1", true, false, false},    // never negative
-      {"100.01", true, false, false},  // never above the gross
+      {"5", false, false, nullptr},   // exactly the maximum
+      {"10", false, false, "Desconto não autorizado"},  // 10 % > 5 %
+      {"10", true, false, nullptr},   // F11 authorised
+      // A credit-limit authorisation (F10, or one given in advance) releases
+      // credit, never discount.
+      {"10", false, true, "Desconto não autorizado"},
+      {"100", true, false, nullptr},  // the whole sale, authorised
+      // Never above the gross nor negative, authorised or not: their own reason.
+      {"100.01", true, false, "Desconto maior que o valor da venda|O desconto vai até 100,00|"},
+      {"100.01", false, false, "Desconto maior que o valor da venda|O desconto vai até 100,00|"},
+      {"-1", true, false, "Valor líquido maior que o valor da venda|O valor líquido vai até 100,00|"},
   };
   for (const Caso& c : casos) {
-    SCOPED_TRACE(c.desconto);
+    SCOPED_TRACE(std::string(c.desconto) + (c.f11 ? " F11" : "") + (c.f10 ? " F10" : ""));
     ctx->dlg.clear();
     ctx->limite = c.f10;
     auto& s = abrir(d("100"));
@@ -91,13 +97,15 @@ TEST_F(Pagamento, RegrasDoDesconto) {
       ctx->autorizador.conceder();
       ASSERT_TRUE(s.autorizarDesconto());
     }
-    EXPECT_EQ(s.sairDesconto(d(c.desconto)), c.aceito);
-    if (c.aceito) {
+    EXPECT_EQ(s.sairDesconto(d(c.desconto)), c.mensagem == nullptr);
+    if (!c.mensagem) {
       EXPECT_EQ(s.liquido(), d("100") - d(c.desconto));
       EXPECT_TRUE(ctx->dlg.messages().empty());
     } else {
       EXPECT_EQ(s.liquido(), d("100"));
-      EXPECT_EQ(ctx->dlg.firstLines(), QStringList{"Desconto não autorizado"});
+      ASSERT_EQ(ctx->dlg.messages().size(), 1u);
+      const QString texto = QString::fromUtf8(c.mensagem);
+      EXPECT_EQ(texto.contains(u'|') ? ctx->dlg.last()->text() : ctx->dlg.last()->linha1, texto);
       EXPECT_EQ(s.foco(), Campo::Desconto);
     }
   }
@@ -143,7 +151,7 @@ TEST_F(Pagamento, DinheiroComTrocoGravaOValorMenosOTroco) {
   EXPECT_EQ(linhas[0].valor, d("50"));
   EXPECT_EQ(linhas[0].cod.size(), 8);
   EXPECT_EQ(linhas[0].codCaixa.size(), 8);
-  EXPECT_EQ(linhas[0].cx, "A");
+  EXPECT_EQ(linhas[0].cx, demo::kTerminal);  // the terminal's id, not its letter
   EXPECT_EQ(linhas[0].cancelada, "N");
   EXPECT_EQ(linhas[0].vendedor, "00000000");
   EXPECT_TRUE(linhas[0].comissao.isZero());

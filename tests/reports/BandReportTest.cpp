@@ -6,6 +6,7 @@
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QTime>
+#include <type_traits>
 
 #include "PdfText.h"
 #include "common/Format.h"
@@ -115,6 +116,9 @@ TEST(BandReport, RowsFlowAcrossPagesUnderRepeatedColumnTitles) {
                                                QStringLiteral("CREDITO"), QStringLiteral("1,50")}));
 
   // The same layout: the last row of page 1 ends at the body's bottom or above it.
+  // A temporary report hands its pages out by value, so `l` outlives the report
+  // (a reference into it read freed memory and crashed now and then).
+  static_assert(std::is_same_v<decltype(BandReport(cashReport(120)).layout()), ReportLayout>);
   const ReportLayout& l = BandReport(cashReport(120)).layout();
   const QList<ReportItem> last = l.pages[0].find(QStringLiteral("Movimento 47"));
   ASSERT_EQ(last.size(), 1);

@@ -149,6 +149,39 @@ TEST(Inicio, EveryFailureBehavesAsDocumented) {
   }
 }
 
+// A SAT library that does not load is said at start-up like the other devices
+// (message, EPDV.log, status bar), and the terminal goes on; a library that
+// loads, or no SAT configured, says nothing.
+TEST(Inicio, ASatLibraryThatDoesNotLoadIsSaidAtStartUp) {
+  {
+    Casa casa;
+    casa.ajuste(s("SAT"), s("Modelo"), s("1"));
+    casa.ajuste(s("SAT"), s("NomeDLL"), casa.home() + s("/lib/libsat-nao-existe.so"));
+    Montagem m(casa);
+    ASSERT_EQ(m.iniciar(), Terminal::Inicio::Continuar);
+    QStringList vistas;
+    for (const auto& msg : m.dialogs.messages()) vistas << msg.text();
+    EXPECT_EQ(vistas, QStringList{s("Não foi possível carregar a biblioteca do SAT|libsat-nao-existe.so|"
+                                    "verifique as configurações do SAT")});
+    EXPECT_EQ(m.caixa.status2[Caixa::kPainelDispositivo], s("SAT NÃO CARREGADO"));
+    QFile log(casa.erros());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString texto = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(texto.contains(s("FrmPrincipal - Iniciar o SAT"))) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(s("libsat-nao-existe.so"))) << texto.toStdString();
+    EXPECT_EQ(m.dados.erros().FormAtual(), s("FrmPrincipal"));
+    EXPECT_TRUE(m.saidas.empty());
+  }
+  {
+    Casa casa;
+    casa.configurarSatEmulador();
+    Montagem m(casa);
+    ASSERT_EQ(m.iniciar(), Terminal::Inicio::Continuar);
+    EXPECT_TRUE(m.dialogs.messages().empty()) << m.dialogs.firstLines().join(u'|').toStdString();
+    EXPECT_TRUE(m.caixa.status2[Caixa::kPainelDispositivo].isEmpty());
+  }
+}
+
 TEST(Inicio, DevicesStartOnTheirConfiguredPorts) {
   Casa casa;
   casa.sql(s("update TBOPCOES set BALANCA = 'S', MODELO = 'FILIZOLA', PORTA = 'COM3', "

@@ -148,7 +148,9 @@ TEST_F(MenuFiscal, SemBibliotecaOsItensDizemPorQueENaoAbremJanela) {
   casa.ajuste(s("Emit"), s("RegTributario"), s("1"));
   casa.sql(s("update TB_SPEDF_EMPRESA set REGIME = null"));
   abrir();
-  EXPECT_TRUE(m->dialogs.messages().empty()) << "a missing library does not stop the start-up";
+  // A missing library does not stop the start-up; it is said there.
+  EXPECT_EQ(m->dialogs.firstLines(), QStringList{s("Não foi possível carregar a biblioteca do SAT")});
+  EXPECT_TRUE(m->saidas.empty());
   EXPECT_EQ(m->caixa.crtEmitente, s("crtRegimeNormal"));
 
   struct Caso {

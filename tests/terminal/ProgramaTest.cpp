@@ -108,7 +108,7 @@ QStringList retrato(const QString& pasta) {
 }
 
 // The built program, twice on one home: the second ends at once, with code 0,
-// touching no file.
+// touching no file; the first ends cleanly when the system asks (SIGTERM).
 TEST(Programa, TheRealProgramRunsOnceAndItsSecondCopyTouchesNothing) {
   const QString exe = QCoreApplication::applicationDirPath() + s("/ventara");
   if (!QFileInfo(exe).isExecutable()) GTEST_SKIP() << "build/bin/ventara not built";
@@ -159,9 +159,17 @@ TEST(Programa, TheRealProgramRunsOnceAndItsSecondCopyTouchesNothing) {
   EXPECT_EQ(retrato(casa.home()), antes);
   EXPECT_EQ(primeira.state(), QProcess::Running);
 
-  primeira.kill();
-  primeira.waitForFinished();
-  // The killed copy leaves its socket behind.
+  // The system asks it to end (SIGTERM, as at shutdown): it ends by itself,
+  // with exit code 0, well before anyone would have to kill it.
+  primeira.terminate();
+  const bool terminou = primeira.waitForFinished(20000);
+  if (!terminou) {
+    primeira.kill();
+    primeira.waitForFinished();
+  }
+  EXPECT_TRUE(terminou) << "SIGTERM ignored";
+  EXPECT_EQ(primeira.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(primeira.exitCode(), 0);
   QLocalServer::removeServer(QString::fromLatin1(kNomeInstancia));
 }
 

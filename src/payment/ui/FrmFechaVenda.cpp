@@ -311,14 +311,22 @@ void FrmFechaVenda::saiu(QObject* obj) {
   bool ok = true;
   QWidget* manter = nullptr;
   if (obj == ceDesconto_ && !ceDesconto_->isReadOnly()) {
-    ok = sessao_.sairDesconto(lido(ceDesconto_));
+    const auto v = sessao_.lerDigitado(Campo::Desconto, ceDesconto_->text());
+    ok = v && sessao_.sairDesconto(*v);
     if (!ok) manter = ceDesconto_;
   } else if (obj == ceLiquido_ && !ceLiquido_->isReadOnly()) {
-    ok = sessao_.sairLiquido(lido(ceLiquido_));
+    const auto v = sessao_.lerDigitado(Campo::Liquido, ceLiquido_->text());
+    ok = v && sessao_.sairLiquido(*v);
+    if (!v) manter = ceLiquido_;
   } else if (obj == cbForma_) {
     ok = sessao_.sairForma(cbForma_->currentText());
   } else if (obj == ceValor_) {
-    sessao_.sairValor(lido(ceValor_));
+    // An unreadable amount is named and stays for correction, never read as 0,00.
+    const auto v = sessao_.valorEditavel() ? sessao_.lerDigitado(Campo::Valor, ceValor_->text())
+                                           : std::optional<Decimal>(lido(ceValor_));
+    if (v) sessao_.sairValor(*v);
+    ok = v.has_value();
+    if (!ok) manter = ceValor_;
   } else {
     ocupado_ = antes;
     return;
@@ -332,6 +340,11 @@ void FrmFechaVenda::saiu(QObject* obj) {
 
 void FrmFechaVenda::receber() {
   if (!btReceber_->isEnabled()) return;
+  if (sessao_.valorEditavel() && !sessao_.lerDigitado(Campo::Valor, ceValor_->text())) {
+    mostrar(ceValor_);
+    focar(Campo::Valor);
+    return;
+  }
   const bool antes = ocupado_;
   ocupado_ = true;
   const Recebimento r = sessao_.receber();
