@@ -178,7 +178,9 @@ QString FechamentoVenda::recuperarFechamento() {
   if (std::optional<PendenciaCFe> p = verificarPendencia(paths)) {
     try {
       if (!p->codVenda.isEmpty() && temCabecalho(p->codVenda)) removerPendencia(paths);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+      // The record stays and is checked again at the next start.
+      terminal_.dados().erros().captureSilently(QStringLiteral("Recuperar fechamento"), QString::fromUtf8(e.what()));
     }
   }
   return limpa;
@@ -398,7 +400,8 @@ void FechamentoVenda::reconectar() {
   Caixa& c = terminal_.caixa();
   try {
     terminal_.venda().tsVendas().commit();
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    terminal_.dados().erros().captureSilently(QStringLiteral("Reconectar"), QString::fromUtf8(e.what()));
   }
   terminal_.dados().confirmar();
   try {
@@ -613,7 +616,9 @@ void FechamentoVenda::depoisDaFalha(const ResultadoFecharVenda& r) {
   const QString cod = c.codVenda;
   try {
     venda.tsVendas().rollback();
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    // The sale's records are deleted next in any case.
+    terminal_.dados().erros().captureSilently(QStringLiteral("Desfazer venda"), QString::fromUtf8(e.what()));
   }
   if (excluirDadosVenda(cod)) desmarcar();
   (void)r;

@@ -11,6 +11,8 @@
 #include "support/TestDatabase.h"
 #include "DemoData.h"
 #include "DemoShop.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TestClock.h"
 
 #include <QFile>
 #include <QTemporaryDir>

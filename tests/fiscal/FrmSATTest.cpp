@@ -31,6 +31,8 @@
 #include "fiscal/cfe/SatClient.h"
 #include "fiscal/ui/FrmSAT.h"
 #include "fiscal/ui/FrmStatusMFE.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TestClock.h"
 
 using namespace ventara;
 

@@ -5,7 +5,7 @@
 // every call the window made recorded.
 #include "common/Clock.h"
 #include "common/Dialogs.h"
-#include "payment/Autorizacao.h"
+#include "support/ScriptedAutorizador.h"
 #include "payment/ContextoPagamento.h"
 #include "store/Counters.h"
 #include "store/ErrorCapture.h"
@@ -14,6 +14,8 @@
 #include "support/TestDatabase.h"
 #include "DemoData.h"
 #include "DemoShop.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TestClock.h"
 
 #include <QStringList>
 #include <vector>

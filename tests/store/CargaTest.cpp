@@ -3,6 +3,8 @@
 #include "store/Carga.h"
 #include "support/TestDatabase.h"
 #include "DemoData.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TestClock.h"
 
 #include <QFile>
 #include <gtest/gtest.h>

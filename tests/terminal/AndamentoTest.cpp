@@ -4,6 +4,8 @@
 #include "terminal/Andamento.h"
 #include "terminal/Casa.h"
 #include "terminal/ui/FrmAndamento.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TestClock.h"
 
 #include <QDateEdit>
 #include <QPushButton>

@@ -15,6 +15,8 @@
 #include "terminal/Dispositivos.h"
 #include "terminal/Processos.h"
 #include "terminal/Terminal.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TestClock.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -6,7 +6,7 @@
 #include "Casa.h"
 #include "fiscal/ui/FrmSAT.h"
 #include "fiscal/ui/FrmStatusMFE.h"
-#include "payment/Autorizacao.h"
+#include "support/ScriptedAutorizador.h"
 #include "terminal/DispositivoFiscal.h"
 #include "terminal/ui/FrmPrincipal.h"
 

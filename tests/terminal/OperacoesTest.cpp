@@ -1,7 +1,7 @@
 // The operations of the program itself on a started terminal: ending it, the
 // programs it starts, the operator and the authorisation entry point.
 #include "Casa.h"
-#include "payment/Autorizacao.h"
+#include "support/ScriptedAutorizador.h"
 #include "store/dbf/Tb001.h"
 
 #include <QFileInfo>

@@ -5,6 +5,7 @@
 #include "terminal/PesquisaProduto.h"
 #include "terminal/ui/FrmConsultaPreco.h"
 #include "terminal/ui/FrmPesquisaProduto.h"
+#include "support/ScriptedDialogs.h"
 
 #include <QCheckBox>
 #include <algorithm>

@@ -3,6 +3,8 @@
 #include "Casa.h"
 #include "terminal/CapturaDeErros.h"
 #include "terminal/InstanciaUnica.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TestClock.h"
 
 #include <QDirIterator>
 #include <QFileInfo>

@@ -5,6 +5,7 @@
 #include "common/Format.h"
 #include "common_ui/Modal.h"
 #include "payment/ui/FrmFechaVenda.h"
+#include "support/ScriptedAutorizador.h"
 #include "terminal/Fechamento.h"
 #include "terminal/ui/FrmPrincipal.h"
 
