@@ -13,6 +13,7 @@
 #include "DemoShop.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestClock.h"
+#include "support/DemoTemplate.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -20,9 +21,6 @@
 
 namespace ventara::test {
 
-inline QString demoTemplate() {
-  return templateDatabase(QStringLiteral("demo"), [](fb::Database& d) { loadDemoShop(d); });
-}
 
 struct LinhaLog {
   QString texto;

@@ -2,9 +2,10 @@
 // entry point of a "CREDIARIO" amount.
 #include "ContextoTeste.h"
 #include "common/ui/QtDialogs.h"
-#include "common_ui/Modal.h"
+#include "support/Modal.h"
 #include "payment/credito/ui/FrmLancaConta.h"
 #include "payment/credito/LancarCrediario.h"
+#include "support/Valores.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -21,7 +22,7 @@ using test::digitar;
 using test::quandoModal;
 using test::tecla;
 
-Decimal D(const char* s) { return *Decimal::parse(QString::fromLatin1(s)); }
+using ventara::test::D;
 // The installment window as the payment window opens it.
 const JanelaParcelas kJanela = [](LancaConta& conta) { return FrmLancaConta::executar(conta); };
 const QString kParcelasDaVenda = QStringLiteral("select count(*) from TBCREDIARIO where NUMERODOC = 'A0009001'");

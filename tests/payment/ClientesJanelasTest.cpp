@@ -1,5 +1,5 @@
 #include "common/Dialogs.h"
-#include "common_ui/Modal.h"
+#include "support/Modal.h"
 #include "payment/ui/FrmClienteNaoCadastrado.h"
 #include "payment/ui/FrmPesCli.h"
 #include "support/TestDatabase.h"

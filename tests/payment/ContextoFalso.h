@@ -16,15 +16,13 @@
 #include "DemoShop.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestClock.h"
+#include "support/DemoTemplate.h"
 
 #include <QStringList>
 #include <vector>
 
 namespace ventara::test {
 
-inline QString demoTemplate() {
-  return templateDatabase(QStringLiteral("demo"), [](fb::Database& d) { loadDemoShop(d); });
-}
 
 class ContextoFalso : public ContextoPagamento {
  public:

@@ -1,6 +1,6 @@
 #include "common/Dialogs.h"
 #include "common/ui/EditSenha.h"
-#include "common_ui/Modal.h"
+#include "support/Modal.h"
 #include "payment/ui/JanelaAutorizador.h"
 #include "payment/ui/FrmAutoriza.h"
 #include "payment/ui/FrmSenha.h"

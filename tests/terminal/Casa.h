@@ -17,6 +17,7 @@
 #include "terminal/Terminal.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestClock.h"
+#include "support/DemoTemplate.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -31,9 +32,6 @@
 
 namespace ventara::test {
 
-inline QString demoTemplate() {
-  return templateDatabase(QStringLiteral("demo"), [](fb::Database& db) { loadDemoShop(db); });
-}
 
 struct ProcessosFalsos : Processos {
   bool emExecucao = true;

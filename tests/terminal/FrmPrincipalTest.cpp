@@ -5,6 +5,7 @@
 #include "payment/ui/FrmSenha.h"
 #include "terminal/ui/FrmPrincipal.h"
 #include "terminal/ui/FrmSobre.h"
+#include "support/Valores.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,7 +24,7 @@ using namespace ventara::test;
 
 namespace {
 
-QString s(const char* t) { return QString::fromUtf8(t); }
+using ventara::test::s;
 
 struct Janela : ::testing::Test {
   Casa casa;

@@ -9,6 +9,7 @@
 #include "support/ScriptedAutorizador.h"
 #include "terminal/DispositivoFiscal.h"
 #include "terminal/ui/FrmPrincipal.h"
+#include "support/Valores.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -22,7 +23,7 @@ using namespace ventara::test;
 
 namespace {
 
-QString s(const char* t) { return QString::fromUtf8(t); }
+using ventara::test::s;
 
 QString emulador() { return QCoreApplication::applicationDirPath() + s("/../lib/libsatemu.so"); }
 

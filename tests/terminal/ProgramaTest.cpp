@@ -5,6 +5,7 @@
 #include "terminal/InstanciaUnica.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestClock.h"
+#include "support/Valores.h"
 
 #include <QDirIterator>
 #include <QFileInfo>
@@ -25,7 +26,7 @@ using namespace ventara::test;
 
 namespace {
 
-QString s(const char* t) { return QString::fromUtf8(t); }
+using ventara::test::s;
 
 QString ler(const QString& arquivo) {
   QFile f(arquivo);
