@@ -170,10 +170,16 @@ bool PesquisaProduto::abrir(const QString& sql, const QString& dsc, const QStrin
   // A store failure travels up to the search the operator started (never "nothing found").
   cursor_.reset();
   auto st = std::make_unique<fb::Statement>(tx_, sql);
-  st->set(QStringLiteral("DSC"), dsc).set(QStringLiteral("EST"), estMinimo_);
-  if (!trecho.isEmpty()) st->set(QStringLiteral("TRECHO"), trecho);
-  else st->set(QStringLiteral("PREFIXO"), prefixo);
-  st->execute();
+  try {
+    st->set(QStringLiteral("DSC"), dsc).set(QStringLiteral("EST"), estMinimo_);
+    if (!trecho.isEmpty()) st->set(QStringLiteral("TRECHO"), trecho);
+    else st->set(QStringLiteral("PREFIXO"), prefixo);
+    st->execute();
+  } catch (const fb::Error& e) {
+    constexpr long kTransliteracao = 335544565L;  // isc_transliteration_failed
+    if (e.has(kTransliteracao)) return false;  // a text the shop's character set cannot hold matches no product
+    throw;
+  }
   cursor_ = std::move(st);
   return true;
 }
@@ -189,8 +195,10 @@ int PesquisaProduto::buscarMais(int n) {
       linhas_.push_back(lerLinha(cursor_->row()));
       ++lidas;
     }
-  } catch (const std::exception&) {
+  } catch (const fb::Error& e) {
     cursor_.reset();
+    // A text the shop's character set cannot hold matches no product.
+    if (e.has(335544565L)) return lidas;  // isc_transliteration_failed
     throw;  // the rows read so far stay; the failure travels up to the search
   }
   return lidas;
