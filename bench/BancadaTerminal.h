@@ -11,6 +11,7 @@
 #include "terminal/Dispositivos.h"
 #include "terminal/Processos.h"
 #include "terminal/Terminal.h"
+#include "support/ScriptedDialogs.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -20,6 +20,9 @@
 #include "fiscal/cfe/CFeBuilder.h"
 #include "fiscal/cfe/SatClient.h"
 #include "support/SatRepasse.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TestClock.h"
+#include "support/ProgressoEmMemoria.h"
 
 using namespace ventara;
 

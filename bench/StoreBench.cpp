@@ -8,6 +8,7 @@
 #include "store/ErrorCapture.h"
 #include "store/OperationLog.h"
 #include "store/Schema.h"
+#include "support/ScriptedDialogs.h"
 
 #include <benchmark/benchmark.h>
 

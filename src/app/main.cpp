@@ -6,6 +6,7 @@
 //                           main window to FILE.png and ends (exit code 0 when saved)
 #include "DemoShop.h"
 #include "common/Clock.h"
+#include "common/Dialogs.h"
 #include "common/Ini.h"
 #include "common/Paths.h"
 #include "common/ui/EditSenha.h"
@@ -37,8 +38,13 @@ using namespace ventara;
 namespace {
 
 // The messages of an unattended run go to the standard error; each is answered
-// as Enter would.
-class DialogosDeConsole : public ScriptedDialogs {
+// as Enter would (OK; the focused button of a question), and an input box keeps
+// its pre-filled text.
+class DialogosDeConsole : public Dialogs {
+ public:
+  void waitShow(const QString&) override {}
+  void waitClose() override {}
+
  protected:
   int showMessage(const QString& l1, const QString& l2, const QString& l3, const QString& padrao,
                   QChar kind) override {
@@ -46,7 +52,11 @@ class DialogosDeConsole : public ScriptedDialogs {
     for (const QString& l : {l2, l3})
       if (!l.isEmpty()) texto += QStringLiteral(" / ") + l;
     std::fprintf(stderr, "[%s] %s\n", qPrintable(QString(kind)), qPrintable(texto));
-    return ScriptedDialogs::showMessage(l1, l2, l3, padrao, kind);
+    if (kind == u'?') return mensagemFocusYes(padrao) ? kMrYes : kMrNo;
+    return kMrOk;
+  }
+  QString showInputBox(const QString&, const QString&, const QString& initial, const QString&, int) override {
+    return initial.isNull() ? QStringLiteral("") : initial;
   }
 };
 

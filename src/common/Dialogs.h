@@ -1,11 +1,9 @@
 #pragma once
-// The operator dialogs as an interface (the windows implement it later;
-// tests use ScriptedDialogs) and the pure rules those windows follow.
+// The operator dialogs as an interface (common/ui/QtDialogs on the real
+// windows) and the pure rules those windows follow.
 #include <QString>
 #include <QStringList>
 #include <QStringView>
-#include <deque>
-#include <vector>
 
 namespace ventara {
 
@@ -73,56 +71,5 @@ QString mensagemHeading(QStringView kind, const QString& appTitle);
 int inputMaxLength(QStringView heading);
 // What the input box gives back for a typed text: upper case, cut to maxLength (>0).
 QString inputBoxResult(const QString& typed, int maxLength);
-
-// ---- test double ----
-
-// Answers from queues, records everything shown. With an empty queue Mensagem
-// answers as Enter would (1 for "!", the focused button for "?") and inputBox
-// returns the initial text (Enter on the pre-filled box).
-class ScriptedDialogs : public Dialogs {
- public:
-  struct Message {
-    QString linha1, linha2, linha3, padrao, tipo;
-    QString text() const { return linha1 + u'|' + linha2 + u'|' + linha3; }
-  };
-  struct Input {
-    QString heading, prompt, initial, title;
-    int maxLength = 0;
-  };
-
-  // Queue answers. A null QString in answerInputs means "cancel".
-  void answerMessages(std::initializer_list<int> results) { msgAnswers_.insert(msgAnswers_.end(), results); }
-  void answerMessage(int result) { msgAnswers_.push_back(result); }
-  void answerInput(const QString& typed) { inputAnswers_.push_back(typed); }
-  void cancelInput() { inputAnswers_.push_back(QString()); }
-
-  const std::vector<Message>& messages() const { return messages_; }
-  const std::vector<Input>& inputs() const { return inputs_; }
-  // Every waitShow text and "<close>" for each waitClose, in order.
-  const QStringList& waitEvents() const { return waitEvents_; }
-  bool waitOpen() const { return waitOpen_; }
-  // Line 1 of every message, in order (handy for EXPECT_THAT).
-  QStringList firstLines() const;
-  const Message* last() const { return messages_.empty() ? nullptr : &messages_.back(); }
-  size_t pendingAnswers() const { return msgAnswers_.size() + inputAnswers_.size(); }
-  void clear();
-
-  void waitShow(const QString& text) override;
-  void waitClose() override;
-
- protected:
-  int showMessage(const QString& l1, const QString& l2, const QString& l3, const QString& padrao,
-                  QChar kind) override;
-  QString showInputBox(const QString& heading, const QString& prompt, const QString& initial,
-                       const QString& title, int maxLength) override;
-
- private:
-  std::deque<int> msgAnswers_;
-  std::deque<QString> inputAnswers_;
-  std::vector<Message> messages_;
-  std::vector<Input> inputs_;
-  QStringList waitEvents_;
-  bool waitOpen_ = false;
-};
 
 }  // namespace ventara

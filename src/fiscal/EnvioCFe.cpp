@@ -367,6 +367,8 @@ ResultadoFecharVenda FecharVendaCFe::FecharVenda(fb::Transaction& tx, const QStr
   try {
     enviada = enviador.EnviarCFe(res.xmlEnviado);
   } catch (const std::exception&) {
+    // A device outcome: a send that throws did not happen; the answer kept by
+    // the sender (retornoEnvio) is what the operator is told below.
     enviada = false;
   }
   res.sessao = enviador.sessaoEnvio();

@@ -7,14 +7,13 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
 #include <QTime>
 #include <algorithm>
 #include <cmath>
 
 #include "common/Format.h"
 #include "common/Paths.h"
+#include "reports/Impressao.h"
 
 namespace ventara {
 namespace {
@@ -548,41 +547,10 @@ bool BandReport::renderPdf(const QString& file, QString* error) const {
   return true;
 }
 
-void BandReport::applyTo(QPrinter& printer) const {
-  printer.setFullPage(true);
-  printer.setPageLayout(pageLayoutOf(def_));
-  if (!def_.name.isEmpty()) printer.setDocName(def_.name);
-}
-
-bool BandReport::print(QPrinter& printer, QString* error) const {
-  applyTo(printer);
-  QPainter painter;
-  if (!painter.begin(&printer)) {
-    if (error) *error = QString::fromUtf8("Não foi possível iniciar a impressão em ") + printer.printerName();
-    return false;
-  }
-  for (int i = 0; i < pageCount(); ++i) {
-    if (i > 0 && !printer.newPage()) {
-      if (error) *error = QString::fromUtf8("Falha ao imprimir a página ") + QString::number(i + 1);
-      painter.end();
-      return false;
-    }
-    paintPage(painter, i);
-  }
-  painter.end();
-  return true;
-}
+QPageLayout BandReport::pageLayout() const { return pageLayoutOf(def_); }
 
 bool BandReport::printTo(const QString& printerName, QString* error) const {
-  QPrinter printer(QPrinter::HighResolution);
-  if (!printerName.isEmpty()) printer.setPrinterName(printerName);
-  if (!printer.isValid()) {
-    if (error)
-      *error = printerName.isEmpty() ? QString::fromUtf8("Nenhuma impressora padrão definida")
-                                     : QString::fromUtf8("Impressora não encontrada: ") + printerName;
-    return false;
-  }
-  return print(printer, error);
+  return impressaoRelatorios().imprimir(*this, printerName, error);
 }
 
 QImage BandReport::renderImage(int page, double dpi) const {
@@ -598,16 +566,7 @@ QImage BandReport::renderImage(int page, double dpi) const {
   return img;
 }
 
-std::unique_ptr<QPrintPreviewDialog> BandReport::createPreview(QWidget* parent) const {
-  auto dialog = std::make_unique<QPrintPreviewDialog>(parent);
-  applyTo(*dialog->printer());
-  if (!def_.name.isEmpty()) dialog->setWindowTitle(def_.name);
-  QObject::connect(dialog.get(), &QPrintPreviewDialog::paintRequested, dialog.get(),
-                   [this](QPrinter* printer) { print(*printer); });
-  return dialog;
-}
-
-int BandReport::preview(QWidget* parent) const { return createPreview(parent)->exec(); }
+int BandReport::preview(QWidget* parent) const { return impressaoRelatorios().visualizar(*this, parent); }
 
 QImage BandReport::loadLogo(const Paths& paths) { return loadFirstImage({paths.logo(), paths.logoBmp()}); }
 

@@ -2,8 +2,9 @@
 // The band-report engine for the page documents (daily cash report, credit-sale
 // documents, DAV, report extract). A ReportDefinition describes the page and the
 // bands; BandReport lays it out in two passes (the second knows the page count,
-// for "PAG.: n" / "DE m") and paints the pages with QPainter to PDF, to a
-// printer of the print system or to the print preview.
+// for "PAG.: n" / "DE m") and paints the pages with QPainter to PDF or to an
+// image; the print system's printers and the print preview are reached through
+// reports/Impressao.h (their Qt side lives in reports/ui).
 //
 // Order of the bands on a page: page header (every page), title (first page),
 // column header (every page that starts with rows, and the first page), group
@@ -27,9 +28,8 @@
 
 #include "common/Decimal.h"
 
+class QPageLayout;
 class QPainter;
-class QPrinter;
-class QPrintPreviewDialog;
 class QWidget;
 
 namespace ventara {
@@ -181,16 +181,15 @@ class BandReport {
   void paintPage(QPainter& painter, int page) const;
   // PDF file (QPdfWriter); false with the reason in *error.
   bool renderPdf(const QString& file, QString* error = nullptr) const;
-  // Prints to a printer of the print system (page size and margins set here).
-  bool print(QPrinter& printer, QString* error = nullptr) const;
-  // Prints to the printer of that name; empty: the system's default printer.
+  // The paper and margins as the print system takes them.
+  QPageLayout pageLayout() const;
+  // Prints to the printer of that name; empty: the system's default printer
+  // (through the program's ImpressaoRelatorios).
   bool printTo(const QString& printerName, QString* error = nullptr) const;
   // One page as an image at `dpi`, on white.
   QImage renderImage(int page, double dpi = 96) const;
-  // The print-preview window on this report (the caller shows and owns it; it paints
-  // from this report, so it must not outlive it).
-  std::unique_ptr<QPrintPreviewDialog> createPreview(QWidget* parent = nullptr) const;
-  // Shows the preview modally; the operator prints from it. Returns the dialog's result.
+  // Shows the preview modally (through the program's ImpressaoRelatorios); the
+  // operator prints from it. Returns the dialog's result.
   int preview(QWidget* parent = nullptr) const;
 
   // The shop logo: the first of the files that exists and loads (".\bin\logobranco.jpg",
@@ -199,8 +198,6 @@ class BandReport {
   static QImage loadFirstImage(const QStringList& files);
 
  private:
-  void applyTo(QPrinter& printer) const;
-
   ReportDefinition def_;
   mutable std::unique_ptr<ReportLayout> layout_;
 };

@@ -71,8 +71,12 @@ void ErrorCapture::append(const QString& message) noexcept {
     if (f.open(QIODevice::WriteOnly | QIODevice::Append)) {
       f.write(entry.toUtf8());
       f.close();
+    } else {
+      qWarning("Ventara: arquivo de erros %s indisponível: %s", qPrintable(file), qPrintable(message));
     }
   } catch (...) {
+    // The capture itself never throws: the standard error is all that is left.
+    qWarning("Ventara: falha ao registrar erro");
   }
 }
 
@@ -89,6 +93,7 @@ void ErrorCapture::handle(const QString& message) noexcept {
     try {
       d->aviso(message);
     } catch (...) {
+      // The entry is written already; a message window that fails has nothing else to show.
     }
   }
 }

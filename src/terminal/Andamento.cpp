@@ -83,7 +83,7 @@ bool Andamento::apagar(int64_t id) {
     tx.commit();
     return true;
   } catch (const std::exception&) {
-    return false;
+    return false;  // the parked sale stays in the list, where the operator sees it
   }
 }
 

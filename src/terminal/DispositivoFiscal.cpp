@@ -90,7 +90,7 @@ bool DispositivoFiscal::emOperacao() {
   try {
     return d->ConsultarSAT(proximaSessao()).codigo == 8000;
   } catch (const std::exception&) {
-    return false;
+    return false;  // a device outcome: one that does not answer is not in operation
   }
 }
 

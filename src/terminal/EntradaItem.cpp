@@ -19,13 +19,16 @@ bool conexaoPerdida(const std::exception& e) {
   return f && f->isConnectionLost();
 }
 
-// Lookup errors count as "not found", except a lost connection.
+// A lookup that fails counts as "not found" for the item being entered (the
+// operator sees the product refused and can search again); the failure itself
+// goes to the error file. A lost connection travels up.
 template <typename Fn>
-auto consultar(Fn fn, decltype(fn()) seErro) -> decltype(fn()) {
+auto consultar(ErrorCapture& erros, Fn fn, decltype(fn()) seErro) -> decltype(fn()) {
   try {
     return fn();
   } catch (const std::exception& e) {
     if (conexaoPerdida(e)) throw;
+    erros.captureSilently(QStringLiteral("Consulta de produto"), QString::fromUtf8(e.what()));
     return seErro;
   }
 }
@@ -334,7 +337,7 @@ QString EntradaItem::escolherGrade(const QString& cod, const QString& descricao,
 
 QString EntradaItem::PesquisarPorBarras(const QString& texto) {
   if (texto.isEmpty() || texto.size() > 14) return QString::fromLatin1(kSemProduto);
-  auto r = consultar([&] { return comandos().porBarras.set(QStringLiteral("BARRA"), texto).first(); },
+  auto r = consultar(terminal_.dados().erros(), [&] { return comandos().porBarras.set(QStringLiteral("BARRA"), texto).first(); },
                      std::optional<fb::Row>());
   comandos().porBarras.close();
   if (!r) return QString::fromLatin1(kSemProduto);
@@ -344,7 +347,7 @@ QString EntradaItem::PesquisarPorBarras(const QString& texto) {
 
 QString EntradaItem::PesquisarPorRef(const QString& texto) {
   if (texto.isEmpty() || texto.size() > 15) return QString::fromLatin1(kSemProduto);
-  auto linhas = consultar([&] { return comandos().porRef.set(QStringLiteral("ref"), texto).all(); },
+  auto linhas = consultar(terminal_.dados().erros(), [&] { return comandos().porRef.set(QStringLiteral("ref"), texto).all(); },
                           std::vector<fb::Row>());
   if (linhas.empty()) return QString::fromLatin1(kSemProduto);
   const fb::Row* escolhida = &linhas.front();
@@ -362,7 +365,7 @@ QString EntradaItem::PesquisarPorCod(const QString& texto) {
   QString cod = texto;
   if (terminal_.opcoesGerais().text(QStringLiteral("USAR_COD_VENDA")).trimmed() != QLatin1String("N"))
     cod = padLeft(texto, 8, u'0');
-  auto r = consultar([&] { return comandos().porCod.set(QStringLiteral("COD"), cod).first(); },
+  auto r = consultar(terminal_.dados().erros(), [&] { return comandos().porCod.set(QStringLiteral("COD"), cod).first(); },
                      std::optional<fb::Row>());
   comandos().porCod.close();
   if (!r || r->text(QStringLiteral("COD")).trimmed() != cod.trimmed()) return QString::fromLatin1(kSemProduto);
@@ -372,7 +375,7 @@ QString EntradaItem::PesquisarPorCod(const QString& texto) {
 
 std::optional<ProdutoVenda> EntradaItem::produto(const QString& cod) {
   if (cod.isEmpty() || cod.size() > 8) return std::nullopt;
-  auto r = consultar([&] { return comandos().linha.set(QStringLiteral("COD"), cod).first(); },
+  auto r = consultar(terminal_.dados().erros(), [&] { return comandos().linha.set(QStringLiteral("COD"), cod).first(); },
                      std::optional<fb::Row>());
   comandos().linha.close();
   if (!r) return std::nullopt;
@@ -381,7 +384,7 @@ std::optional<ProdutoVenda> EntradaItem::produto(const QString& cod) {
 
 Decimal EntradaItem::estoque(const QString& cod) {
   if (cod.isEmpty() || cod.size() > 8) return {};
-  auto r = consultar([&] { return comandos().estoque.set(QStringLiteral("COD"), cod).first(); },
+  auto r = consultar(terminal_.dados().erros(), [&] { return comandos().estoque.set(QStringLiteral("COD"), cod).first(); },
                      std::optional<fb::Row>());
   comandos().estoque.close();
   return r ? r->decimal(QStringLiteral("ESTOQUE")) : Decimal();
@@ -389,7 +392,7 @@ Decimal EntradaItem::estoque(const QString& cod) {
 
 std::optional<fb::Row> EntradaItem::linhaFiscal(const QString& produto) {
   if (produto.isEmpty() || produto.size() > 8) return std::nullopt;
-  auto r = consultar([&] { return comandos().fiscal.set(QStringLiteral("COD"), produto).first(); },
+  auto r = consultar(terminal_.dados().erros(), [&] { return comandos().fiscal.set(QStringLiteral("COD"), produto).first(); },
                      std::optional<fb::Row>());
   comandos().fiscal.close();
   return r;
@@ -399,12 +402,12 @@ QString EntradaItem::colunaTexto(const std::optional<fb::Row>& linha, const QStr
   try {
     return linha ? linha->text(coluna).trimmed() : QString();
   } catch (...) {
-    return QString();
+    return QString();  // a column the row does not have, or of another type: no value
   }
 }
 
 bool EntradaItem::ncmCadastrado(const QString& ncm) {
-  return consultar(
+  return consultar(terminal_.dados().erros(), 
       [&] {
         auto r = comandos().ncm.set(QStringLiteral("nc"), ncm.left(8)).first();
         comandos().ncm.close();
@@ -422,7 +425,7 @@ Decimal EntradaItem::BuscarDadosReal(const QString& coluna, const QString& produ
   try {
     return r ? r->decimal(coluna) : Decimal();
   } catch (...) {
-    return Decimal();
+    return Decimal();  // a column the row does not have, or of another type: no value
   }
 }
 
@@ -715,7 +718,7 @@ bool EntradaItem::PegarProdutosEtiqueta() {
     valor = texto.mid(7, 5);
   }
   if (!soDigitos(valor)) return false;
-  auto r = consultar([&] { return comandos().porBalanca.set(QStringLiteral("CODBAL"), codBal).first(); },
+  auto r = consultar(terminal_.dados().erros(), [&] { return comandos().porBalanca.set(QStringLiteral("CODBAL"), codBal).first(); },
                      std::optional<fb::Row>());
   comandos().porBalanca.close();
   if (!r) return false;
@@ -760,7 +763,7 @@ void EntradaItem::LeitorLeCodigo(const QString& codigo) {
     // product is the row whose barcode is the one read.
     std::optional<fb::Row> r;
     if (!digitos.isEmpty() && digitos.size() <= 14) {
-      const std::vector<fb::Row> linhas = consultar(
+      const std::vector<fb::Row> linhas = consultar(terminal_.dados().erros(), 
           [&] {
             return comandos()
                 .leitor.set(QStringLiteral("COD"), "00000000")

@@ -833,7 +833,8 @@ void FechamentoVenda::reconectar() {
   Caixa& c = terminal_.caixa();
   try {
     terminal_.venda().tsVendas().commit();
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    terminal_.dados().erros().captureSilently(QStringLiteral("Reconectar"), QString::fromUtf8(e.what()));
   }
   terminal_.dados().confirmar();
   try {
@@ -1149,7 +1150,9 @@ void FechamentoVenda::depoisDaFalha(const ResultadoFecharVenda& r) {
   const QString cod = c.codVenda;
   try {
     venda.tsVendas().rollback();
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    // The sale's records are deleted next in any case.
+    terminal_.dados().erros().captureSilently(QStringLiteral("Desfazer venda"), QString::fromUtf8(e.what()));
   }
   if (excluirDadosVenda(cod)) desmarcar();
   (void)r;

@@ -1,7 +1,6 @@
 #include "terminal/PagamentoTerminal.h"
 
 #include "common/Paths.h"
-#include "payment/credito/ui/LancarCrediario.h"
 #include "terminal/Fechamento.h"
 
 #include "common/Format.h"
@@ -69,7 +68,7 @@ std::optional<ResultadoAnexo> PagamentoTerminal::procurarCliente() {
 }
 
 bool PagamentoTerminal::lancarCrediario(const EntradaPagamento& venda, Decimal valor) {
-  return ventara::lancarCrediario(static_cast<ContextoCrediario&>(*this), venda, valor, parent_);
+  return ventara::lancarCrediario(static_cast<ContextoCrediario&>(*this), venda, valor, janelaParcelas_);
 }
 
 std::optional<Decimal> PagamentoTerminal::pagarComCartao(const EntradaPagamento&, const QString&, Decimal) {

@@ -5,6 +5,7 @@
 // the cancellation of the sale on screen and the customer attach of its F3.
 #include "payment/ContextoPagamento.h"
 #include "payment/credito/Crediario.h"
+#include "payment/credito/LancarCrediario.h"
 
 #include <functional>
 
@@ -21,6 +22,8 @@ class PagamentoTerminal : public ContextoPagamento, public ContextoCrediario {
 
   // F3 of the payment window: the customer search; answers the chosen code.
   void setProcurarCliente(std::function<std::optional<QString>()> f) { procurar_ = std::move(f); }
+  // The installment window of a "CREDIARIO" amount (the windows give FrmLancaConta).
+  void setJanelaParcelas(JanelaParcelas janela) { janelaParcelas_ = std::move(janela); }
 
   fb::Database& banco() override;
   Counters& counters() override;
@@ -50,6 +53,7 @@ class PagamentoTerminal : public ContextoPagamento, public ContextoCrediario {
   Terminal& terminal_;
   QWidget* parent_;
   std::function<std::optional<QString>()> procurar_;
+  JanelaParcelas janelaParcelas_;
 };
 
 }  // namespace ventara

@@ -47,14 +47,12 @@ PesquisaProduto::PesquisaProduto(fb::Transaction& tx) : tx_(tx) {}
 PesquisaProduto::~PesquisaProduto() = default;
 
 ModoPesquisa PesquisaProduto::modoPadrao(fb::Transaction& tx) {
-  try {
-    fb::Statement st(tx, QStringLiteral("select first 1 PESQUISA_PADRAO from TBOPCOESGERAIS"));
-    if (auto r = st.first()) {
-      const int64_t v = r->integer(QStringLiteral("PESQUISA_PADRAO"), 1);
-      if (v == 2) return ModoPesquisa::Contem;
-      if (v == 3) return ModoPesquisa::TerminaCom;
-    }
-  } catch (const std::exception&) {
+  // A store failure travels up to the search the operator started.
+  fb::Statement st(tx, QStringLiteral("select first 1 PESQUISA_PADRAO from TBOPCOESGERAIS"));
+  if (auto r = st.first()) {
+    const int64_t v = r->integer(QStringLiteral("PESQUISA_PADRAO"), 1);
+    if (v == 2) return ModoPesquisa::Contem;
+    if (v == 3) return ModoPesquisa::TerminaCom;
   }
   return ModoPesquisa::ComecaCom;
 }
@@ -169,18 +167,21 @@ bool PesquisaProduto::temPalavras() {
 }
 
 bool PesquisaProduto::abrir(const QString& sql, const QString& dsc, const QString& trecho, const QString& prefixo) {
+  // A store failure travels up to the search the operator started (never "nothing found").
+  cursor_.reset();
+  auto st = std::make_unique<fb::Statement>(tx_, sql);
   try {
-    auto st = std::make_unique<fb::Statement>(tx_, sql);
     st->set(QStringLiteral("DSC"), dsc).set(QStringLiteral("EST"), estMinimo_);
     if (!trecho.isEmpty()) st->set(QStringLiteral("TRECHO"), trecho);
     else st->set(QStringLiteral("PREFIXO"), prefixo);
     st->execute();
-    cursor_ = std::move(st);
-    return true;
-  } catch (const std::exception&) {
-    cursor_.reset();
-    return false;
+  } catch (const fb::Error& e) {
+    constexpr long kTransliteracao = 335544565L;  // isc_transliteration_failed
+    if (e.has(kTransliteracao)) return false;  // a text the shop's character set cannot hold matches no product
+    throw;
   }
+  cursor_ = std::move(st);
+  return true;
 }
 
 int PesquisaProduto::buscarMais(int n) {
@@ -194,8 +195,11 @@ int PesquisaProduto::buscarMais(int n) {
       linhas_.push_back(lerLinha(cursor_->row()));
       ++lidas;
     }
-  } catch (const std::exception&) {
+  } catch (const fb::Error& e) {
     cursor_.reset();
+    // A text the shop's character set cannot hold matches no product.
+    if (e.has(335544565L)) return lidas;  // isc_transliteration_failed
+    throw;  // the rows read so far stay; the failure travels up to the search
   }
   return lidas;
 }
@@ -219,16 +223,13 @@ std::vector<LinhaProduto> itensGrade(fb::Transaction& tx, const QString& codProd
   const QString dsc = upperCase(delphiTrim(descricaoProduto)) + u'%';
   const QString cod = delphiTrim(codProduto);
   if (dsc.size() > kLarguraDsc || cod.isEmpty() || cod.size() > 8) return linhas;
-  try {
-    fb::Statement st(tx, QStringLiteral(
-                             "select * from PC_LISTA_PRODUTOS(:DSC) where COD = :COD "
-                             "and CODGRADE is not null order by DESCRICAO"));
-    st.set(QStringLiteral("DSC"), dsc).set(QStringLiteral("COD"), cod);
-    st.execute();
-    while (st.fetch()) linhas.push_back(lerLinha(st.row()));
-  } catch (const std::exception&) {
-    linhas.clear();
-  }
+  // A store failure travels up to the window that asked (never "no grade").
+  fb::Statement st(tx, QStringLiteral(
+                           "select * from PC_LISTA_PRODUTOS(:DSC) where COD = :COD "
+                           "and CODGRADE is not null order by DESCRICAO"));
+  st.set(QStringLiteral("DSC"), dsc).set(QStringLiteral("COD"), cod);
+  st.execute();
+  while (st.fetch()) linhas.push_back(lerLinha(st.row()));
   return linhas;
 }
 
@@ -256,18 +257,16 @@ std::optional<PrecoConsultado> consultarPreco(fb::Transaction& tx, ColunaConsult
   }
   // Nothing longer than the column can be equal to it.
   if (t.size() > largura) return std::nullopt;
-  try {
-    fb::Statement st(tx, QStringLiteral("select * from tbprodutos where %1 = :TEXTO order by DESCRICAO")
-                             .arg(QLatin1String(nome)));
-    st.set(QStringLiteral("TEXTO"), t);
-    if (auto r = st.first()) {
-      PrecoConsultado p;
-      p.cod = delphiTrim(r->text(QStringLiteral("COD")));
-      p.descricao = r->text(QStringLiteral("DESCRICAO"));
-      p.preco = r->decimal(QStringLiteral("PRECO"));
-      return p;
-    }
-  } catch (const std::exception&) {
+  // A store failure travels up to the consultation (never "not found").
+  fb::Statement st(tx, QStringLiteral("select * from tbprodutos where %1 = :TEXTO order by DESCRICAO")
+                           .arg(QLatin1String(nome)));
+  st.set(QStringLiteral("TEXTO"), t);
+  if (auto r = st.first()) {
+    PrecoConsultado p;
+    p.cod = delphiTrim(r->text(QStringLiteral("COD")));
+    p.descricao = r->text(QStringLiteral("DESCRICAO"));
+    p.preco = r->decimal(QStringLiteral("PRECO"));
+    return p;
   }
   return std::nullopt;
 }

@@ -11,7 +11,7 @@ QString texto(const fb::Row& r, const char* coluna) {
     if (r.indexOf(QLatin1String(coluna)) < 0) return {};
     return r.text(QLatin1String(coluna));
   } catch (...) {
-    return {};
+    return {};  // a value of another type in the row: read as empty, like a missing column
   }
 }
 
@@ -20,7 +20,7 @@ Decimal numero(const fb::Row& r, const char* coluna) {
     if (r.indexOf(QLatin1String(coluna)) < 0) return {};
     return r.decimal(QLatin1String(coluna));
   } catch (...) {
-    return {};
+    return {};  // a value of another type in the row: read as zero, like a missing column
   }
 }
 

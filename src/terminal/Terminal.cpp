@@ -20,7 +20,12 @@ void passo(const std::function<void()>& fn) noexcept {
   if (!fn) return;
   try {
     fn();
+  } catch (const std::exception& e) {
+    // The program is ending and the error file may be gone with the databases:
+    // the failure goes to the standard error.
+    qWarning("Ventara: falha ao encerrar: %s", e.what());
   } catch (...) {
+    qWarning("Ventara: falha ao encerrar");
   }
 }
 

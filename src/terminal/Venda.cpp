@@ -77,7 +77,9 @@ void Venda::contarCarga(const ProdutoVenda& p, bool atacado, Decimal quantidade)
   try {
     if (!carga_) carga_ = std::make_unique<ContagemCarga>(tsVendas(), terminal_.dados().erros(), c.caixaAtual);
     carga_->contar(c.cargaAtiva, p.COD, p.DESCRICAO, p.COMPOSTO, atacado, quantidade);
-  } catch (...) {
+  } catch (const std::exception& e) {
+    // The stock count never stops a sale: its failure goes to the error file.
+    terminal_.dados().erros().captureSilently(QStringLiteral("Contagem de carga"), QString::fromUtf8(e.what()));
   }
 }
 
@@ -208,10 +210,22 @@ void Venda::selecionarItem(int posicao) {
   terminal_.caixa().publicar();
 }
 
+// Empties the work table of the items; a table that cannot be emptied is written
+// to the error file.
+void Venda::limparItens() {
+  try {
+    itens().clear();
+  } catch (const std::exception& e) {
+    terminal_.dados().erros().captureSilently(QStringLiteral("Itens da venda"), QString::fromUtf8(e.what()));
+  }
+}
+
 Decimal Venda::pegaritensnavenda(const QString& produto) {
   try {
     return itens().productQuantity(produto);
-  } catch (...) {
+  } catch (const std::exception& e) {
+    // Counted as none in the sale; the failure goes to the error file.
+    terminal_.dados().erros().captureSilently(QStringLiteral("Itens da venda"), QString::fromUtf8(e.what()));
     return {};
   }
 }
@@ -353,10 +367,7 @@ void Venda::DescartarVenda(bool rollbackContas) {
   c.linhaAtual = -1;
   atual_ = -1;
   contador_ = 0;
-  try {
-    itens().clear();
-  } catch (...) {
-  }
+  limparItens();
   c.numeroPrevenda = QStringLiteral("00");
   c.numeroDAV = QStringLiteral("00");
   c.total = c.totalg = c.valor = QStringLiteral("0,00");
@@ -397,10 +408,7 @@ void Venda::encerrarVenda() {
   c.linhaAtual = -1;
   atual_ = -1;
   contador_ = 0;
-  try {
-    itens().clear();
-  } catch (...) {
-  }
+  limparItens();
   c.lupa = {};
 }
 
@@ -628,10 +636,7 @@ bool Venda::restauraritens2() {
   for (const ItemVenda& i : itens().itemsByCod()) pares.emplace_back(i.PRODUTO, i.QUANTIDADE);
 
   cabecalho_.reset();
-  try {
-    itens().clear();
-  } catch (...) {
-  }
+  limparItens();
   contador_ = 0;
   c.totalg = QStringLiteral("0,00");
   c.totalCalculado = Decimal();

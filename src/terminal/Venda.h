@@ -127,6 +127,7 @@ class Venda {
   void atualizarLista();
 
  private:
+  void limparItens();
   struct Comandos;
   Comandos& comandos();
   Tb001& itens();

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 
 #include "common/Clock.h"
+#include "support/TestClock.h"
 
 using namespace ventara;
 

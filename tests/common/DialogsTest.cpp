@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "common/Dialogs.h"
+#include "support/ScriptedDialogs.h"
 
 using namespace ventara;
 

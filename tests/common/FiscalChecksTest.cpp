@@ -2,6 +2,7 @@
 
 #include "common/Dialogs.h"
 #include "common/FiscalChecks.h"
+#include "support/ScriptedDialogs.h"
 
 using namespace ventara;
 

@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 
 #include "common/Ini.h"
+#include "support/Valores.h"
 
 using namespace ventara;
 
@@ -17,7 +18,7 @@ void writeAll(const QString& path, const QByteArray& bytes) {
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   f.write(bytes);
 }
-Decimal D(const char* s) { return *Decimal::parse(QString::fromLatin1(s)); }
+using ventara::test::D;
 }  // namespace
 
 TEST(Ini, ReadsDelphiConventions) {

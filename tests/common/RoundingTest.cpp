@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "common/Rounding.h"
+#include "support/Valores.h"
 
 using namespace ventara;
 
 namespace {
-Decimal D(const char* s) { return *Decimal::parse(QString::fromLatin1(s)); }
+using ventara::test::D;
 }  // namespace
 
 struct TruncarCase {

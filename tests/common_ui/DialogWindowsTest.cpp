@@ -3,7 +3,7 @@
 #include "common/ui/FrmEntreTexto.h"
 #include "common/ui/FrmMensagem.h"
 #include "common/ui/QtDialogs.h"
-#include "common_ui/Modal.h"
+#include "support/Modal.h"
 
 #include <QLabel>
 #include <QLineEdit>

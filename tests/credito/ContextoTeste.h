@@ -11,6 +11,9 @@
 #include "support/TestDatabase.h"
 #include "DemoData.h"
 #include "DemoShop.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TestClock.h"
+#include "support/DemoTemplate.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -18,9 +21,6 @@
 
 namespace ventara::test {
 
-inline QString demoTemplate() {
-  return templateDatabase(QStringLiteral("demo"), [](fb::Database& d) { loadDemoShop(d); });
-}
 
 struct LinhaLog {
   QString texto;

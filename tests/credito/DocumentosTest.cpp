@@ -3,6 +3,7 @@
 #include "ContextoTeste.h"
 #include "payment/credito/Documentos.h"
 #include "reports/PdfText.h"
+#include "support/Valores.h"
 
 #include <QFile>
 #include <gmock/gmock.h>
@@ -14,7 +15,7 @@ using test::ContextoTeste;
 using ::testing::Contains;
 using ::testing::HasSubstr;
 
-Decimal D(const char* s) { return *Decimal::parse(QString::fromLatin1(s)); }
+using ventara::test::D;
 
 // Every document rendered to a PDF and read back.
 class SaidaTeste : public SaidaDocumentos {

@@ -1,11 +1,15 @@
 // The installment window driven by keys on the offscreen platform, and the
 // entry point of a "CREDIARIO" amount.
 #include "ContextoTeste.h"
-#include "common_ui/Modal.h"
+#include "common/ui/QtDialogs.h"
+#include "support/Modal.h"
 #include "payment/credito/ui/FrmLancaConta.h"
-#include "payment/credito/ui/LancarCrediario.h"
+#include "payment/credito/LancarCrediario.h"
+#include "support/Valores.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -18,7 +22,9 @@ using test::digitar;
 using test::quandoModal;
 using test::tecla;
 
-Decimal D(const char* s) { return *Decimal::parse(QString::fromLatin1(s)); }
+using ventara::test::D;
+// The installment window as the payment window opens it.
+const JanelaParcelas kJanela = [](LancaConta& conta) { return FrmLancaConta::executar(conta); };
 const QString kParcelasDaVenda = QStringLiteral("select count(*) from TBCREDIARIO where NUMERODOC = 'A0009001'");
 
 // Runs the steps on the installment window; a failed step still ends it (cancelled).
@@ -85,7 +91,7 @@ TEST(JanelaLancaConta, TeclasGeramEditamEGravam) {
     EXPECT_EQ(w->focusWidget(), j->gravar());
     tecla(w, Qt::Key_Return);
   });
-  EXPECT_TRUE(lancarCrediario(c, c.venda(), D("100")));
+  EXPECT_TRUE(lancarCrediario(c, c.venda(), D("100"), kJanela));
   EXPECT_TRUE(visto);
   const auto rows = c.linhas(QStringLiteral("select VALOR, VENCIMENTO from TBCREDIARIO where NUMERODOC = 'A0009001' "
                                             "order by COD"));
@@ -112,8 +118,122 @@ TEST(JanelaLancaConta, CancelarConfirmadoFechaSemGravar) {
     c.dialogs_.answerMessage(kMrYes);
     j->cancelar()->click();
   });
-  EXPECT_FALSE(lancarCrediario(c, c.venda(), D("80")));
+  EXPECT_FALSE(lancarCrediario(c, c.venda(), D("80"), kJanela));
   EXPECT_EQ(c.contar(kParcelasDaVenda), 0);
+}
+
+// The context with the real message windows; every message that opens is
+// answered with Enter, as the operator does, and its lines are recorded.
+struct ContextoComMensagens : ContextoTeste {
+  ContextoComMensagens() {
+    QObject::connect(&vigia, &QTimer::timeout, [this] {
+      QWidget* m = QApplication::activeModalWidget();
+      if (!m || !m->objectName().startsWith(QStringLiteral("FrmMensagem"))) return;
+      QStringList linhas;
+      for (QLabel* l : m->findChildren<QLabel*>())
+        if (!l->text().isEmpty()) linhas << l->text();
+      mensagens << linhas.join(u'|');
+      tecla(m, Qt::Key_Return);
+      // A message that comes back at once is a trap: after a few, the operator
+      // fills "N° Parcelas" to get out (the test then fails on the count).
+      if (mensagens.size() >= 5 && janela) janela->parcelas()->setText(QStringLiteral("2"));
+    });
+    vigia.start(20);
+  }
+  Dialogs& dialogs() override { return reais; }
+  // Lets the events run until `n` messages were seen or a second has passed.
+  void esperarMensagens(qsizetype n) {
+    QElapsedTimer t;
+    t.start();
+    while (mensagens.size() < n && t.elapsed() < 1000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QCoreApplication::processEvents();
+  }
+
+  QtDialogs reais;
+  QTimer vigia;
+  QStringList mensagens;
+  FrmLancaConta* janela = nullptr;
+};
+
+// Types into whatever has the focus, key by key (a grid cell opens its editor
+// on the first key, which then takes the others).
+void digitarNoFoco(QWidget* w, const QString& texto) {
+  for (QChar ch : texto) QTest::keyClick(test::foco(w), ch.toLatin1());
+}
+
+// Types the number of installments and the period, leaving "Período" by Enter.
+void gerarParcelas(QWidget* w, FrmLancaConta* j, const QString& parcelas) {
+  j->parcelas()->setFocus();
+  digitar(w, parcelas);
+  tecla(w, Qt::Key_Return);
+  j->periodo()->selectAll();
+  digitar(w, QStringLiteral("30"));
+  tecla(w, Qt::Key_Return);
+}
+
+TEST(JanelaLancaConta, ValorRecusadoVoltaAoCampoDaParcela) {
+  // 64,90 in two installments: 32,45 each. 100 and 0 cannot be spread.
+  for (const char* digitado : {"100", "0"}) {
+    SCOPED_TRACE(digitado);
+    ContextoComMensagens c;
+    c.opcaoGeral(QStringLiteral("PARCELAUNICA"), QStringLiteral("'N'"));
+    bool visto = false;
+    quandoModal([&](QWidget* w) {
+      auto* j = static_cast<FrmLancaConta*>(w);
+      c.janela = j;
+      gerarParcelas(w, j, QStringLiteral("2"));
+      ASSERT_EQ(j->grade()->rowCount(), 2);
+      ASSERT_EQ(w->focusWidget(), j->grade());
+      digitarNoFoco(w, QString::fromLatin1(digitado));
+      tecla(w, Qt::Key_Return);  // ends the edit: refused
+      c.esperarMensagens(1);
+      ASSERT_EQ(c.mensagens.size(), 1);
+      EXPECT_TRUE(c.mensagens[0].contains(QStringLiteral("|Valor da parcela inválido|"))) << c.mensagens[0].toStdString();
+      ASSERT_TRUE(w->isVisible());
+      EXPECT_EQ(QApplication::activeModalWidget(), w);
+      EXPECT_EQ(w->focusWidget(), j->grade());
+      EXPECT_EQ(j->grade()->currentRow(), 0);
+      EXPECT_EQ(j->grade()->currentColumn(), FrmLancaConta::kColValor);
+      EXPECT_EQ(j->grade()->item(0, FrmLancaConta::kColValor)->text(), QStringLiteral("32,45"));
+      // The operator types the right value where he is and saves.
+      digitarNoFoco(w, QStringLiteral("40"));
+      tecla(w, Qt::Key_Return);
+      c.esperarMensagens(2);  // none comes: lets the edit be judged
+      EXPECT_EQ(j->grade()->item(1, FrmLancaConta::kColValor)->text(), QStringLiteral("24,90"));
+      visto = true;
+      tecla(w, Qt::Key_Return);  // to "&Gravar"
+      tecla(w, Qt::Key_Return);
+    });
+    EXPECT_TRUE(lancarCrediario(c, c.venda(), D("64.90"), kJanela));
+    EXPECT_TRUE(visto);
+    EXPECT_EQ(c.mensagens.size(), 1);
+    EXPECT_EQ(c.contar(kParcelasDaVenda), 2);
+  }
+}
+
+TEST(JanelaLancaConta, ShiftTabDoPeriodoVoltaAoNumeroDeParcelas) {
+  ContextoComMensagens c;
+  c.opcaoGeral(QStringLiteral("PARCELAUNICA"), QStringLiteral("'N'"));
+  quandoModal([&](QWidget* w) {
+    auto* j = static_cast<FrmLancaConta*>(w);
+    c.janela = j;
+    // The operator's window is the active one: leaving a field sends its focus-out.
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    j->periodo()->setFocus();  // "N° Parcelas" empty
+    tecla(w, Qt::Key_Tab, Qt::ShiftModifier);
+    c.esperarMensagens(1);
+    EXPECT_EQ(c.mensagens, QStringList());
+    EXPECT_EQ(w->focusWidget(), j->parcelas());
+    // From there the operator goes on by keyboard alone.
+    j->parcelas()->setText(QString());
+    gerarParcelas(w, j, QStringLiteral("3"));
+    EXPECT_EQ(j->grade()->rowCount(), 3);
+    tecla(w, Qt::Key_Return);  // to "&Gravar"
+    tecla(w, Qt::Key_Return);
+  });
+  EXPECT_TRUE(lancarCrediario(c, c.venda(), D("90"), kJanela));
+  EXPECT_EQ(c.contar(kParcelasDaVenda), 3);
 }
 
 TEST(LancarCrediario, EscolheOCaminhoPeloClienteEPelaOpcao) {
@@ -122,26 +242,26 @@ TEST(LancarCrediario, EscolheOCaminhoPeloClienteEPelaOpcao) {
     ContextoTeste c;
     c.opcaoGeral(QStringLiteral("PARCELAUNICA"), QStringLiteral("'S'"));
     c.carne = true;
-    EXPECT_TRUE(lancarCrediario(c, c.venda(), D("60")));
+    EXPECT_TRUE(lancarCrediario(c, c.venda(), D("60"), {}));
     EXPECT_FALSE(c.carne);
     EXPECT_EQ(c.contar(kParcelasDaVenda), 1);
   }
   {
     ContextoTeste c;
     c.opcaoGeral(QStringLiteral("PARCELAUNICA"), QStringLiteral("null"));
-    EXPECT_TRUE(lancarCrediario(c, c.venda(), D("60")));
+    EXPECT_TRUE(lancarCrediario(c, c.venda(), D("60"), {}));
     EXPECT_EQ(c.contar(kParcelasDaVenda), 1);
   }
   {
     ContextoTeste c;
     int janelas = 0;
-    const JanelaParcelas janela = [&](LancaConta& lc, QWidget*) {
+    const JanelaParcelas janela = [&](LancaConta& lc) {
       ++janelas;
       EXPECT_EQ(lc.valor(), D("60"));
       EXPECT_EQ(lc.sairPeriodo(2, 30), LancaConta::Fim::Continua);
       return lc.gravar() == LancaConta::Fim::Sim;
     };
-    EXPECT_TRUE(lancarCrediario(c, c.venda(), D("60"), nullptr, janela));
+    EXPECT_TRUE(lancarCrediario(c, c.venda(), D("60"), janela));
     EXPECT_EQ(janelas, 1);
     EXPECT_EQ(c.contar(kParcelasDaVenda), 2);
   }
@@ -152,17 +272,28 @@ TEST(LancarCrediario, EscolheOCaminhoPeloClienteEPelaOpcao) {
               .arg(QString::fromLatin1(demo::kCustomerCurrentAccount)));
     DadosCrediario v = c.venda(QString::fromLatin1(demo::kCustomerCurrentAccount));
     v.tipoCliente = QStringLiteral("conta corrente ");
-    EXPECT_TRUE(lancarCrediario(c, v, D("15")));
+    EXPECT_TRUE(lancarCrediario(c, v, D("15"), {}));
     const auto m = c.linhas(QStringLiteral("select * from TBCCHISTORICO where DOCUMENTO = 'A0009001'"));
     ASSERT_EQ(m.size(), 1u);
     EXPECT_EQ(m[0].decimal("SALDOANTES"), D("33"));
     EXPECT_EQ(m[0].decimal("VALOR"), D("15"));
     // A second amount within 5 s is neither posted nor taken.
-    EXPECT_FALSE(lancarCrediario(c, v, D("15")));
+    EXPECT_FALSE(lancarCrediario(c, v, D("15"), {}));
     EXPECT_EQ(c.dialogs_.last()->linha2, QStringLiteral("Lançamento na CONTA CORRENTE já realizado"));
     EXPECT_EQ(c.contar(QStringLiteral("select count(*) from TBCCHISTORICO where DOCUMENTO = 'A0009001'")), 1);
     EXPECT_EQ(c.contar(kParcelasDaVenda), 0);
   }
+}
+
+TEST(LancarCrediario, FalhaAoLerOSaldoVaiAoArquivoDeErros) {
+  ContextoTeste c;
+  c.sql(QStringLiteral("alter table TBCLIENTES alter column SALDOCC to SALDO_CC"));
+  DadosCrediario v = c.venda(QString::fromLatin1(demo::kCustomerCurrentAccount));
+  v.tipoCliente = QStringLiteral("CONTA CORRENTE");
+  EXPECT_FALSE(lancarCrediario(c, v, D("15"), {}));
+  ASSERT_NE(c.dialogs_.last(), nullptr);
+  EXPECT_EQ(c.dialogs_.last()->linha1, QStringLiteral("Erro ao abrir tabela de clientes"));
+  EXPECT_TRUE(c.logDeErros().contains(QStringLiteral("SALDOCC"))) << c.logDeErros().toStdString();
 }
 
 TEST(LancarCrediario, FalhaDaParcelaUnicaAvisa) {
@@ -170,9 +301,9 @@ TEST(LancarCrediario, FalhaDaParcelaUnicaAvisa) {
   c.opcaoGeral(QStringLiteral("PARCELAUNICA"), QStringLiteral("'S'"));
   c.sql(QStringLiteral("create exception EX_TESTE 'falha de teste'"));
   c.sql(QStringLiteral("create trigger TR_FALHA for TBCREDIARIO before insert as begin exception EX_TESTE; end"));
-  EXPECT_FALSE(lancarCrediario(c, c.venda(), D("60")));
+  EXPECT_FALSE(lancarCrediario(c, c.venda(), D("60"), {}));
   EXPECT_EQ(c.dialogs_.last()->text(), QStringLiteral("ATENÇÃO|Erro ao lançar no CREDIÁRIO|"));
-  EXPECT_FALSE(lancarCrediario(c, c.venda(), Decimal()));
+  EXPECT_FALSE(lancarCrediario(c, c.venda(), Decimal(), {}));
   EXPECT_EQ(c.dialogs_.last()->text(), QStringLiteral("Atenção!|Valor inválido no recebimento|"));
 }
 

@@ -2,6 +2,7 @@
 // "&Cancelar" inside one transaction, the work table.
 #include "ContextoTeste.h"
 #include "payment/credito/Parcelas.h"
+#include "support/Valores.h"
 
 #include <gmock/gmock.h>
 
@@ -11,7 +12,7 @@ namespace {
 using test::ContextoTeste;
 using Fim = LancaConta::Fim;
 
-Decimal D(const char* s) { return *Decimal::parse(QString::fromLatin1(s)); }
+using ventara::test::D;
 
 const QString kDoc = QStringLiteral("A0009001");
 const QString kParcelasDaVenda = QStringLiteral("select count(*) from TBCREDIARIO where NUMERODOC = 'A0009001'");

@@ -3,6 +3,7 @@
 #include "ContextoTeste.h"
 #include "common/Format.h"
 #include "payment/ClienteVenda.h"
+#include "support/Valores.h"
 
 #include <gmock/gmock.h>
 
@@ -11,7 +12,7 @@ namespace {
 
 using test::ContextoTeste;
 
-Decimal D(const char* s) { return *Decimal::parse(QString::fromLatin1(s)); }
+using ventara::test::D;
 
 const QString kCredito = QString::fromLatin1(demo::kCustomerCredit);
 const QString kConta = QString::fromLatin1(demo::kCustomerCurrentAccount);

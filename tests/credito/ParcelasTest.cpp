@@ -1,11 +1,12 @@
 #include "payment/credito/Parcelas.h"
+#include "support/Valores.h"
 
 #include <gtest/gtest.h>
 
 namespace ventara {
 namespace {
 
-Decimal D(const char* s) { return *Decimal::parse(QString::fromLatin1(s)); }
+using ventara::test::D;
 
 std::vector<Decimal> Ds(std::initializer_list<const char*> l) {
   std::vector<Decimal> v;

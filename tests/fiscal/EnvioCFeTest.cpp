@@ -26,6 +26,9 @@
 #include "store/firebird/Firebird.h"
 #include "support/SatRepasse.h"
 #include "support/TestDatabase.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TestClock.h"
+#include "support/ProgressoEmMemoria.h"
 
 using namespace ventara;
 

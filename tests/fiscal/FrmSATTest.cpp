@@ -36,6 +36,8 @@
 #include "fiscal/ui/FrmPortaSerial.h"
 #include "fiscal/ui/FrmSAT.h"
 #include "fiscal/ui/JanelaStatusDispositivo.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TestClock.h"
 
 using namespace ventara;
 

@@ -18,6 +18,8 @@
 #include "fiscal/OperacoesSAT.h"
 #include "fiscal/ValidacaoXml.h"
 #include "fiscal/cfe/SatClient.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TestClock.h"
 
 using namespace ventara;
 

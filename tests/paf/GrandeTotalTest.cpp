@@ -6,6 +6,7 @@
 #include "common/Dialogs.h"
 #include "common/Ini.h"
 #include "paf/GrandeTotal.h"
+#include "support/ScriptedDialogs.h"
 
 using namespace ventara;
 

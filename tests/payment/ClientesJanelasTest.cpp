@@ -1,11 +1,12 @@
 #include "common/Dialogs.h"
-#include "common_ui/Modal.h"
+#include "support/Modal.h"
 #include "payment/ui/FrmClienteNaoCadastrado.h"
 #include "payment/ui/FrmPesCli.h"
 #include "support/TestDatabase.h"
 #include "support/TextoVisivel.h"
 #include "DemoData.h"
 #include "DemoShop.h"
+#include "support/ScriptedDialogs.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>

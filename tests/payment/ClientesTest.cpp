@@ -5,6 +5,7 @@
 #include "support/TestDatabase.h"
 #include "DemoData.h"
 #include "DemoShop.h"
+#include "support/ScriptedDialogs.h"
 
 #include <gtest/gtest.h>
 

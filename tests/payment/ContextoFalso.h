@@ -5,7 +5,7 @@
 // every call the window made recorded.
 #include "common/Clock.h"
 #include "common/Dialogs.h"
-#include "payment/Autorizacao.h"
+#include "support/ScriptedAutorizador.h"
 #include "payment/ContextoPagamento.h"
 #include "store/Counters.h"
 #include "store/ErrorCapture.h"
@@ -14,15 +14,15 @@
 #include "support/TestDatabase.h"
 #include "DemoData.h"
 #include "DemoShop.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TestClock.h"
+#include "support/DemoTemplate.h"
 
 #include <QStringList>
 #include <vector>
 
 namespace ventara::test {
 
-inline QString demoTemplate() {
-  return templateDatabase(QStringLiteral("demo"), [](fb::Database& d) { loadDemoShop(d); });
-}
 
 class ContextoFalso : public ContextoPagamento {
  public:

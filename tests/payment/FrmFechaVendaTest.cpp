@@ -1,9 +1,10 @@
-#include "common_ui/Modal.h"
+#include "support/Modal.h"
 #include "payment/ContextoFalso.h"
 #include "payment/ui/FrmDesconto.h"
 #include "payment/ui/FrmFechaVenda.h"
 #include "payment/ui/FrmPesTroca.h"
 #include "payment/ui/FrmPesVendedor.h"
+#include "support/Valores.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -22,7 +23,7 @@ using test::digitar;
 using test::quandoModal;
 using test::tecla;
 
-Decimal d(const char* t) { return *Decimal::parse(QString::fromLatin1(t)); }
+using ventara::test::d;
 
 class JanelaFechaVenda : public ::testing::Test {
  protected:

@@ -2,6 +2,7 @@
 #include "payment/Operadores.h"
 #include "payment/Seguranca.h"
 #include "support/TestDatabase.h"
+#include "support/TestClock.h"
 
 #include <QMessageAuthenticationCode>
 #include <gtest/gtest.h>

@@ -1,12 +1,14 @@
 #include "common/Dialogs.h"
 #include "common/ui/EditSenha.h"
-#include "common_ui/Modal.h"
-#include "payment/Autorizacao.h"
+#include "support/Modal.h"
+#include "payment/ui/JanelaAutorizador.h"
 #include "payment/ui/FrmAutoriza.h"
 #include "payment/ui/FrmSenha.h"
 #include "support/TestDatabase.h"
 #include "DemoData.h"
 #include "DemoShop.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TestClock.h"
 
 #include <QLabel>
 #include <QLineEdit>

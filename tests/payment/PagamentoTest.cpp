@@ -1,5 +1,6 @@
 #include "payment/Pagamento.h"
 #include "payment/ContextoFalso.h"
+#include "support/Valores.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,7 @@ namespace {
 
 using test::ContextoFalso;
 
-Decimal d(const char* t) { return *Decimal::parse(QString::fromLatin1(t)); }
+using ventara::test::d;
 
 class Pagamento : public ::testing::Test {
  protected:

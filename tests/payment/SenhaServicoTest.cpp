@@ -6,6 +6,7 @@
 #include "common/Ini.h"
 #include "payment/Operadores.h"
 #include "payment/Seguranca.h"
+#include "support/TestClock.h"
 #include "support/TestDatabase.h"
 
 #include <QCoreApplication>

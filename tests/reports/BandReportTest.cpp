@@ -11,6 +11,7 @@
 #include "PdfText.h"
 #include "common/Format.h"
 #include "common/Paths.h"
+#include "reports/ui/ImpressaoQt.h"
 #include "reports/BandReport.h"
 
 using namespace ventara;
@@ -164,14 +165,14 @@ TEST(BandReport, ReceiptFormatPageOfCustomSize) {
   printer.setOutputFormat(QPrinter::PdfFormat);
   printer.setOutputFileName(printed);
   QString error;
-  ASSERT_TRUE(report.print(printer, &error)) << error.toStdString();
+  ASSERT_TRUE(imprimirRelatorio(report, printer, &error)) << error.toStdString();
   const QList<pdftext::Page> again = pdftext::readFile(printed);
   ASSERT_EQ(again.size(), 1);
   EXPECT_EQ(again[0].mediaBox, pdf[0].mediaBox);
   EXPECT_EQ(again[0].texts, pdf[0].texts);
 
   // The preview window is set to the report's paper.
-  const auto preview = report.createPreview();
+  const auto preview = criarPreview(report);
   ASSERT_TRUE(preview);
   const QSizeF previewPaper = preview->printer()->pageLayout().pageSize().size(QPageSize::Millimeter);
   EXPECT_NEAR(previewPaper.width(), 80, 0.1);

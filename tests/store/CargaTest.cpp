@@ -3,6 +3,9 @@
 #include "store/Carga.h"
 #include "support/TestDatabase.h"
 #include "DemoData.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TestClock.h"
+#include "support/DemoTemplate.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -10,9 +13,7 @@
 namespace ventara {
 namespace {
 
-QString demoTemplate() {
-  return test::templateDatabase("demo", [](fb::Database& d) { loadDemoShop(d); });
-}
+using ventara::test::demoTemplate;
 
 int64_t solicita(fb::Database& db) {
   fb::Transaction tx(db);

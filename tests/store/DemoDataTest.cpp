@@ -5,6 +5,8 @@
 #include "common/Phonetic.h"
 #include "store/Counters.h"
 #include "support/TestDatabase.h"
+#include "support/DemoTemplate.h"
+#include "support/Valores.h"
 
 #include <QCryptographicHash>
 #include <QRegularExpression>
@@ -14,9 +16,7 @@ using namespace ventara;
 
 namespace {
 
-QString demoTemplate() {
-  return test::templateDatabase(QStringLiteral("demo"), [](fb::Database& db) { loadDemoShop(db); });
-}
+using ventara::test::demoTemplate;
 
 int64_t count(fb::Database& db, const QString& sql) {
   fb::Transaction tx(db);
@@ -31,7 +31,7 @@ std::optional<fb::Row> row(fb::Database& db, const QString& sql) {
   return st.first();
 }
 
-QString s(const char* v) { return QString::fromUtf8(v); }
+using ventara::test::s;
 
 // A digest of the rows a generated data set is made of.
 QByteArray checksum(fb::Database& db) {

@@ -3,6 +3,8 @@
 #include "store/ErrorCapture.h"
 #include "store/OperationLog.h"
 #include "support/TestDatabase.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TestClock.h"
 
 #include <gtest/gtest.h>
 

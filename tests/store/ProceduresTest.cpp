@@ -3,6 +3,7 @@
 #include "DemoData.h"
 #include "store/Schema.h"
 #include "support/TestDatabase.h"
+#include "support/Valores.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@ using namespace ventara;
 
 namespace {
 
-QString s(const char* v) { return QString::fromUtf8(v); }
+using ventara::test::s;
 
 // Rows of the fixture; dates are relative to today. Product 90000001 has a
 // count of 10 ten days ago, a valid sale of 3 after it (plus a cancelled item,

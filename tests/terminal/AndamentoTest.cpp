@@ -1,9 +1,11 @@
 // The list of parked sales: the rows listed from a date, their items, deleting
 // one, and the window that shows them.
-#include "common_ui/Modal.h"
+#include "support/Modal.h"
 #include "terminal/Andamento.h"
 #include "terminal/Casa.h"
 #include "terminal/ui/FrmAndamento.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TestClock.h"
 
 #include <QDateEdit>
 #include <QPushButton>

@@ -15,6 +15,9 @@
 #include "terminal/Dispositivos.h"
 #include "terminal/Processos.h"
 #include "terminal/Terminal.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TestClock.h"
+#include "support/DemoTemplate.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -29,9 +32,6 @@
 
 namespace ventara::test {
 
-inline QString demoTemplate() {
-  return templateDatabase(QStringLiteral("demo"), [](fb::Database& db) { loadDemoShop(db); });
-}
 
 struct ProcessosFalsos : Processos {
   bool emExecucao = true;

@@ -4,7 +4,7 @@
 // parked sales once the sale is recorded.
 #include "Casa.h"
 #include "common/Format.h"
-#include "common_ui/Modal.h"
+#include "support/Modal.h"
 #include "payment/ui/FrmFechaVenda.h"
 #include "terminal/Andamento.h"
 #include "terminal/ui/FrmPrincipal.h"

@@ -8,6 +8,7 @@
 #include "terminal/Fechamento.h"
 #include "terminal/JanelasVenda.h"
 #include "terminal/Terminal.h"
+#include "support/ProgressoEmMemoria.h"
 
 #include <functional>
 #include <optional>

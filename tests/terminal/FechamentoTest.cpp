@@ -13,6 +13,7 @@
 #include "terminal/Fechamento.h"
 #include "terminal/JanelasVenda.h"
 #include "terminal/Venda.h"
+#include "support/Valores.h"
 
 #include <QDir>
 #include <QProcess>
@@ -26,8 +27,8 @@ using namespace ventara::test;
 
 namespace {
 
-QString s(const char* t) { return QString::fromUtf8(t); }
-Decimal d(const char* t) { return *Decimal::parse(QString::fromLatin1(t)); }
+using ventara::test::s;
+using ventara::test::d;
 QString emulador() { return Casa::emuladorSat(); }
 
 class Fechamento : public ::testing::Test {

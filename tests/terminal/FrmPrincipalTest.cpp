@@ -3,11 +3,12 @@
 #include "Casa.h"
 #include "FechamentoFalso.h"
 #include "common/ui/EditSenha.h"
-#include "common_ui/Operador.h"
+#include "support/Operador.h"
 #include "payment/ui/FrmClienteNaoCadastrado.h"
 #include "payment/ui/FrmSenha.h"
 #include "terminal/ui/FrmPrincipal.h"
 #include "terminal/ui/FrmSobre.h"
+#include "support/Valores.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,7 +28,7 @@ using namespace ventara::test;
 
 namespace {
 
-QString s(const char* t) { return QString::fromUtf8(t); }
+using ventara::test::s;
 
 struct Janela : ::testing::Test {
   Casa casa;

@@ -1,6 +1,6 @@
 // The grade chooser: the grade items of the demo shop's grade product and the
 // rule of its OK button.
-#include "common_ui/Modal.h"
+#include "support/Modal.h"
 #include "terminal/Casa.h"
 #include "terminal/PesquisaProduto.h"
 #include "terminal/ui/FrmGrade.h"

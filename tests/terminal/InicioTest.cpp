@@ -3,6 +3,7 @@
 #include "Casa.h"
 #include "store/dbf/Tb001.h"
 #include "store/dbf/Tb002.h"
+#include "support/Valores.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@ using namespace ventara::test;
 
 namespace {
 
-QString s(const char* t) { return QString::fromUtf8(t); }
+using ventara::test::s;
 
 TEST(Inicio, ReachesTheIdleTerminalOnTheDemoShop) {
   Casa casa;

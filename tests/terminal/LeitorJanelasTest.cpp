@@ -3,6 +3,7 @@
 #include "Casa.h"
 #include "terminal/EntradaItem.h"
 #include "terminal/JanelasVenda.h"
+#include "support/Valores.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@ using namespace ventara::test;
 
 namespace {
 
-QString s(const char* t) { return QString::fromUtf8(t); }
+using ventara::test::s;
 
 // Notes whether the reader was on while each window was open.
 struct JanelasQueOlhamOLeitor : JanelasVenda {

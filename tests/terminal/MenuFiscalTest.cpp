@@ -4,12 +4,14 @@
 // (../lib/libsatemu.so beside the test program, a temporary SATEMU_HOME), and a
 // library that cannot be loaded.
 #include "Casa.h"
-#include "common_ui/Operador.h"
+#include "support/Operador.h"
 #include "fiscal/ui/FrmSAT.h"
 #include "fiscal/ui/JanelaStatusDispositivo.h"
 #include "payment/Autorizacao.h"
+#include "support/ScriptedAutorizador.h"
 #include "terminal/DispositivoFiscal.h"
 #include "terminal/ui/FrmPrincipal.h"
+#include "support/Valores.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,7 +26,7 @@ using namespace ventara::test;
 
 namespace {
 
-QString s(const char* t) { return QString::fromUtf8(t); }
+using ventara::test::s;
 
 QString emulador() { return QCoreApplication::applicationDirPath() + s("/../lib/libsatemu.so"); }
 

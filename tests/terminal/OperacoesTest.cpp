@@ -1,8 +1,9 @@
 // The operations of the program itself on a started terminal: ending it, the
 // programs it starts, the operator and the authorisation entry point.
 #include "Casa.h"
-#include "payment/Autorizacao.h"
+#include "support/ScriptedAutorizador.h"
 #include "store/dbf/Tb001.h"
+#include "support/Valores.h"
 
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -12,7 +13,7 @@ using namespace ventara::test;
 
 namespace {
 
-QString s(const char* t) { return QString::fromUtf8(t); }
+using ventara::test::s;
 
 struct Iniciado : ::testing::Test {
   Casa casa;

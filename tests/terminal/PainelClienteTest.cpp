@@ -7,6 +7,7 @@
 #include "terminal/EntradaItem.h"
 #include "terminal/Venda.h"
 #include "terminal/ui/FrmPrincipal.h"
+#include "support/Valores.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -19,7 +20,7 @@ using namespace ventara::test;
 
 namespace {
 
-QString s(const char* t) { return QString::fromUtf8(t); }
+using ventara::test::s;
 
 struct PainelCliente : ::testing::Test {
   Casa casa;

@@ -1,11 +1,12 @@
 // The product search (modes, ticks, locating in the result), its window, and
 // the price consultation, on the demo shop with a few products of their own.
-#include "common_ui/Modal.h"
+#include "support/Modal.h"
 #include "support/TextoVisivel.h"
 #include "terminal/Casa.h"
 #include "terminal/PesquisaProduto.h"
 #include "terminal/ui/FrmConsultaPreco.h"
 #include "terminal/ui/FrmPesquisaProduto.h"
+#include "support/ScriptedDialogs.h"
 
 #include <QCheckBox>
 #include <algorithm>

@@ -3,7 +3,8 @@
 // the item's reduction so that its total is the sale's.
 #include "Casa.h"
 #include "common/Format.h"
-#include "common_ui/Modal.h"
+#include "support/Modal.h"
+#include "support/ScriptedAutorizador.h"
 #include "payment/ui/FrmFechaVenda.h"
 #include "terminal/ui/FrmPrincipal.h"
 

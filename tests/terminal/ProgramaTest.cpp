@@ -3,6 +3,9 @@
 #include "Casa.h"
 #include "terminal/CapturaDeErros.h"
 #include "terminal/InstanciaUnica.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TestClock.h"
+#include "support/Valores.h"
 
 #include <QDirIterator>
 #include <QFileInfo>
@@ -23,7 +26,7 @@ using namespace ventara::test;
 
 namespace {
 
-QString s(const char* t) { return QString::fromUtf8(t); }
+using ventara::test::s;
 
 QString ler(const QString& arquivo) {
   QFile f(arquivo);

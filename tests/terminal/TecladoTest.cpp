@@ -7,7 +7,7 @@
 // a window manager, where focus faults show.
 #include "Casa.h"
 #include "common/ui/QtDialogs.h"
-#include "common_ui/Operador.h"
+#include "support/Operador.h"
 #include "terminal/Venda.h"
 #include "terminal/ui/FrmPrincipal.h"
 

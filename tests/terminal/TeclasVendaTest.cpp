@@ -8,6 +8,7 @@
 #include "terminal/JanelasVenda.h"
 #include "terminal/Venda.h"
 #include "terminal/ui/FrmPrincipal.h"
+#include "support/Valores.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -23,8 +24,8 @@ using namespace ventara::test;
 
 namespace {
 
-QString s(const char* t) { return QString::fromUtf8(t); }
-Decimal d(const char* t) { return *Decimal::parse(QString::fromLatin1(t)); }
+using ventara::test::s;
+using ventara::test::d;
 
 // The windows the sale opens, answered by the test.
 struct JanelasDeTeste : JanelasVenda {

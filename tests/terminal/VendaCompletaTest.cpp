@@ -3,11 +3,13 @@
 // to a receipt printer that is a file; checked on screen and in the database.
 #include "Casa.h"
 #include "common/Format.h"
-#include "common_ui/Modal.h"
+#include "support/Modal.h"
 #include "payment/ui/FrmFechaVenda.h"
 #include "payment/ui/FrmPesTroca.h"
+#include "support/ScriptedAutorizador.h"
 #include "terminal/Fechamento.h"
 #include "terminal/ui/FrmPrincipal.h"
+#include "support/Valores.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -23,8 +25,8 @@ using namespace ventara::test;
 
 namespace {
 
-QString s(const char* t) { return QString::fromUtf8(t); }
-Decimal d(const char* t) { return *Decimal::parse(QString::fromLatin1(t)); }
+using ventara::test::s;
+using ventara::test::d;
 QString emulador() { return Casa::emuladorSat(); }
 
 class VendaCompleta : public ::testing::Test {

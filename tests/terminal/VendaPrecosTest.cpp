@@ -3,6 +3,7 @@
 // of the item list.
 #include "common/Format.h"
 #include "terminal/Precos.h"
+#include "support/Valores.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@ using namespace ventara;
 
 namespace {
 
-Decimal d(const char* t) { return *Decimal::parse(QString::fromLatin1(t)); }
+using ventara::test::d;
 
 ProdutoVenda produto(const char* preco) {
   ProdutoVenda p;

@@ -116,18 +116,15 @@ CFeSale loadCFeSale(fb::Transaction& tx, const QString& codVenda, const std::vec
   if (contexto.cadastradoVisivel) {
     sale.destinatario.reset();
     sale.entrega = CFeEntrega{};
-    try {
-      fb::Statement st(tx, QStringLiteral(
-          "SELECT CPF, NOME, ENDERECO, BAIRRO, CIDADE FROM PCSALDOS(:CLIENTE)"));
-      st.set(QStringLiteral("CLIENTE"), contexto.clienteCadastrado);
-      if (auto r = st.first()) {
-        sale.destinatario = CFeDestinatario{r->text(QStringLiteral("CPF")).trimmed(),
-                                            r->text(QStringLiteral("NOME")).trimmed()};
-        sale.entrega = CFeEntrega{coluna(*r, "ENDERECO"), coluna(*r, "BAIRRO"), coluna(*r, "CIDADE")};
-      }
-    } catch (const fb::Error&) {
-      sale.destinatario.reset();
-      sale.entrega = CFeEntrega{};
+    // Read like the items: a failure travels up and no document goes out without
+    // the buyer the operator attached.
+    fb::Statement st(tx, QStringLiteral(
+        "SELECT CPF, NOME, ENDERECO, BAIRRO, CIDADE FROM PCSALDOS(:CLIENTE)"));
+    st.set(QStringLiteral("CLIENTE"), contexto.clienteCadastrado);
+    if (auto r = st.first()) {
+      sale.destinatario = CFeDestinatario{r->text(QStringLiteral("CPF")).trimmed(),
+                                          r->text(QStringLiteral("NOME")).trimmed()};
+      sale.entrega = CFeEntrega{coluna(*r, "ENDERECO"), coluna(*r, "BAIRRO"), coluna(*r, "CIDADE")};
     }
   }
   return sale;

@@ -200,7 +200,7 @@ std::optional<FigurasResumo> resumoAposVenda(fb::Database& db, const OptionsRow&
     tx.commit();
     return f;
   } catch (const std::exception&) {
-    return std::nullopt;
+    return std::nullopt;  // the summary is a courtesy after the sale: none is shown
   }
 }
 
@@ -223,6 +223,7 @@ LancaConta::~LancaConta() {
     try {
       if (tb003_) tb003_->clear();
     } catch (const std::exception&) {
+      // A destructor does not throw: the work table is emptied again on the next opening.
     }
   }
 }

@@ -5,7 +5,6 @@
 #include "common/Text.h"
 #include "reports/PrinterPort.h"
 
-#include <QPrintPreviewDialog>
 
 namespace ventara {
 
@@ -485,7 +484,9 @@ bool imprimirDocumentosCrediario(ContextoDocumentos& ctx, const QString& codVend
     fb::Transaction tx(ctx.banco);
     dados = lerCrediarioVenda(tx, codVenda);
     tx.commit();
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    // A print outcome: the sale is recorded; the operator learns why its documents did not come out.
+    ctx.dialogs.aviso(QStringLiteral("Documentos do crediário não impressos"), QString::fromUtf8(e.what()));
     return false;
   }
   if (!dados) return false;

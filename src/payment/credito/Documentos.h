@@ -152,7 +152,7 @@ struct ContextoDocumentos {
 // After a credit sale (formaVenda "CREDIARIO"): the booklet when `carne` (kind
 // "CARNE" chosen in the installment window), the voucher by PARCELAMENTO /
 // PARCELAMENTO_CARNE, VISUALIZARIMPRESAO, SIMILTANEA and IMPGRAFICA. Never
-// throws: a sale that cannot be read prints nothing and answers false.
+// throws: a sale that cannot be read prints nothing, says why and answers false.
 bool imprimirDocumentosCrediario(ContextoDocumentos& ctx, const QString& codVenda, bool carne);
 
 // "&Imprimir" of the parked-sales list: the note of the parked sale `andamentoId`

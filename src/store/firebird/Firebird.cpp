@@ -228,6 +228,8 @@ void Transaction::rollbackNoThrow() noexcept {
   try {
     rollback();
   } catch (...) {
+    // Called on paths that already carry the error that matters; the server
+    // discards the transaction with the attachment.
   }
 }
 

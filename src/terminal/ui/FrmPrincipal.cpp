@@ -7,6 +7,8 @@
 #include "fiscal/ui/JanelaStatusDispositivo.h"
 #include "payment/ui/FrmClienteNaoCadastrado.h"
 #include "payment/credito/Documentos.h"
+#include "payment/credito/ui/FrmLancaConta.h"
+#include "payment/ui/JanelaAutorizador.h"
 #include "payment/ui/FrmFechaVenda.h"
 #include "payment/ui/FrmPesVendedor.h"
 #include "terminal/PagamentoTerminal.h"
@@ -237,6 +239,7 @@ void FrmPrincipal::Janelas::FecharVenda() {
 
 bool FrmPrincipal::JanelasDoFechamento::pagamento(const EntradaPagamento& entrada, ValoresPagamento& valores) {
   PagamentoTerminal contexto(janela_.terminal_, &janela_);
+  contexto.setJanelaParcelas([this](LancaConta& conta) { return FrmLancaConta::executar(conta, &janela_); });
   contexto.setProcurarCliente([this]() -> std::optional<QString> {
     try {
       const std::optional<ClienteLista> c =

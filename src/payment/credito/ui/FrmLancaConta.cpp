@@ -2,6 +2,7 @@
 
 #include "common/Format.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFocusEvent>
@@ -192,7 +193,9 @@ bool FrmLancaConta::eventFilter(QObject* obj, QEvent* e) {
     return true;
   }
   if (saida(e)) {
-    if (obj == periodo_) sairPeriodo();
+    // Going back to "N° Parcelas" does not judge the period: the operator is
+    // about to give the number it needs.
+    if (obj == periodo_ && QApplication::focusWidget() != parcelas_) sairPeriodo();
     else if (tipo) sairTipo();
     else if (obj == data_) sairData();
   }
@@ -237,24 +240,37 @@ void FrmLancaConta::mostrarParcelas() {
 
 void FrmLancaConta::itemEditado(QTableWidgetItem* item) {
   if (atualizando_ || conta_.terminado()) return;
-  const int linha = item->row();
-  if (item->column() == kColValor) {
-    const auto v = parseAmount(item->text());
-    if (!v) conta_.editarValor(linha, Decimal());  // shows why it is refused
-    else conta_.editarValor(linha, *v);
-  } else if (item->column() == kColVencimento) {
-    conta_.editarVencimento(linha, QDate::fromString(item->text().trimmed(), QStringLiteral("dd/MM/yyyy")));
+  // Judged once the cell's editor has closed: a message shown while the grid is
+  // still handing over the editor's text takes the focus from the editor, which
+  // the grid then destroys under the key press still being handled.
+  const int linha = item->row(), coluna = item->column();
+  const QString texto = item->text();
+  QTimer::singleShot(0, this, [this, linha, coluna, texto] { aplicarEdicao(linha, coluna, texto); });
+}
+
+void FrmLancaConta::aplicarEdicao(int linha, int coluna, const QString& texto) {
+  if (conta_.terminado()) return;
+  const int r = grade_->currentRow(), c = grade_->currentColumn();
+  bool aceita = true;
+  if (coluna == kColValor) {
+    const auto v = parseAmount(texto);
+    aceita = conta_.editarValor(linha, v ? *v : Decimal());  // a text that is no amount: refused with the reason
+  } else if (coluna == kColVencimento) {
+    aceita = conta_.editarVencimento(linha, QDate::fromString(texto.trimmed(), QStringLiteral("dd/MM/yyyy")));
   }
-  // The grid shows what the model kept (an edit refused or discarded reverts).
-  QTimer::singleShot(0, this, [this] {
-    if (conta_.terminado()) {
-      terminarSePreciso();
-      return;
-    }
-    const int r = grade_->currentRow(), c = grade_->currentColumn();
-    mostrarParcelas();
+  if (conta_.terminado()) {
+    terminarSePreciso();
+    return;
+  }
+  // The grid shows what the model kept (an edit refused or discarded reverts);
+  // after a refusal the operator is back on the cell he typed in.
+  mostrarParcelas();
+  if (aceita) {
     grade_->setCurrentCell(r, c);
-  });
+    return;
+  }
+  grade_->setCurrentCell(linha, coluna);
+  grade_->setFocus(Qt::OtherFocusReason);
 }
 
 void FrmLancaConta::clicouGravar() {

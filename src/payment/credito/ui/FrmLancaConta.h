@@ -48,6 +48,7 @@ class FrmLancaConta : public QDialog {
   bool sairData();
   void mostrarParcelas();
   void itemEditado(QTableWidgetItem* item);
+  void aplicarEdicao(int linha, int coluna, const QString& texto);
   void clicouGravar();
   void clicouCancelar();
   void terminarSePreciso();

@@ -1,8 +1,8 @@
-#include "payment/credito/ui/LancarCrediario.h"
+#include "payment/credito/LancarCrediario.h"
 
 #include "common/Dialogs.h"
 #include "common/Text.h"
-#include "payment/credito/ui/FrmLancaConta.h"
+#include "store/ErrorCapture.h"
 
 namespace ventara {
 
@@ -15,8 +15,9 @@ bool lancarNaContaCorrente(ContextoCrediario& ctx, const DadosCrediario& venda, 
     fb::Transaction tx(ctx.banco());
     saldo = saldoContaCorrente(tx, venda.cliente);
     tx.commit();
-  } catch (const fb::Error&) {
-    saldo.reset();
+  } catch (const fb::Error& e) {
+    ctx.erros().captureSilently(QStringLiteral("Conta corrente"), QString::fromUtf8(e.what()));
+    saldo.reset();  // told to the operator below
   }
   if (!saldo) {
     d.aviso(QStringLiteral("Erro ao abrir tabela de clientes"));
@@ -40,7 +41,7 @@ bool lancarNaContaCorrente(ContextoCrediario& ctx, const DadosCrediario& venda, 
 
 }  // namespace
 
-bool lancarCrediario(ContextoCrediario& ctx, const DadosCrediario& venda, Decimal valor, QWidget* parent,
+bool lancarCrediario(ContextoCrediario& ctx, const DadosCrediario& venda, Decimal valor,
                      const JanelaParcelas& janela) {
   Dialogs& d = ctx.dialogs();
   ctx.setCarne(false);  // the booklet is only for installments of kind "CARNE" of this amount
@@ -57,9 +58,15 @@ bool lancarCrediario(ContextoCrediario& ctx, const DadosCrediario& venda, Decima
     return false;
   }
 
+  if (!janela) {
+    // A program without the installment window cannot take this amount.
+    d.aviso(QStringLiteral("ATENÇÃO"), QStringLiteral("Erro ao lançar no CREDIÁRIO"),
+            QStringLiteral("Parcelamento indisponível neste terminal"));
+    return false;
+  }
   LancaConta conta(ctx, venda, valor);
   if (!conta.abrir()) return false;
-  return janela ? janela(conta, parent) : FrmLancaConta::executar(conta, parent);
+  return janela(conta);
 }
 
 }  // namespace ventara

@@ -5,27 +5,27 @@
 //     the current account (balance before = TBCLIENTES.SALDOCC), guarded against
 //     a double posting within 5 seconds;
 //   - any other customer with PARCELAUNICA other than "N": one installment;
-//   - PARCELAUNICA "N": the installment window.
+//   - PARCELAUNICA "N": the installment window (JanelaParcelas, given by the
+//     windows: FrmLancaConta::executar over the payment window).
 // Shows the messages of a failure and answers false (the attempt stops: the
 // payment window puts the focus back on the form); true = the amount is posted.
 #include "payment/credito/Crediario.h"
 
 #include <functional>
 
-class QWidget;
-
 namespace ventara {
 
-// The installment window as the entry point opens it (tests give their own).
-using JanelaParcelas = std::function<bool(LancaConta&, QWidget*)>;
+// The installment window over an opened account: true = installments saved.
+using JanelaParcelas = std::function<bool(LancaConta&)>;
 
-bool lancarCrediario(ContextoCrediario& ctx, const DadosCrediario& venda, Decimal valor, QWidget* parent = nullptr,
-                     const JanelaParcelas& janela = {});
+// Without a window (`janela` empty) an amount that needs one is refused with a message.
+bool lancarCrediario(ContextoCrediario& ctx, const DadosCrediario& venda, Decimal valor,
+                     const JanelaParcelas& janela);
 
 // The same for what the payment window hands over (ContextoPagamento::lancarCrediario).
 inline bool lancarCrediario(ContextoCrediario& ctx, const EntradaPagamento& venda, Decimal valor,
-                            QWidget* parent = nullptr) {
-  return lancarCrediario(ctx, DadosCrediario::de(venda), valor, parent);
+                            const JanelaParcelas& janela) {
+  return lancarCrediario(ctx, DadosCrediario::de(venda), valor, janela);
 }
 
 }  // namespace ventara
