@@ -3,6 +3,7 @@
 #include "ContextoTeste.h"
 #include "common/ui/QtDialogs.h"
 #include "support/Modal.h"
+#include "support/TextoVisivel.h"
 #include "payment/credito/ui/FrmLancaConta.h"
 #include "payment/credito/LancarCrediario.h"
 #include "support/Valores.h"
@@ -98,6 +99,27 @@ TEST(JanelaLancaConta, TeclasGeramEditamEGravam) {
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0].decimal("VALOR"), D("50"));
   EXPECT_EQ(rows[2].date("VENCIMENTO"), QDate(2024, 9, 13));
+}
+
+// Every title and value of the installment grid is read whole.
+TEST(JanelaLancaConta, GradeMostraTitulosEValoresInteiros) {
+  ContextoTeste c;
+  c.opcaoGeral(QStringLiteral("PARCELAUNICA"), QStringLiteral("'N'"));
+  QStringList cortadas{QStringLiteral("window not seen")};
+  naJanela(c, [&](QWidget* w, FrmLancaConta* j) {
+    j->parcelas()->setFocus();
+    digitar(w, QStringLiteral("12"));
+    tecla(w, Qt::Key_Return);
+    j->periodo()->selectAll();
+    digitar(w, QStringLiteral("30"));
+    tecla(w, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(j->grade()->rowCount(), 12);
+    cortadas = test::celulasCortadas(j->grade(), {FrmLancaConta::kColDocumento, FrmLancaConta::kColVencimento,
+                                                  FrmLancaConta::kColValor});
+  });
+  lancarCrediario(c, c.venda(), D("12345,67"), kJanela);
+  EXPECT_TRUE(cortadas.isEmpty()) << cortadas.join(u'\n').toStdString();
 }
 
 TEST(JanelaLancaConta, CancelarConfirmadoFechaSemGravar) {

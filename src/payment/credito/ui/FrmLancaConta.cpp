@@ -81,7 +81,10 @@ FrmLancaConta::FrmLancaConta(LancaConta& conta, QWidget* parent) : QDialog(paren
   grade_->setHorizontalHeaderLabels(
       {QStringLiteral("Num. do Documento"), QStringLiteral("Vencimento"), QStringLiteral("Valor")});
   grade_->verticalHeader()->hide();
-  grade_->horizontalHeader()->setStretchLastSection(true);
+  // The number and the due date take what their titles and texts need; the value the rest.
+  grade_->horizontalHeader()->setSectionResizeMode(kColDocumento, QHeaderView::ResizeToContents);
+  grade_->horizontalHeader()->setSectionResizeMode(kColVencimento, QHeaderView::ResizeToContents);
+  grade_->horizontalHeader()->setSectionResizeMode(kColValor, QHeaderView::Stretch);
   grade_->setSelectionMode(QAbstractItemView::SingleSelection);
   grade_->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |
                           QAbstractItemView::EditKeyPressed);
