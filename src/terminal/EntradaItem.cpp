@@ -79,6 +79,16 @@ void EntradaItem::fecharComandos() noexcept {
   cmd_.reset();
 }
 
+// A lost connection keeps the items and asks for F11; any other failure is support's.
+void EntradaItem::falhaAoRegistrar(const std::exception& e) {
+  if (conexaoPerdida(e)) {
+    fecharComandos();
+    avisarConexaoPerdida();
+  } else {
+    mostrarErroSuporte(terminal_.dialogs(), QStringLiteral("0004"));
+  }
+}
+
 void EntradaItem::avisarConexaoPerdida() {
   terminal_.dialogs().aviso(s("Sem conexão com o banco de dados"), s("Os itens da venda foram mantidos"),
                             s("Verifique a rede e pressione F11 para reconectar"));
@@ -599,12 +609,7 @@ bool EntradaItem::Enter() {
     return false;
   } catch (const std::exception& e) {
     c.ocupado = false;
-    if (conexaoPerdida(e)) {
-      fecharComandos();
-      avisarConexaoPerdida();
-    } else {
-      mostrarErroSuporte(terminal_.dialogs(), QStringLiteral("0004"));
-    }
+    falhaAoRegistrar(e);
     v.atualizarLista();
     return false;
   }
@@ -673,12 +678,7 @@ bool EntradaItem::restaurarItem(const ItemVenda& item) {
   } catch (const CodigosVendaEsgotados&) {
     return false;
   } catch (const std::exception& e) {
-    if (conexaoPerdida(e)) {
-      fecharComandos();
-      avisarConexaoPerdida();
-    } else {
-      mostrarErroSuporte(d, QStringLiteral("0004"));
-    }
+    falhaAoRegistrar(e);
     v.atualizarLista();
     return false;
   }
@@ -803,12 +803,7 @@ void EntradaItem::LeitorLeCodigo(const QString& codigo) {
     adicionar(*p, true);
   } catch (const CodigosVendaEsgotados&) {
   } catch (const std::exception& e) {
-    if (conexaoPerdida(e)) {
-      fecharComandos();
-      avisarConexaoPerdida();
-    } else {
-      mostrarErroSuporte(d, QStringLiteral("0004"));
-    }
+    falhaAoRegistrar(e);
   }
   c.publicar();
 }

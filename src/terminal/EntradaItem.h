@@ -74,6 +74,7 @@ class EntradaItem {
 
   // "the database cannot be reached" message.
   void avisarConexaoPerdida();
+  void falhaAoRegistrar(const std::exception& e);
 
   // Drops the prepared statements (before a reconnection).
   void fecharComandos() noexcept;

@@ -211,6 +211,25 @@ QByteArray lerArquivo(const QString& nome) {
   return f.readAll();
 }
 
+// The header columns that every way of recording a sale writes alike.
+void colunasComuns(fb::Statement& st, const ColunasCabecalho& h) {
+  st.set(QStringLiteral("DATA"), h.DATA)
+      .set(QStringLiteral("HORA"), h.HORA)
+      .set(QStringLiteral("CLIENTE"), h.CLIENTE.left(8))
+      .set(QStringLiteral("VENDEDOR"), h.VENDEDOR.left(8))
+      .set(QStringLiteral("TIPO"), h.TIPO.left(15))
+      .set(QStringLiteral("VALORBRUTO"), h.VALORBRUTO)
+      .set(QStringLiteral("DESCONTO"), h.DESCONTO)
+      .set(QStringLiteral("COMISSAO"), h.COMISSAO)
+      .set(QStringLiteral("ENTRADA"), h.ENTRADA)
+      .set(QStringLiteral("VALORLIQUIDO"), h.VALORLIQUIDO)
+      .set(QStringLiteral("CANCELADA"), h.CANCELADA)
+      .set(QStringLiteral("COMISSAOPAGA"), h.COMISSAOPAGA)
+      .set(QStringLiteral("CONTACORRENTE"), h.CONTACORRENTE)
+      .set(QStringLiteral("VENCIDA"), h.VENCIDA)
+      .set(QStringLiteral("CAIXA"), h.CAIXA.left(8));
+}
+
 bool salvarArquivo(const QString& nome, const QByteArray& dados) {
   QDir().mkpath(QFileInfo(nome).absolutePath());
   QSaveFile f(nome);
@@ -426,22 +445,8 @@ bool FechamentoVenda::registrarEmitida(const QString& cod, const std::optional<C
       "(:COD, :DATA, :HORA, :CLIENTE, :VENDEDOR, :TIPO, :VALORBRUTO, :DESCONTO, :COMISSAO, :ENTRADA, :VALORLIQUIDO, "
       ":CANCELADA, :COMISSAOPAGA, :CONTACORRENTE, :VENCIDA, :CAIXA, 'S', 'MFE', 'MFE', 'MFE', 'MFE', 'MFE', 'MFE', "
       "'MFE', :ECF, 'V', :XML_PATH, :XML, :NUMDOC, :CHAVE_DOC, '59')"));
+  colunasComuns(st, h);
   st.set(QStringLiteral("COD"), cod)
-      .set(QStringLiteral("DATA"), h.DATA)
-      .set(QStringLiteral("HORA"), h.HORA)
-      .set(QStringLiteral("CLIENTE"), h.CLIENTE.left(8))
-      .set(QStringLiteral("VENDEDOR"), h.VENDEDOR.left(8))
-      .set(QStringLiteral("TIPO"), h.TIPO.left(15))
-      .set(QStringLiteral("VALORBRUTO"), h.VALORBRUTO)
-      .set(QStringLiteral("DESCONTO"), h.DESCONTO)
-      .set(QStringLiteral("COMISSAO"), h.COMISSAO)
-      .set(QStringLiteral("ENTRADA"), h.ENTRADA)
-      .set(QStringLiteral("VALORLIQUIDO"), h.VALORLIQUIDO)
-      .set(QStringLiteral("CANCELADA"), h.CANCELADA)
-      .set(QStringLiteral("COMISSAOPAGA"), h.COMISSAOPAGA)
-      .set(QStringLiteral("CONTACORRENTE"), h.CONTACORRENTE)
-      .set(QStringLiteral("VENCIDA"), h.VENCIDA)
-      .set(QStringLiteral("CAIXA"), h.CAIXA.left(8))
       .set(QStringLiteral("ECF"), terminal_.fiscal().configuracao().sat.SerieMFE)
       .set(QStringLiteral("NUMDOC"), doc.nCFe)
       .set(QStringLiteral("CHAVE_DOC"), doc.chave);
@@ -947,22 +952,8 @@ bool FechamentoVenda::gravarCabecalho(const ColunasCabecalho& h) {
         "VALORLIQUIDO, CANCELADA, COMISSAOPAGA, CONTACORRENTE, VENCIDA, CAIXA, DT) values (:COD, :DATA, :HORA, "
         ":CLIENTE, :VENDEDOR, :TIPO, :VALORBRUTO, :DESCONTO, :COMISSAO, :ENTRADA, :VALORLIQUIDO, :CANCELADA, "
         ":COMISSAOPAGA, :CONTACORRENTE, :VENCIDA, :CAIXA, 'S')"));
-    st.set(QStringLiteral("COD"), h.COD)
-        .set(QStringLiteral("DATA"), h.DATA)
-        .set(QStringLiteral("HORA"), h.HORA)
-        .set(QStringLiteral("CLIENTE"), h.CLIENTE.left(8))
-        .set(QStringLiteral("VENDEDOR"), h.VENDEDOR.left(8))
-        .set(QStringLiteral("TIPO"), h.TIPO.left(15))
-        .set(QStringLiteral("VALORBRUTO"), h.VALORBRUTO)
-        .set(QStringLiteral("DESCONTO"), h.DESCONTO)
-        .set(QStringLiteral("COMISSAO"), h.COMISSAO)
-        .set(QStringLiteral("ENTRADA"), h.ENTRADA)
-        .set(QStringLiteral("VALORLIQUIDO"), h.VALORLIQUIDO)
-        .set(QStringLiteral("CANCELADA"), h.CANCELADA)
-        .set(QStringLiteral("COMISSAOPAGA"), h.COMISSAOPAGA)
-        .set(QStringLiteral("CONTACORRENTE"), h.CONTACORRENTE)
-        .set(QStringLiteral("VENCIDA"), h.VENCIDA)
-        .set(QStringLiteral("CAIXA"), h.CAIXA.left(8));
+    colunasComuns(st, h);
+    st.set(QStringLiteral("COD"), h.COD);
     st.execute();
   } catch (const std::exception& e) {
     terminal_.dados().erros().captureSilently(QStringLiteral("Erro 0003"), QString::fromUtf8(e.what()));

@@ -161,6 +161,12 @@ bool Venda::AdcionarItem(const ProdutoVenda& p, Decimal quantidade, const PrecoI
   c.codGradeEscolhida.clear();
   c.descGradeEscolhida.clear();
   item.CANCEL = QStringLiteral("N");
+  return juntarItem(item);
+}
+
+// The item joins the sale's work table and the list on screen.
+bool Venda::juntarItem(ItemVenda& item) {
+  Caixa& c = terminal_.caixa();
   try {
     itens().append(item);
   } catch (const std::exception&) {
@@ -543,16 +549,7 @@ bool Venda::restaurarItem(ItemVenda item) {
   item.DATA = terminal_.clock().today();
   if (item.CANCEL.isEmpty()) item.CANCEL = QStringLiteral("N");
   if (item.CANCELADA.isEmpty()) item.CANCELADA = QStringLiteral("N");
-  try {
-    itens().append(item);
-  } catch (const std::exception&) {
-    mostrarErroSuporte(terminal_.dialogs(), QStringLiteral("0004"));
-    return false;
-  }
-  contador_ = item.ITEN;
-  if (!c.listaOculta) acrescentarLinha(item);
-  c.estadoCaixa = QString::fromLatin1(kVendendo);
-  return true;
+  return juntarItem(item);
 }
 
 bool Venda::reabrirAndamento(int id) {

@@ -131,6 +131,7 @@ class Venda {
   struct Comandos;
   Comandos& comandos();
   Tb001& itens();
+  bool juntarItem(ItemVenda& item);
   void acrescentarLinha(const ItemVenda& item);
   void mostrarLupa(const ItemVenda& item);
 
