@@ -2,7 +2,8 @@
 // cash and issued by the SAT emulator: the device's item values are the
 // amounts printed on the labels, and the sale's safety copy leaves the list of
 // parked sales once the sale is recorded.
-#include "Casa.h"
+#include "VendaNoEmulador.h"
+#include "support/Valores.h"
 #include "common/Format.h"
 #include "support/Modal.h"
 #include "payment/ui/FrmFechaVenda.h"
@@ -23,76 +24,9 @@ using namespace ventara::test;
 
 namespace {
 
-QString s(const char* t) { return QString::fromUtf8(t); }
-Decimal d(const char* t) { return *Decimal::parse(QString::fromLatin1(t)); }
 
-class EtiquetaEmulador : public ::testing::Test {
+class EtiquetaEmulador : public VendaNoEmulador {
  protected:
-  Casa casa;
-  QTemporaryDir satHome;
-  std::unique_ptr<Montagem> m;
-  std::unique_ptr<FrmPrincipal> w;
-
-  void SetUp() override {
-    if (!QFileInfo::exists(Casa::emuladorSat())) GTEST_SKIP() << "libsatemu.so not built";
-    qputenv("SATEMU_HOME", satHome.path().toUtf8());
-    casa.configurarSatEmulador();
-    casa.ajuste(s("Fortes"), s("UsarFortes"), s("0"));
-    casa.ajuste(s("PosPrinter"), s("Porta"), casa.home() + s("/cupom.prn"));
-  }
-  void TearDown() override {
-    w.reset();
-    m.reset();
-    qunsetenv("SATEMU_HOME");
-  }
-
-  void abrir() {
-    m = std::make_unique<Montagem>(casa);
-    w = std::make_unique<FrmPrincipal>(m->terminal, m->dialogs);
-    w->setAtrasoLogin(600000);
-    bool ocioso = false;
-    QObject::connect(w.get(), &FrmPrincipal::ocioso, [&ocioso] { ocioso = true; });
-    ASSERT_TRUE(m->dados.Criar());
-    w->show();
-    ASSERT_TRUE(esperar([&] { return ocioso; }));
-    w->timerLogin()->stop();
-    m->caixa.operadorAtual = s("CAIXA");
-  }
-  void enter(const QString& t) {
-    QTest::keyClicks(w->codigo(), t);
-    QTest::keyClick(w->codigo(), Qt::Key_Return);
-  }
-  // F, then the exact total in cash in the payment window.
-  void pagarEmDinheiro(Decimal total) {
-    bool abriu = false;
-    QTimer espera;
-    espera.setInterval(5);
-    QObject::connect(&espera, &QTimer::timeout, [&] {
-      auto* j = dynamic_cast<FrmFechaVenda*>(QApplication::activeModalWidget());
-      if (!j || abriu) return;
-      abriu = true;
-      espera.stop();
-      w->clearFocus();
-      QApplication::setActiveWindow(j);
-      j->activateWindow();
-      EXPECT_TRUE(QTest::qWaitForWindowActive(j));
-      QCoreApplication::processEvents();
-      j->cbForma()->setFocus();
-      digitar(j, s("DINHEIRO"));
-      tecla(j, Qt::Key_Return);
-      digitar(j, formatMoney(total));
-      tecla(j, Qt::Key_Return);
-      tecla(j, Qt::Key_Return);  // "Receber"
-      if (j->isVisible()) {
-        ADD_FAILURE() << "payment window still open: " << m->dialogs.firstLines().join(u'|').toStdString();
-        j->reject();
-      }
-    });
-    espera.start();
-    QTest::keyClicks(w->codigo(), s("F"));
-    espera.stop();
-    EXPECT_TRUE(abriu);
-  }
   std::optional<fb::Row> venda(const QString& cod) {
     fb::Database db;
     db.attach(casa.venda());

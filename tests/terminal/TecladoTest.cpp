@@ -8,6 +8,7 @@
 #include "Casa.h"
 #include "common/ui/QtDialogs.h"
 #include "support/Operador.h"
+#include "support/Valores.h"
 #include "terminal/Venda.h"
 #include "terminal/ui/FrmPrincipal.h"
 
@@ -26,7 +27,6 @@ using namespace ventara::test;
 
 namespace {
 
-QString s(const char* t) { return QString::fromUtf8(t); }
 
 // The terminal with the real dialog windows instead of scripted answers.
 struct MontagemComJanelas {

@@ -1,7 +1,7 @@
 // Whole sales typed into the real windows (main window, payment window) on the
 // offscreen platform, issued as CF-e by the SAT emulator, with the extract sent
 // to a receipt printer that is a file; checked on screen and in the database.
-#include "Casa.h"
+#include "VendaNoEmulador.h"
 #include "common/Format.h"
 #include "support/Modal.h"
 #include "payment/ui/FrmFechaVenda.h"
@@ -29,81 +29,8 @@ using ventara::test::s;
 using ventara::test::d;
 QString emulador() { return Casa::emuladorSat(); }
 
-class VendaCompleta : public ::testing::Test {
+class VendaCompleta : public VendaNoEmulador {
  protected:
-  Casa casa;
-  QTemporaryDir satHome;
-  std::unique_ptr<Montagem> m;
-  std::unique_ptr<FrmPrincipal> w;
-  ScriptedAutorizador autorizador;
-
-  void SetUp() override {
-    if (!QFileInfo::exists(emulador())) GTEST_SKIP() << "libsatemu.so not built";
-    qputenv("SATEMU_HOME", satHome.path().toUtf8());
-    casa.configurarSatEmulador();
-    // The extract goes to the receipt printer, here a file.
-    casa.ajuste(s("Fortes"), s("UsarFortes"), s("0"));
-    casa.ajuste(s("PosPrinter"), s("Porta"), cupom());
-  }
-  void TearDown() override {
-    w.reset();
-    m.reset();
-    qunsetenv("SATEMU_HOME");
-  }
-  QString cupom() const { return casa.home() + s("/cupom.prn"); }
-
-  void abrir() {
-    m = std::make_unique<Montagem>(casa);
-    w = std::make_unique<FrmPrincipal>(m->terminal, m->dialogs);
-    w->setAtrasoLogin(600000);
-    bool ocioso = false;
-    QObject::connect(w.get(), &FrmPrincipal::ocioso, [&ocioso] { ocioso = true; });
-    ASSERT_TRUE(m->dados.Criar());
-    w->show();
-    ASSERT_TRUE(esperar([&] { return ocioso; }));
-    w->timerLogin()->stop();
-    m->terminal.setAutorizador(&autorizador);
-    m->caixa.operadorAtual = s("CAIXA");
-  }
-  void enter(const QString& t) {
-    QTest::keyClicks(w->codigo(), t);
-    QTest::keyClick(w->codigo(), Qt::Key_Return);
-  }
-  // F with the payment window driven by `passos`. The closing talks to the
-  // device first (with events processed while it waits), so the steps wait
-  // for the payment window itself.
-  void fechar(std::function<void(FrmFechaVenda&)> passos) {
-    bool abriu = false;
-    QTimer espera;
-    espera.setInterval(5);
-    QObject::connect(&espera, &QTimer::timeout, [&] {
-      auto* janela = dynamic_cast<FrmFechaVenda*>(QApplication::activeModalWidget());
-      if (!janela || abriu) return;
-      abriu = true;
-      espera.stop();
-      // The main window keeps the activation on the offscreen platform: the
-      // payment window takes it, so that its fields get their focus events.
-      w->clearFocus();
-      QApplication::setActiveWindow(janela);
-      janela->activateWindow();
-      EXPECT_TRUE(QTest::qWaitForWindowActive(janela));
-      QCoreApplication::processEvents();
-      janela->cbForma()->setFocus();
-      passos(*janela);
-      // A window the steps left open fails the test instead of hanging it.
-      if (janela->isVisible()) {
-        ADD_FAILURE() << "the payment window is still open; focus: "
-                      << (janela->focusWidget() ? janela->focusWidget()->objectName().toStdString() : "none")
-                      << "; paid " << janela->cePago()->text().toStdString() << "; messages "
-                      << m->dialogs.firstLines().join(u'|').toStdString();
-        janela->reject();
-      }
-    });
-    espera.start();
-    QTest::keyClicks(w->codigo(), s("F"));
-    espera.stop();
-    EXPECT_TRUE(abriu);
-  }
   static void forma(FrmFechaVenda& j, const QString& texto) {
     digitar(&j, texto);
     tecla(&j, Qt::Key_Return);
