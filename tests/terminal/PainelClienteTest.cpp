@@ -2,7 +2,7 @@
 // main window (offscreen): a demo credit customer attached, its figures read
 // back from pcsaldos, the summary at the opening of a sale, and the panel gone
 // when the sale returns to the anonymous customer.
-#include "Casa.h"
+#include "JanelaOciosa.h"
 #include "common/Format.h"
 #include "terminal/EntradaItem.h"
 #include "terminal/Venda.h"
@@ -33,15 +33,8 @@ struct PainelCliente : ::testing::Test {
   }
   void abrir() {
     m = std::make_unique<Montagem>(casa);
-    w = std::make_unique<FrmPrincipal>(m->terminal, m->dialogs);
-    w->setAtrasoLogin(600000);
-    bool ocioso = false;
-    QObject::connect(w.get(), &FrmPrincipal::ocioso, [&ocioso] { ocioso = true; });
-    ASSERT_TRUE(m->dados.Criar());
-    w->show();
-    ASSERT_TRUE(esperar([&] { return ocioso; }));
-    w->timerLogin()->stop();
-    m->caixa.operadorAtual = QStringLiteral("CAIXA");
+    w = abrirJanelaOciosa(*m);
+    ASSERT_TRUE(w) << m->dialogs.firstLines().join(u'|').toStdString();
   }
   QString texto(const char* nome) const {
     auto* l = w->findChild<QLabel*>(s(nome));

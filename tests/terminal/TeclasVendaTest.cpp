@@ -1,6 +1,6 @@
 // Ringing up a sale by keyboard in the real main window (offscreen): keys in,
 // the screen, the current-items table "Tb001.DBF" and the sale database out.
-#include "Casa.h"
+#include "JanelaOciosa.h"
 #include "common/Format.h"
 #include "store/dbf/Tb001.h"
 #include "terminal/Andamento.h"
@@ -64,16 +64,9 @@ class TeclasVenda : public ::testing::Test {
 
   void abrir() {
     m = std::make_unique<Montagem>(casa);
-    w = std::make_unique<FrmPrincipal>(m->terminal, m->dialogs);
-    w->setAtrasoLogin(600000);
-    bool ocioso = false;
-    QObject::connect(w.get(), &FrmPrincipal::ocioso, [&ocioso] { ocioso = true; });
-    ASSERT_TRUE(m->dados.Criar());
-    w->show();
-    ASSERT_TRUE(esperar([&] { return ocioso; }));
-    w->timerLogin()->stop();
+    w = abrirJanelaOciosa(*m);
+    ASSERT_TRUE(w) << m->dialogs.firstLines().join(u'|').toStdString();
     w->setJanelas(&janelas);
-    m->caixa.operadorAtual = QStringLiteral("CAIXA");
     logsAntes = int(logs(true).size());
   }
 

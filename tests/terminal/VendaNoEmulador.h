@@ -2,7 +2,7 @@
 // The whole-sale set-up: a demo home whose fiscal device is the SAT emulator and
 // whose receipt printer is a file, the real main window idle with CAIXA at the
 // register, and the payment window driven by keys.
-#include "Casa.h"
+#include "JanelaOciosa.h"
 #include "common/Format.h"
 #include "payment/ui/FrmFechaVenda.h"
 #include "support/Modal.h"
@@ -46,16 +46,9 @@ class VendaNoEmulador : public ::testing::Test {
 
   void abrir() {
     m = std::make_unique<Montagem>(casa);
-    w = std::make_unique<FrmPrincipal>(m->terminal, m->dialogs);
-    w->setAtrasoLogin(600000);
-    bool ocioso = false;
-    QObject::connect(w.get(), &FrmPrincipal::ocioso, [&ocioso] { ocioso = true; });
-    ASSERT_TRUE(m->dados.Criar());
-    w->show();
-    ASSERT_TRUE(esperar([&] { return ocioso; }));
-    w->timerLogin()->stop();
+    w = abrirJanelaOciosa(*m);
+    ASSERT_TRUE(w) << m->dialogs.firstLines().join(u'|').toStdString();
     m->terminal.setAutorizador(&autorizador);
-    m->caixa.operadorAtual = QStringLiteral("CAIXA");
   }
   void enter(const QString& t) {
     QTest::keyClicks(w->codigo(), t);
