@@ -1,17 +1,12 @@
 #include "fiscal/cfe/SatRetorno.h"
 
+#include "common/Text.h"
+
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 
 namespace ventara {
 namespace {
-
-bool soDigitos(const QString& s) {
-  if (s.isEmpty()) return false;
-  for (QChar c : s)
-    if (c < u'0' || c > u'9') return false;
-  return true;
-}
 
 // Codes whose first own field is a base64 document.
 bool temDocumento(int codigo) {
