@@ -1,6 +1,7 @@
 #include "fiscal/cfe/SatRetorno.h"
 
 #include "common/Text.h"
+#include "fiscal/cfe/Chave.h"
 
 #include <QStringDecoder>
 #include <QXmlStreamReader>
@@ -53,10 +54,6 @@ bool documentoCompleto(const QByteArray& xml) {
     if (x.isStartElement() && x.name() == u"infCFe" && !x.attributes().value(QLatin1String("Id")).isEmpty()) temId = true;
   }
   return !x.hasError() && temId;
-}
-
-QString semPrefixo(const QString& chave) {
-  return chave.startsWith(QLatin1String("CFe")) ? chave.mid(3) : chave;
 }
 
 QDateTime dataHora(const QString& s) {
@@ -187,9 +184,9 @@ std::optional<StatusOperacional> parseStatusOperacional(const SatRetorno& r) {
   s.dataHoraAtual = dataHora(t(12));
   s.versaoSoftwareBasico = t(13);
   s.versaoLayout = t(14);
-  s.ultimoCFe = semPrefixo(t(15));
-  s.listaInicial = semPrefixo(t(16));
-  s.listaFinal = semPrefixo(t(17));
+  s.ultimoCFe = chaveSemPrefixo(t(15));
+  s.listaInicial = chaveSemPrefixo(t(16));
+  s.listaFinal = chaveSemPrefixo(t(17));
   s.dataHoraCFe = dataHora(t(18));
   s.dataHoraUltimaComunicacao = dataHora(t(19));
   s.emissaoCertificado = QDate::fromString(t(20), QStringLiteral("yyyyMMdd"));
