@@ -122,4 +122,11 @@ QString decodeUtf8OrWin1252(const QByteArray& bytes) {
   return fromWin1252(b);
 }
 
+bool soDigitos(QStringView s) {
+  if (s.isEmpty()) return false;
+  for (QChar c : s)
+    if (c < u'0' || c > u'9') return false;
+  return true;
+}
+
 }  // namespace ventara

@@ -35,6 +35,9 @@ QString keepOnly(QStringView s, QStringView set);
 // Only the ASCII digits '0'..'9' of s.
 QString somenteDigitos(QStringView s);
 
+// True when s is not empty and holds only the ASCII digits '0'..'9'.
+bool soDigitos(QStringView s);
+
 // Code page 1252 <-> Unicode. fromWin1252 maps every byte (the five undefined
 // bytes 0x81,0x8D,0x8F,0x90,0x9D to the same code point, as Windows does);
 // toWin1252 writes '?' for characters the code page lacks.

@@ -1,5 +1,7 @@
 #include "fiscal/EnvioCFe.h"
 
+#include "fiscal/cfe/Chave.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
@@ -263,9 +265,7 @@ CamposCFe lerCampos(const QByteArray& xml) {
     r.readNext();
     if (r.isStartElement()) {
       if (r.name() == u"infCFe" && c.chave.isEmpty()) {
-        QString id = r.attributes().value(QStringLiteral("Id")).toString();
-        if (id.startsWith(QStringLiteral("CFe"))) id = id.mid(3);
-        c.chave = id;
+        c.chave = chaveSemPrefixo(r.attributes().value(QStringLiteral("Id")).toString());
       } else if (r.name() == u"ide") {
         emIde = true;
       } else if (emIde && r.name() == u"nCFe" && c.nCFe.isEmpty()) {

@@ -1,5 +1,7 @@
 #include "fiscal/ExtratoCFe.h"
 
+#include "fiscal/cfe/Chave.h"
+
 #include <optional>
 
 #include <QFile>
@@ -100,11 +102,6 @@ QDateTime dataHora(const QString& dEmi, const QString& hEmi) {
   return QDateTime(d, t.isValid() ? t : QTime(0, 0));
 }
 
-QString chaveDe(const QString& id) {
-  const QString c = id.startsWith(QLatin1String("CFe")) ? id.mid(3) : id;
-  return c;
-}
-
 bool chaveValida(const QString& c) {
   if (c.size() != 44) return false;
   for (QChar ch : c)
@@ -138,7 +135,7 @@ std::optional<CFeExtrato> lerCFeExtrato(const QByteArray& xml, QString* erro) {
   }
   CFeExtrato c;
   c.cancelamento = raiz->nome == QLatin1String("CFeCanc");
-  c.chave = chaveDe(inf->atributos.value(QStringLiteral("Id")));
+  c.chave = chaveSemPrefixo(inf->atributos.value(QStringLiteral("Id")));
   if (!chaveValida(c.chave)) {
     if (erro) *erro = QStringLiteral("CF-e sem chave de acesso válida");
     return std::nullopt;
@@ -217,7 +214,7 @@ std::optional<CFeExtrato> lerCFeExtrato(const QByteArray& xml, QString* erro) {
       c.obsFisco << CFeExtratoObs{o->atributos.value(QStringLiteral("xCampo")), o->valor(u"xTexto")};
 
   if (c.cancelamento) {
-    c.chaveCancelada = chaveDe(inf->atributos.value(QStringLiteral("chCanc")));
+    c.chaveCancelada = chaveSemPrefixo(inf->atributos.value(QStringLiteral("chCanc")));
     c.emissaoCancelada = dataHora(inf->valor(u"dEmi"), inf->valor(u"hEmi"));
   }
   return c;

@@ -369,32 +369,47 @@ Recebimento FechaVenda::concluir() {
   return Recebimento::Concluido;
 }
 
+std::unique_ptr<fb::Statement> prepararInsercaoPagamento(fb::Transaction& tx) {
+  return std::make_unique<fb::Statement>(
+      tx, QStringLiteral("insert into TBVENDASPAG (COD, CODCAIXA, DATA, FORMA, VENDA, VALOR, HORA, CX, CANCELADA, "
+                         "VENDEDOR, COMISSAO) values (:COD, :CODCAIXA, :DATA, :FORMA, :VENDA, :VALOR, :HORA, :CX, "
+                         ":CANCELADA, :VENDEDOR, :COMISSAO)"));
+}
+
+void gravarPagamento(fb::Statement& insere, const LinhaPagamento& l) {
+  const QTime hora = l.quando.time();
+  insere.set(QStringLiteral("COD"), l.cod)
+      .set(QStringLiteral("CODCAIXA"), l.codCaixa)
+      .set(QStringLiteral("DATA"), l.quando.date())
+      .set(QStringLiteral("FORMA"), l.forma.left(15))
+      .set(QStringLiteral("VENDA"), l.venda)
+      .set(QStringLiteral("VALOR"), l.valor.rounded(2))
+      .set(QStringLiteral("HORA"), QTime(hora.hour(), hora.minute(), hora.second()))
+      .set(QStringLiteral("CX"), l.cx)
+      .set(QStringLiteral("CANCELADA"), QStringLiteral("N"))
+      .set(QStringLiteral("VENDEDOR"), l.vendedor)
+      .set(QStringLiteral("COMISSAO"), l.comissao);
+  insere.execute();
+}
+
 bool FechaVenda::LancarPagamento(const QString& forma, Decimal valor) {
   const OptionsRow& opcoes = ctx_.opcoesGerais();
   const Decimal comissao = opcoes.on(QStringLiteral("COMISSAO")) ? opcoes.decimal(QStringLiteral("COMISSAOAVISTA")) : Decimal();
   for (int tentativa = 0; tentativa < kTentativas; ++tentativa) {
     try {
       ctx_.erros().setFormAtual(placeText(QStringLiteral("frmFechaVenda"), QStringLiteral(" - Gravar TBVENDASPAG em LancarPagamento()")));
-      if (!insere_)
-        insere_ = std::make_unique<fb::Statement>(
-            *tsPagamentos_,
-            QStringLiteral("insert into TBVENDASPAG (COD, CODCAIXA, DATA, FORMA, VENDA, VALOR, HORA, CX, CANCELADA, "
-                           "VENDEDOR, COMISSAO) values (:COD, :CODCAIXA, :DATA, :FORMA, :VENDA, :VALOR, :HORA, :CX, "
-                           ":CANCELADA, :VENDEDOR, :COMISSAO)"));
-      const QDateTime agora = ctx_.clock().now();
-      const QTime hora = agora.time();
-      insere_->set(QStringLiteral("COD"), ctx_.counters().ProximoCodigo(QStringLiteral("fpag"), 8))
-          .set(QStringLiteral("CODCAIXA"), ctx_.counters().ProximoCodigo(QStringLiteral("caixas"), 8))
-          .set(QStringLiteral("DATA"), agora.date())
-          .set(QStringLiteral("FORMA"), forma.left(15))
-          .set(QStringLiteral("VENDA"), venda_.codVenda)
-          .set(QStringLiteral("VALOR"), valor.rounded(2))
-          .set(QStringLiteral("HORA"), QTime(hora.hour(), hora.minute(), hora.second()))
-          .set(QStringLiteral("CX"), venda_.caixa)
-          .set(QStringLiteral("CANCELADA"), QStringLiteral("N"))
-          .set(QStringLiteral("VENDEDOR"), valores_.vendedorVenda)
-          .set(QStringLiteral("COMISSAO"), comissao);
-      insere_->execute();
+      if (!insere_) insere_ = prepararInsercaoPagamento(*tsPagamentos_);
+      LinhaPagamento l;
+      l.cod = ctx_.counters().ProximoCodigo(QStringLiteral("fpag"), 8);
+      l.codCaixa = ctx_.counters().ProximoCodigo(QStringLiteral("caixas"), 8);
+      l.quando = ctx_.clock().now();
+      l.forma = forma;
+      l.venda = venda_.codVenda;
+      l.valor = valor;
+      l.cx = venda_.caixa;
+      l.vendedor = valores_.vendedorVenda;
+      l.comissao = comissao;
+      gravarPagamento(*insere_, l);
       tsPagamentos_->commit();
       if (formaCartao(forma)) valores_.cartaoRegistrado = true;
       return true;

@@ -9,6 +9,7 @@
 #include "payment/Vendedores.h"
 #include "store/firebird/Firebird.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -17,6 +18,19 @@
 #include <vector>
 
 namespace ventara {
+
+// One payment row of a sale (TBVENDASPAG), as the payment window records it.
+struct LinhaPagamento {
+  QString cod, codCaixa;
+  QDateTime quando;  // DATA and HORA (whole seconds)
+  QString forma;     // cut to 15 characters
+  QString venda, cx, vendedor;
+  Decimal valor;     // rounded to cents
+  Decimal comissao;
+};
+// The insert of a payment row on `tx`, prepared once and run per row by gravarPagamento.
+std::unique_ptr<fb::Statement> prepararInsercaoPagamento(fb::Transaction& tx);
+void gravarPagamento(fb::Statement& insere, const LinhaPagamento& linha);
 
 // The six payment forms in the order of the form list.
 inline constexpr const char* kDinheiro = "DINHEIRO";

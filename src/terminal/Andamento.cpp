@@ -1,6 +1,7 @@
 #include "terminal/Andamento.h"
 
 #include "common/Text.h"
+#include "store/Produtos.h"
 
 namespace ventara {
 
@@ -48,12 +49,8 @@ std::vector<ItemAndamento> Andamento::itens(int64_t id) {
       i.totalBruto = r.decimal(QStringLiteral("TOTALBRUTO"));
       itens.push_back(std::move(i));
     }
-    fb::Statement desc(tx, QStringLiteral("select DESCRICAO from TBPRODUTOS where COD = :COD"));
-    for (ItemAndamento& i : itens) {
-      if (i.produto.isEmpty() || i.produto.size() > 8) continue;
-      desc.set(QStringLiteral("COD"), i.produto);
-      if (auto r = desc.first()) i.descricao = r->text(QStringLiteral("DESCRICAO"));
-    }
+    DescricaoProduto descricao(tx);
+    for (ItemAndamento& i : itens) i.descricao = descricao(i.produto);
   }
   tx.commit();
   return itens;

@@ -33,13 +33,6 @@ auto consultar(ErrorCapture& erros, Fn fn, decltype(fn()) seErro) -> decltype(fn
   }
 }
 
-bool soDigitos(QStringView t) {
-  if (t.isEmpty()) return false;
-  for (QChar c : t)
-    if (c < u'0' || c > u'9') return false;
-  return true;
-}
-
 }  // namespace
 
 struct EntradaItem::Comandos {

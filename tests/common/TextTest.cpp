@@ -31,6 +31,10 @@ TEST(Text, PaddingCopyContainment) {
   EXPECT_EQ(keepOnly(u"12.345/67-8a", u"0123456789"), QStringLiteral("12345678"));
   EXPECT_EQ(somenteDigitos(u"R$ 1.234,5"), QStringLiteral("12345"));
   EXPECT_EQ(somenteDigitos(u"٣"), QString());  // only ASCII digits
+  EXPECT_TRUE(soDigitos(u"0123456789"));
+  EXPECT_FALSE(soDigitos(u""));
+  EXPECT_FALSE(soDigitos(u"12 3"));
+  EXPECT_FALSE(soDigitos(u"٣"));
 }
 
 TEST(Text, Win1252) {

@@ -4,6 +4,7 @@
 // the real window records it (one committed TBVENDASPAG row). Shared by the
 // closing tests and benchmark.
 #include "fiscal/EnvioCFe.h"
+#include "payment/Pagamento.h"
 #include "store/firebird/Firebird.h"
 #include "terminal/Fechamento.h"
 #include "terminal/JanelasVenda.h"
@@ -42,17 +43,19 @@ struct PagamentoFalso : JanelasFechamento {
     Decimal pago;
     fb::Transaction tx(*banco);
     int n = 0;
+    const auto insere = prepararInsercaoPagamento(tx);
     for (const auto& [forma, valor] : formas) {
       const Decimal x = valor.isZero() ? liquido - pago : valor;
-      fb::Statement st(tx, QStringLiteral("insert into TBVENDASPAG (COD, CODCAIXA, DATA, FORMA, VENDA, VALOR, CX, CANCELADA, "
-                             "VENDEDOR, COMISSAO) values (:COD, :COD, current_date, :FORMA, :VENDA, :VALOR, 'A', "
-                             "'N', :VENDEDOR, 0)"));
-      st.set(QStringLiteral("COD"), QString::number(++n + 1000 * pagamentos).rightJustified(8, u'0'))
-          .set(QStringLiteral("FORMA"), forma)
-          .set(QStringLiteral("VENDA"), e.codVenda)
-          .set(QStringLiteral("VALOR"), x)
-          .set(QStringLiteral("VENDEDOR"), e.vendedor);
-      st.execute();
+      LinhaPagamento l;
+      l.cod = QString::number(++n + 1000 * pagamentos).rightJustified(8, u'0');
+      l.codCaixa = l.cod;
+      l.quando = QDateTime::currentDateTime();
+      l.forma = forma;
+      l.venda = e.codVenda;
+      l.valor = x;
+      l.cx = QStringLiteral("A");
+      l.vendedor = e.vendedor;
+      gravarPagamento(*insere, l);
       pago += x;
       v.ultimaFormaRecebida = forma;
       if (forma != QLatin1String("DINHEIRO")) v.formaVenda = forma;

@@ -1,17 +1,13 @@
 #include "fiscal/cfe/SatRetorno.h"
 
+#include "common/Text.h"
+#include "fiscal/cfe/Chave.h"
+
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 
 namespace ventara {
 namespace {
-
-bool soDigitos(const QString& s) {
-  if (s.isEmpty()) return false;
-  for (QChar c : s)
-    if (c < u'0' || c > u'9') return false;
-  return true;
-}
 
 // Codes whose first own field is a base64 document.
 bool temDocumento(int codigo) {
@@ -58,10 +54,6 @@ bool documentoCompleto(const QByteArray& xml) {
     if (x.isStartElement() && x.name() == u"infCFe" && !x.attributes().value(QLatin1String("Id")).isEmpty()) temId = true;
   }
   return !x.hasError() && temId;
-}
-
-QString semPrefixo(const QString& chave) {
-  return chave.startsWith(QLatin1String("CFe")) ? chave.mid(3) : chave;
 }
 
 QDateTime dataHora(const QString& s) {
@@ -192,9 +184,9 @@ std::optional<StatusOperacional> parseStatusOperacional(const SatRetorno& r) {
   s.dataHoraAtual = dataHora(t(12));
   s.versaoSoftwareBasico = t(13);
   s.versaoLayout = t(14);
-  s.ultimoCFe = semPrefixo(t(15));
-  s.listaInicial = semPrefixo(t(16));
-  s.listaFinal = semPrefixo(t(17));
+  s.ultimoCFe = chaveSemPrefixo(t(15));
+  s.listaInicial = chaveSemPrefixo(t(16));
+  s.listaFinal = chaveSemPrefixo(t(17));
   s.dataHoraCFe = dataHora(t(18));
   s.dataHoraUltimaComunicacao = dataHora(t(19));
   s.emissaoCertificado = QDate::fromString(t(20), QStringLiteral("yyyyMMdd"));

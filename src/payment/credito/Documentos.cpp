@@ -4,6 +4,7 @@
 #include "common/Format.h"
 #include "common/Text.h"
 #include "reports/PrinterPort.h"
+#include "store/Produtos.h"
 
 
 namespace ventara {
@@ -146,7 +147,7 @@ std::optional<DadosNota> lerNota(fb::Transaction& tx, int64_t andamentoId) {
   fb::Statement l(tx, QStringLiteral("select produto, sum(quantidade) as QNT, SUM(total) as TOTAL, und "
                                      "from tbvendasadet where ID_VENDA_ABT = :ID group by produto, und"));
   l.set(QStringLiteral("ID"), andamentoId);
-  fb::Statement desc(tx, QStringLiteral("select DESCRICAO from TBPRODUTOS where COD = :COD"));
+  DescricaoProduto descricao(tx);
   for (const fb::Row& r : l.all()) {
     LinhaNota x;
     x.produto = r.text(QStringLiteral("PRODUTO")).trimmed();
@@ -154,10 +155,7 @@ std::optional<DadosNota> lerNota(fb::Transaction& tx, int64_t andamentoId) {
     x.quantidade = r.decimal(QStringLiteral("QNT"));
     x.total = r.decimal(QStringLiteral("TOTAL"));
     x.valor = x.quantidade.isZero() ? Decimal() : x.total / x.quantidade;
-    if (!x.produto.isEmpty() && x.produto.size() <= 8) {
-      desc.set(QStringLiteral("COD"), x.produto);
-      if (auto d = desc.first()) x.descricao = d->text(QStringLiteral("DESCRICAO")).trimmed();
-    }
+    x.descricao = descricao(x.produto).trimmed();
     n.linhas.push_back(std::move(x));
   }
   return n;

@@ -3,6 +3,7 @@
 #include "common/Clock.h"
 #include "common/Dialogs.h"
 #include "common/Format.h"
+#include "common/ui/Celula.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -39,12 +40,6 @@ QTableWidget* novaGrade(QWidget* pai, const QStringList& titulos) {
   return g;
 }
 
-QTableWidgetItem* celula(const QString& texto, bool direita = false) {
-  auto* c = new QTableWidgetItem(texto);
-  c->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-  if (direita) c->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  return c;
-}
 
 QString reais(Decimal v) { return formatFloat(u"R$ 0.00", v); }
 }  // namespace

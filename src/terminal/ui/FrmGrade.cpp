@@ -1,6 +1,7 @@
 #include "terminal/ui/FrmGrade.h"
 
 #include "common/Format.h"
+#include "common/ui/Celula.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -10,15 +11,6 @@
 #include <QVBoxLayout>
 
 namespace ventara {
-
-namespace {
-QTableWidgetItem* celula(const QString& texto, bool direita = false) {
-  auto* c = new QTableWidgetItem(texto);
-  c->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-  if (direita) c->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  return c;
-}
-}  // namespace
 
 FrmGrade::FrmGrade(fb::Transaction& tx, const QString& codProduto, const QString& descricaoProduto,
                    Decimal quantidade, QWidget* parent)

@@ -2,6 +2,7 @@
 
 #include "common/Dialogs.h"
 #include "common/Format.h"
+#include "common/ui/Celula.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -29,12 +30,6 @@ constexpr int kDescricao = 2;
 // Rows measured for the widths: the lots read so far, up to this many.
 constexpr int kLinhasMedidas = 5000;
 
-QTableWidgetItem* celula(const QString& texto, bool direita = false) {
-  auto* c = new QTableWidgetItem(texto);
-  c->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-  if (direita) c->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  return c;
-}
 }  // namespace
 
 FrmPesquisaProduto::FrmPesquisaProduto(fb::Transaction& tx, Dialogs& dialogs, QWidget* parent)
