@@ -543,7 +543,7 @@ void FrmPrincipal::montarTela() {
     dl->addWidget(rotulo(QString::fromUtf8(t), dicas, 10, true, Qt::AlignCenter));
   raiz->addWidget(dicas);
 
-  // Status bar 2 (eight panels) above status bar 1.
+  // Status bar 2 (eight panels: the indicators) above status bar 1 (the session).
   barraIndicadores_ = new QStatusBar(centro);
   barraIndicadores_->setObjectName(QStringLiteral("StatusBar2"));
   barraIndicadores_->setSizeGripEnabled(false);
@@ -555,14 +555,14 @@ void FrmPrincipal::montarTela() {
   }
   raiz->addWidget(barraIndicadores_);
 
-  QStatusBar* barra1 = statusBar();
-  barra1->setObjectName(QStringLiteral("StatusBar1"));
-  barra1->setSizeGripEnabled(false);
+  QStatusBar* barraSessao = statusBar();
+  barraSessao->setObjectName(QStringLiteral("StatusBar1"));
+  barraSessao->setSizeGripEnabled(false);
   for (size_t i = 0; i < paineisSessao_.size(); ++i) {
-    paineisSessao_[i] = new QLabel(barra1);
+    paineisSessao_[i] = new QLabel(barraSessao);
     paineisSessao_[i]->setObjectName(QStringLiteral("StatusBar1Painel%1").arg(i + 1));
     paineisSessao_[i]->setMinimumWidth(40);
-    barra1->addPermanentWidget(paineisSessao_[i], i == Caixa::kPainelAcesso + 1 ? 1 : 0);
+    barraSessao->addPermanentWidget(paineisSessao_[i], i == Caixa::kPainelAcesso + 1 ? 1 : 0);
   }
 }
 
