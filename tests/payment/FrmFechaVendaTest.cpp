@@ -363,8 +363,8 @@ TEST_F(JanelaFechaVenda, ClientePorF3EVendedorPorF5) {
   ctx->clienteEscolhido = anexo;
   const bool ok = pagar(ContextoFalso::venda(d("10")), [&](FrmFechaVenda& j) {
     tecla(&j, Qt::Key_F3);
-    EXPECT_EQ(j.edit1()->text(), demo::kCustomerCredit);
-    EXPECT_EQ(j.edit2()->text(), "CLIENTE DO CREDIARIO");
+    EXPECT_EQ(j.editCliente()->text(), demo::kCustomerCredit);
+    EXPECT_EQ(j.editNomeCliente()->text(), "CLIENTE DO CREDIARIO");
     quandoModal([&](QWidget* w) {
       EXPECT_EQ(w->windowTitle(), "Dorvali - Selecione o Vendedor");
       auto* v = static_cast<FrmPesVendedor*>(w);
@@ -375,8 +375,8 @@ TEST_F(JanelaFechaVenda, ClientePorF3EVendedorPorF5) {
     });
     tecla(&j, Qt::Key_F5);
     ativa(j);
-    EXPECT_EQ(j.edit4()->text(), "00000003");
-    EXPECT_EQ(j.edit3()->text(), "MARIA DAS GRACAS");
+    EXPECT_EQ(j.editVendedor()->text(), "00000003");
+    EXPECT_EQ(j.editNomeVendedor()->text(), "MARIA DAS GRACAS");
     EXPECT_EQ(j.focusWidget(), j.cbForma());
     forma(j, "DINHEIRO");
     tecla(&j, Qt::Key_Return);

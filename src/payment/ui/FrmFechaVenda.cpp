@@ -63,17 +63,17 @@ FrmFechaVenda::FrmFechaVenda(ContextoPagamento& ctx, const EntradaPagamento& ent
 
   auto* pessoas = new QGroupBox(QStringLiteral("Cliente e Vendedor"), this);
   auto* gp = new QGridLayout(pessoas);
-  edit1_ = campo("Edit1", pessoas, true);
-  edit2_ = campo("Edit2", pessoas, true);
-  edit4_ = campo("Edit4", pessoas, true);
-  edit3_ = campo("Edit3", pessoas, true);
-  edit1_->setMaxLength(8);
+  editCliente_ = campo("Edit1", pessoas, true);
+  editNomeCliente_ = campo("Edit2", pessoas, true);
+  editVendedor_ = campo("Edit4", pessoas, true);
+  editNomeVendedor_ = campo("Edit3", pessoas, true);
+  editCliente_->setMaxLength(8);
   gp->addWidget(new QLabel(QStringLiteral("Cliente (F3)"), pessoas), 0, 0);
-  gp->addWidget(edit1_, 0, 1);
-  gp->addWidget(edit2_, 0, 2);
+  gp->addWidget(editCliente_, 0, 1);
+  gp->addWidget(editNomeCliente_, 0, 2);
   gp->addWidget(new QLabel(QStringLiteral("Vendedor (F5)"), pessoas), 1, 0);
-  gp->addWidget(edit4_, 1, 1);
-  gp->addWidget(edit3_, 1, 2);
+  gp->addWidget(editVendedor_, 1, 1);
+  gp->addWidget(editNomeVendedor_, 1, 2);
   gp->setColumnStretch(2, 1);
   corpo->addWidget(pessoas);
 
@@ -211,10 +211,10 @@ void FrmFechaVenda::focar(Campo c) {
 
 void FrmFechaVenda::mostrar(QWidget* manter) {
   const auto& venda = sessao_.venda();
-  edit1_->setText(venda.cliente);
-  edit2_->setText(venda.nomeCliente);
-  edit4_->setText(venda.vendedor);
-  edit3_->setText(venda.nomeVendedor);
+  editCliente_->setText(venda.cliente);
+  editNomeCliente_->setText(venda.nomeCliente);
+  editVendedor_->setText(venda.vendedor);
+  editNomeVendedor_->setText(venda.nomeVendedor);
   ceBruto_->setText(formatMoney(sessao_.bruto()));
   if (manter != ceDesconto_) ceDesconto_->setText(formatMoney(sessao_.desconto()));
   if (manter != ceLiquido_) ceLiquido_->setText(formatMoney(sessao_.liquido()));

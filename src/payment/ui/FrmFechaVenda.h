@@ -24,10 +24,10 @@ class FrmFechaVenda : public QDialog {
 
   FechaVenda& sessao() { return sessao_; }
 
-  QLineEdit* edit1() const { return edit1_; }
-  QLineEdit* edit2() const { return edit2_; }
-  QLineEdit* edit3() const { return edit3_; }
-  QLineEdit* edit4() const { return edit4_; }
+  QLineEdit* editCliente() const { return editCliente_; }
+  QLineEdit* editNomeCliente() const { return editNomeCliente_; }
+  QLineEdit* editVendedor() const { return editVendedor_; }
+  QLineEdit* editNomeVendedor() const { return editNomeVendedor_; }
   QLineEdit* ceBruto() const { return ceBruto_; }
   QLineEdit* ceDesconto() const { return ceDesconto_; }
   QLineEdit* ceLiquido() const { return ceLiquido_; }
@@ -62,7 +62,9 @@ class FrmFechaVenda : public QDialog {
   bool ocupado_ = false;  // programmatic focus changes are not field exits
   bool saindo_ = false;
   bool formaDentro_ = false;  // the form list has the focus (its exit is pending)
-  QLineEdit *edit1_ = nullptr, *edit2_ = nullptr, *edit3_ = nullptr, *edit4_ = nullptr;
+  // Customer code and name, seller code and name (read-only; F3 and F5 search).
+  QLineEdit *editCliente_ = nullptr, *editNomeCliente_ = nullptr;
+  QLineEdit *editVendedor_ = nullptr, *editNomeVendedor_ = nullptr;
   QLineEdit *ceBruto_ = nullptr, *ceDesconto_ = nullptr, *ceLiquido_ = nullptr;
   QComboBox* cbForma_ = nullptr;
   QLineEdit *ceValor_ = nullptr, *cePago_ = nullptr, *ceRestante_ = nullptr;

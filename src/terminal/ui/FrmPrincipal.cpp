@@ -194,11 +194,11 @@ void FrmPrincipal::Janelas::procurarCliente() {
 
 void FrmPrincipal::Janelas::clienteNaoCadastrado() {
   FrmPrincipal& w = janela_;
-  if (!w.painelNaoCadastrado_) {
-    w.painelNaoCadastrado_ = new FrmClienteNaoCadastrado(w.caixa_.naoCadastrado, w.dialogs_, w.panel9_);
-    w.panel9_->layout()->addWidget(w.painelNaoCadastrado_);
-    w.painelNaoCadastrado_->aoConcluir = [&w] { w.codigo_->setFocus(); };
-    w.painelNaoCadastrado_->aoSair = [&w] {
+  if (!w.frmNaoCadastrado_) {
+    w.frmNaoCadastrado_ = new FrmClienteNaoCadastrado(w.caixa_.naoCadastrado, w.dialogs_, w.painelNaoCadastrado_);
+    w.painelNaoCadastrado_->layout()->addWidget(w.frmNaoCadastrado_);
+    w.frmNaoCadastrado_->aoConcluir = [&w] { w.codigo_->setFocus(); };
+    w.frmNaoCadastrado_->aoSair = [&w] {
       w.caixa_.painelNaoCadastrado = false;
       w.caixa_.publicar();
       w.codigo_->setFocus();
@@ -206,7 +206,7 @@ void FrmPrincipal::Janelas::clienteNaoCadastrado() {
   }
   w.caixa_.painelNaoCadastrado = true;
   w.caixa_.publicar();
-  w.painelNaoCadastrado_->abrir();
+  w.frmNaoCadastrado_->abrir();
 }
 
 void FrmPrincipal::Janelas::AbrirCliente(const QString& codigo) {
@@ -308,7 +308,7 @@ void FrmPrincipal::Janelas::fecharCliente() {
   c.saldosAbertos = false;
   c.saldoAntes = Decimal();
   c.naoCadastrado.limpar();
-  if (janela_.painelNaoCadastrado_) janela_.painelNaoCadastrado_->hide();
+  if (janela_.frmNaoCadastrado_) janela_.frmNaoCadastrado_->hide();
 }
 
 void FrmPrincipal::setJanelas(JanelasVenda* janelas) {
@@ -434,14 +434,14 @@ void FrmPrincipal::montarTela() {
   lista_->setFocusPolicy(Qt::NoFocus);
   lista_->setSelectionMode(QAbstractItemView::SingleSelection);
   esquerda->addWidget(lista_, 1);
-  panel6_ = new QFrame(centro);
-  panel6_->setObjectName(QStringLiteral("Panel6"));
-  panel6_->setFrameShape(QFrame::StyledPanel);
+  painelCliente_ = new QFrame(centro);
+  painelCliente_->setObjectName(QStringLiteral("Panel6"));
+  painelCliente_->setFrameShape(QFrame::StyledPanel);
   {
-    auto* g = new QGridLayout(panel6_);
-    g->addWidget(rotulo(QStringLiteral("Informações do Cliente"), panel6_, 0, true), 0, 0, 1, 4);
+    auto* g = new QGridLayout(painelCliente_);
+    g->addWidget(rotulo(QStringLiteral("Informações do Cliente"), painelCliente_, 0, true), 0, 0, 1, 4);
     auto valor = [this](const char* nome) {
-      QLabel* v = rotulo(QString(), panel6_, 0, true);
+      QLabel* v = rotulo(QString(), painelCliente_, 0, true);
       v->setObjectName(QString::fromLatin1(nome));
       return v;
     };
@@ -460,19 +460,19 @@ void FrmPrincipal::montarTela() {
     cliente_.limite = valor("cliLimite");
     cliente_.vencidos = valor("cliVencidos");
     cliente_.cpfCnpj = valor("cliCpfCnpj");
-    linha(1, 0, rotulo(QStringLiteral("Cod"), panel6_), cliente_.cod);
-    linha(1, 2, rotulo(QStringLiteral("Nome"), panel6_), cliente_.nome);
-    linha(2, 0, rotulo(QStringLiteral("Endereço"), panel6_), cliente_.endereco);
-    linha(2, 2, rotulo(QStringLiteral("CPF / CNPJ:"), panel6_), cliente_.cpfCnpj);
-    linha(3, 0, rotulo(QStringLiteral("Cliente desde"), panel6_), cliente_.desde);
-    linha(3, 2, rotulo(QStringLiteral("Saldo Devedor"), panel6_), cliente_.saldoDevedor);
+    linha(1, 0, rotulo(QStringLiteral("Cod"), painelCliente_), cliente_.cod);
+    linha(1, 2, rotulo(QStringLiteral("Nome"), painelCliente_), cliente_.nome);
+    linha(2, 0, rotulo(QStringLiteral("Endereço"), painelCliente_), cliente_.endereco);
+    linha(2, 2, rotulo(QStringLiteral("CPF / CNPJ:"), painelCliente_), cliente_.cpfCnpj);
+    linha(3, 0, rotulo(QStringLiteral("Cliente desde"), painelCliente_), cliente_.desde);
+    linha(3, 2, rotulo(QStringLiteral("Saldo Devedor"), painelCliente_), cliente_.saldoDevedor);
     linha(4, 0, cliente_.rotuloUltCred, cliente_.ultCred);
     linha(4, 2, cliente_.rotuloLimite, cliente_.limite);
     g->addWidget(cliente_.vencidos, 4, 4);
   }
-  panel6_->hide();
-  panel9_ = painel(centro, QStringLiteral("Panel9"),
-                   {QStringLiteral("Nome:"), QStringLiteral("Endereço:"), QStringLiteral("CPF/CNPJ:")});
+  painelCliente_->hide();
+  painelNaoCadastrado_ = painel(centro, QStringLiteral("Panel9"),
+                                {QStringLiteral("Nome:"), QStringLiteral("Endereço:"), QStringLiteral("CPF/CNPJ:")});
   pnResumo_ = new QFrame(centro);
   pnResumo_->setObjectName(QStringLiteral("pnResumo"));
   pnResumo_->setFrameShape(QFrame::StyledPanel);
@@ -489,8 +489,8 @@ void FrmPrincipal::montarTela() {
     }
   }
   pnResumo_->hide();
-  esquerda->addWidget(panel6_);
-  esquerda->addWidget(panel9_);
+  esquerda->addWidget(painelCliente_);
+  esquerda->addWidget(painelNaoCadastrado_);
   esquerda->addWidget(pnResumo_);
 
   // Magnifier of the current item.
@@ -543,26 +543,26 @@ void FrmPrincipal::montarTela() {
     dl->addWidget(rotulo(QString::fromUtf8(t), dicas, 10, true, Qt::AlignCenter));
   raiz->addWidget(dicas);
 
-  // Status bar 2 (eight panels) above status bar 1.
-  barra2_ = new QStatusBar(centro);
-  barra2_->setObjectName(QStringLiteral("StatusBar2"));
-  barra2_->setSizeGripEnabled(false);
-  for (size_t i = 0; i < status2_.size(); ++i) {
-    status2_[i] = new QLabel(barra2_);
-    status2_[i]->setObjectName(QStringLiteral("StatusBar2Painel%1").arg(i + 1));
-    status2_[i]->setMinimumWidth(40);
-    barra2_->addPermanentWidget(status2_[i], i + 1 == status2_.size() ? 1 : 0);
+  // Status bar 2 (eight panels: the indicators) above status bar 1 (the session).
+  barraIndicadores_ = new QStatusBar(centro);
+  barraIndicadores_->setObjectName(QStringLiteral("StatusBar2"));
+  barraIndicadores_->setSizeGripEnabled(false);
+  for (size_t i = 0; i < paineisIndicadores_.size(); ++i) {
+    paineisIndicadores_[i] = new QLabel(barraIndicadores_);
+    paineisIndicadores_[i]->setObjectName(QStringLiteral("StatusBar2Painel%1").arg(i + 1));
+    paineisIndicadores_[i]->setMinimumWidth(40);
+    barraIndicadores_->addPermanentWidget(paineisIndicadores_[i], i + 1 == paineisIndicadores_.size() ? 1 : 0);
   }
-  raiz->addWidget(barra2_);
+  raiz->addWidget(barraIndicadores_);
 
-  QStatusBar* barra1 = statusBar();
-  barra1->setObjectName(QStringLiteral("StatusBar1"));
-  barra1->setSizeGripEnabled(false);
-  for (size_t i = 0; i < status1_.size(); ++i) {
-    status1_[i] = new QLabel(barra1);
-    status1_[i]->setObjectName(QStringLiteral("StatusBar1Painel%1").arg(i + 1));
-    status1_[i]->setMinimumWidth(40);
-    barra1->addPermanentWidget(status1_[i], i == Caixa::kPainelAcesso + 1 ? 1 : 0);
+  QStatusBar* barraSessao = statusBar();
+  barraSessao->setObjectName(QStringLiteral("StatusBar1"));
+  barraSessao->setSizeGripEnabled(false);
+  for (size_t i = 0; i < paineisSessao_.size(); ++i) {
+    paineisSessao_[i] = new QLabel(barraSessao);
+    paineisSessao_[i]->setObjectName(QStringLiteral("StatusBar1Painel%1").arg(i + 1));
+    paineisSessao_[i]->setMinimumWidth(40);
+    barraSessao->addPermanentWidget(paineisSessao_[i], i == Caixa::kPainelAcesso + 1 ? 1 : 0);
   }
 }
 
@@ -725,11 +725,11 @@ void FrmPrincipal::atualizar() {
   valor_->setText(caixa_.valor);
   quantidade_->setText(caixa_.quantidade);
   lbProd_->setText(caixa_.lbProd);
-  for (size_t i = 0; i < status1_.size(); ++i) status1_[i]->setText(caixa_.status1[i]);
-  for (size_t i = 0; i < status2_.size(); ++i) status2_[i]->setText(caixa_.status2[i]);
+  for (size_t i = 0; i < paineisSessao_.size(); ++i) paineisSessao_[i]->setText(caixa_.status1[i]);
+  for (size_t i = 0; i < paineisIndicadores_.size(); ++i) paineisIndicadores_[i]->setText(caixa_.status2[i]);
   for (size_t i = 0; i < lupaValores_.size(); ++i) lupaValores_[i]->setText(caixa_.lupa[i]);
   // The panel belongs to a registered customer: back to the anonymous one, it hides.
-  panel6_->setVisible(caixa_.painelCliente && caixa_.clienteVenda != QLatin1String(kClienteAvulso));
+  painelCliente_->setVisible(caixa_.painelCliente && caixa_.clienteVenda != QLatin1String(kClienteAvulso));
   {
     const PainelCliente& d = caixa_.painelDadosCliente;
     cliente_.cod->setText(d.cod);
@@ -750,7 +750,7 @@ void FrmPrincipal::atualizar() {
   resumo_[0]->setText(caixa_.resumo.saldoAntes);
   resumo_[1]->setText(caixa_.resumo.valorCompra);
   resumo_[2]->setText(caixa_.resumo.saldoAtual);
-  panel9_->setVisible(caixa_.painelNaoCadastrado);
+  painelNaoCadastrado_->setVisible(caixa_.painelNaoCadastrado);
   pnResumo_->setVisible(caixa_.painelResumo);
 
   if (codigo_->text() != caixa_.codigo) codigo_->setText(caixa_.codigo);
@@ -922,7 +922,7 @@ void FrmPrincipal::devolverTeclado() {
   // A modal window or an open menu keeps the keyboard; the product field gets it back when it closes.
   if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) return;
   // The buyer's panel keeps the focus while the operator types in it.
-  if (painelNaoCadastrado_ && painelNaoCadastrado_->isVisible() && painelNaoCadastrado_->isAncestorOf(focusWidget()))
+  if (frmNaoCadastrado_ && frmNaoCadastrado_->isVisible() && frmNaoCadastrado_->isAncestorOf(focusWidget()))
     return;
   // Another shown window the operator is using (a print preview) keeps it too.
   QWindow* foco = QGuiApplication::focusWindow();

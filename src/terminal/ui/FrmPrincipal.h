@@ -170,7 +170,7 @@ class FrmPrincipal : public QMainWindow {
   AutorizadorJanela autorizador_;
   Janelas janelas_;
   JanelasDoFechamento janelasFechamento_;
-  FrmClienteNaoCadastrado* painelNaoCadastrado_ = nullptr;
+  FrmClienteNaoCadastrado* frmNaoCadastrado_ = nullptr;  // made on first use, inside painelNaoCadastrado_
   int atrasoLogin_ = kAtrasoLoginMs;
   bool iniciado_ = false;
   bool altSozinho_ = false;  // Alt is down and no other key came yet
@@ -183,8 +183,8 @@ class FrmPrincipal : public QMainWindow {
   QLabel* lbProd_ = nullptr;
   QLineEdit* codigo_ = nullptr;
   QListWidget* lista_ = nullptr;
-  QFrame* panel6_ = nullptr;
-  QFrame* panel9_ = nullptr;
+  QFrame* painelCliente_ = nullptr;        // "Informações do Cliente" of the attached customer
+  QFrame* painelNaoCadastrado_ = nullptr;  // identifies a customer without a record
   QFrame* pnResumo_ = nullptr;
   QFrame* lupa_ = nullptr;
   // The value fields of the customer panel and of the account summary.
@@ -194,9 +194,11 @@ class FrmPrincipal : public QMainWindow {
   } cliente_{};
   std::array<QLabel*, 3> resumo_{};
   std::array<QLabel*, 5> lupaValores_{};
-  std::array<QLabel*, 7> status1_{};
-  std::array<QLabel*, 8> status2_{};
-  QStatusBar* barra2_ = nullptr;
+  // The window's status bar: operator, date, clock, access, notice, state, version.
+  std::array<QLabel*, 7> paineisSessao_{};
+  // The bar above it: key hints, wholesale, load pending, fiscal device, credit, the shop.
+  std::array<QLabel*, 8> paineisIndicadores_{};
+  QStatusBar* barraIndicadores_ = nullptr;
   QTimer* relogio_ = nullptr;
   QTimer* timerLogin_ = nullptr;
   QTimer* timerOcupado_ = nullptr;
