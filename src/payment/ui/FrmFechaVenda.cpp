@@ -1,6 +1,7 @@
 #include "payment/ui/FrmFechaVenda.h"
 
 #include "common/Format.h"
+#include "common/ui/EditSenha.h"
 #include "payment/ui/FrmDesconto.h"
 #include "payment/ui/FrmPesTroca.h"
 #include "payment/ui/FrmPesVendedor.h"
@@ -25,15 +26,6 @@ namespace ventara {
 namespace {
 
 // The form list is upper case whatever is typed.
-class Maiusculas : public QValidator {
- public:
-  using QValidator::QValidator;
-  State validate(QString& input, int&) const override {
-    input = input.toUpper();
-    return Acceptable;
-  }
-};
-
 QLineEdit* campo(const char* nome, QWidget* pai, bool somenteLeitura) {
   auto* e = new QLineEdit(pai);
   e->setObjectName(QString::fromLatin1(nome));
@@ -103,7 +95,7 @@ FrmFechaVenda::FrmFechaVenda(ContextoPagamento& ctx, const EntradaPagamento& ent
   cbForma_->addItems(formasPagamento());
   cbForma_->setCurrentIndex(-1);
   cbForma_->setEditText(QString());
-  cbForma_->lineEdit()->setValidator(new Maiusculas(cbForma_));
+  cbForma_->lineEdit()->setValidator(new MaiusculasValidator(cbForma_));
   cbForma_->completer()->setCaseSensitivity(Qt::CaseInsensitive);
   cbForma_->completer()->setCompletionMode(QCompleter::InlineCompletion);
   ceValor_ = valor("ceValor", pagamento, false);
