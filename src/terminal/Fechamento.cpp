@@ -25,22 +25,6 @@ namespace {
 
 QString s(const char* t) { return QString::fromUtf8(t); }
 
-// Columns of a stored item's signature text, in order.
-const QStringList& colunasAssinaturaItem() {
-  static const QStringList c = {
-      QStringLiteral("COD"),        QStringLiteral("VENDA"),         QStringLiteral("PRODUTO"),
-      QStringLiteral("DATA"),       QStringLiteral("PRECO"),         QStringLiteral("LIQUIDO"),
-      QStringLiteral("QUANTIDADE"), QStringLiteral("TOTALBRUTO"),    QStringLiteral("DESCONTO"),
-      QStringLiteral("TOTAL"),      QStringLiteral("CANCELADA"),     QStringLiteral("ITEN"),
-      QStringLiteral("ALICOTA"),    QStringLiteral("CALCELADO"),     QStringLiteral("SITUACAO"),
-      QStringLiteral("ALIC"),       QStringLiteral("UND"),           QStringLiteral("PROMOCAO"),
-      QStringLiteral("HORA"),       QStringLiteral("EMPRESA"),       QStringLiteral("ATACADO"),
-      QStringLiteral("CUSTO"),      QStringLiteral("DAV_ST"),        QStringLiteral("TIPO_DOC"),
-      QStringLiteral("VALOR_ALICOTA"), QStringLiteral("DAV_CANCELADO"), QStringLiteral("CX"),
-      QStringLiteral("MESCLADO"),   QStringLiteral("CODGRADE")};
-  return c;
-}
-
 // A CHAR(n) value as the database layer gives it back: cut to n, without the padding.
 QString fixo(const QString& v, int n) {
   QString t = v.left(n);

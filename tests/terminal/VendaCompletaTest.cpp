@@ -27,7 +27,6 @@ namespace {
 
 using ventara::test::s;
 using ventara::test::d;
-QString emulador() { return Casa::emuladorSat(); }
 
 class VendaCompleta : public VendaNoEmulador {
  protected:

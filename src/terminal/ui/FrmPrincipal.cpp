@@ -359,6 +359,12 @@ FrmPrincipal::FrmPrincipal(Terminal& terminal, Dialogs& dialogs, QWidget* parent
   timerAviso_->setSingleShot(true);
   timerAviso_->setInterval(kTempoAvisoMs);
   connect(timerAviso_, &QTimer::timeout, this, [this] { avisar(QString()); });
+  for (auto [timer, ms] : {std::pair{&olharTecladoCedo_, 50}, std::pair{&olharTecladoTarde_, 250}}) {
+    *timer = new QTimer(this);
+    (*timer)->setSingleShot(true);
+    (*timer)->setInterval(ms);
+    connect(*timer, &QTimer::timeout, this, &FrmPrincipal::devolverTeclado);
+  }
   terminal_.fechamento().setJanelas(&janelasFechamento_);
   connect(codigo_, &QLineEdit::textEdited, this, [this](const QString& t) { caixa_.codigo = t; });
   connect(lista_, &QListWidget::itemClicked, this, [this](QListWidgetItem* i) {
@@ -374,6 +380,8 @@ FrmPrincipal::FrmPrincipal(Terminal& terminal, Dialogs& dialogs, QWidget* parent
     tmTrco_->stop();
     tmResumo_->stop();
     timerAviso_->stop();
+    olharTecladoCedo_->stop();
+    olharTecladoTarde_->stop();
   };
 
   connect(&caixa_, &Caixa::alterado, this, &FrmPrincipal::atualizar);
@@ -914,7 +922,8 @@ void FrmPrincipal::voltarAoCodigo() {
   devolverTeclado();
   // Under a window manager the activation still moves after a window closed
   // (a wait window shown and hidden at once may take it late): look again.
-  for (int ms : {50, 250}) QTimer::singleShot(ms, this, &FrmPrincipal::devolverTeclado);
+  olharTecladoCedo_->start();
+  olharTecladoTarde_->start();
 }
 
 void FrmPrincipal::devolverTeclado() {

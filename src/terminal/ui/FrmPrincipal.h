@@ -205,6 +205,9 @@ class FrmPrincipal : public QMainWindow {
   QTimer* tmTrco_ = nullptr;
   QTimer* tmResumo_ = nullptr;
   QTimer* timerAviso_ = nullptr;
+  // Second looks at the keyboard after a command (restarted, never piled up per key).
+  QTimer* olharTecladoCedo_ = nullptr;
+  QTimer* olharTecladoTarde_ = nullptr;
   QList<QMenu*> menus_;
 };
 
