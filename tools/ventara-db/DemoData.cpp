@@ -4,6 +4,7 @@
 // day of the load: promotions run for 30 days from it, installments fall due
 // around it).
 #include "DemoData.h"
+#include "DemoDav.h"
 
 #include "DemoShop.h"
 #include "DemoSupport.h"
@@ -292,6 +293,7 @@ class DemoLoader {
     raiseCounter(tx_, QStringLiteral("PRODGRADE"), qint64(grade_.size()));
     raiseCounter(tx_, QStringLiteral("VENDEDOR"), 5);
     raiseCounter(tx_, QStringLiteral("USUARIO"), 3);
+    step(QStringLiteral("pré-vendas e DAVs"), [&] { loadDemoDocuments(tx_, hoje_); });
     tx_.commit();
     DemoStats s;
     s.products = qint64(produtos_.size());
