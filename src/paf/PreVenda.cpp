@@ -125,7 +125,7 @@ bool CapturaDocumento::finalizar(TipoDocumento tipo, const QString& cod) {
     }
     // The digest covers the finalised state.
     atualizarDigestoCabecalho(tx_, cod);
-    if (!preVenda) tx_.commitRetaining();
+    if (!preVenda) tx_.commit();
     return true;
   } catch (const DocumentoIndisponivel&) {
     throw;
@@ -211,7 +211,7 @@ void CapturaDocumento::relatarRecusados(const ResultadoCaptura& r) {
 
 void CapturaDocumento::confirmarNoFechamento() noexcept {
   try {
-    if (tx_.isActive()) tx_.commitRetaining();
+    if (tx_.isActive()) tx_.commit();
   } catch (const std::exception& e) {
     if (ctx_.erros) ctx_.erros->captureSilently(QString::fromLatin1(kJanelaCaptura), QString::fromUtf8(e.what()));
   }

@@ -104,8 +104,9 @@ class CapturaDocumento {
   bool FinalizarPrevenda(const QString& cod);
   bool FinalizarDAV(const QString& cod);
 
-  // Closing of a sale that captured a pre-sale: commits (retaining) the capture
-  // transaction; errors ignored.
+  // Closing of a sale that captured a pre-sale: commits the capture transaction
+  // (ended, not retained, so that the terminal may reconnect the database
+  // afterwards); errors ignored.
   void confirmarNoFechamento() noexcept;
 
   fb::Transaction& transacao() { return tx_; }

@@ -322,7 +322,7 @@ TEST(DemoData, GeneratedDataIsDeterministicAndContinuesTheCounters) {
       {"products", "select count(*) from TBPRODUTOS", 2500},
       {"terminals used", "select count(distinct CAIXA) from TBVENDAS", 4},
       {"sales whose payments do not add up", "select count(*) from TBVENDAS v where v.VALORLIQUIDO <> (select sum(p.VALOR) from TBVENDASPAG p where p.VENDA = v.COD)", 0},
-      {"sales without two log rows", "select count(*) from TBVENDAS v where (select count(*) from TBLOGPDV l where l.DESCRICAO like '% ' || v.COD) <> 2", 0},
+      {"sales without two log rows", "select count(*) from TBVENDAS v where coalesce(v.DOC_TIPO, 'V') = 'V' and (select count(*) from TBLOGPDV l where l.DESCRICAO like '% ' || v.COD) <> 2", 0},
       {"invalid or duplicate barcodes", "select count(*) from (select BARRAS from (select BARRAS from TBPRODUTOS union all select BARRAS from TBPRODGRADE) group by BARRAS having count(*) > 1)", 0},
       {"negative stock", "select count(*) from PC_ESTOQUES_DATA(current_date) where ESTOQUE < 0", 0},
   };

@@ -33,26 +33,27 @@ int loadDemoDocuments(fb::Transaction& tx, const QDate& hoje) {
     if (auto r = st.first()) inativo = r->text(QStringLiteral("COD")).trimmed();
   }
   const QString semCliente = QString::fromLatin1(kCustomerWalkIn);
+  // Codes of two letters: never one of the terminals' sale codes (a letter and seven digits).
   std::vector<Doc> docs = {
-      {QStringLiteral("P0001001"), QString::fromLatin1(kPrevendaSemCliente), QStringLiteral("P"), semCliente,
+      {QStringLiteral("PV001001"), QString::fromLatin1(kPrevendaSemCliente), QStringLiteral("P"), semCliente,
        QStringLiteral("00000001"), QStringLiteral("P"), 1,
        {{QString::fromLatin1(kProductNormal), {}, 2}, {QString::fromLatin1(kProductSubstitution), {}, 1}}},
-      {QStringLiteral("P0001002"), QString::fromLatin1(kPrevendaComCliente), QStringLiteral("P"),
+      {QStringLiteral("PV001002"), QString::fromLatin1(kPrevendaComCliente), QStringLiteral("P"),
        QString::fromLatin1(kCustomerCredit), QStringLiteral("00000002"), QStringLiteral("P"), 0,
        {{QString::fromLatin1(kProductGrade), QString::fromLatin1(kGradeItemWithStock), 1},
         {QString::fromLatin1(kProductPromotion), {}, 3}}},
-      {QStringLiteral("P0001003"), QString::fromLatin1(kPrevendaAntiga), QStringLiteral("P"), semCliente,
+      {QStringLiteral("PV001003"), QString::fromLatin1(kPrevendaAntiga), QStringLiteral("P"), semCliente,
        QStringLiteral("00000001"), QStringLiteral("P"), 10, {{QString::fromLatin1(kProductNormal), {}, 1}}},
-      {QStringLiteral("D0002001"), QString::fromLatin1(kDavSemCliente), QStringLiteral("D"), QString(),
+      {QStringLiteral("DV002001"), QString::fromLatin1(kDavSemCliente), QStringLiteral("D"), QString(),
        QStringLiteral("00000003"), QStringLiteral("P"), 2,
        {{QString::fromLatin1(kProductNormal), {}, 1},
         {QString::fromLatin1(kProductSubstitution), {}, 2, true},
         {QString::fromLatin1(kProductWithoutStock), {}, 1},
         {QString::fromLatin1(kProductService), {}, 1}}},
-      {QStringLiteral("D0002002"), QString::fromLatin1(kDavComCliente), QStringLiteral("D"),
+      {QStringLiteral("DV002002"), QString::fromLatin1(kDavComCliente), QStringLiteral("D"),
        QString::fromLatin1(kCustomerCompany), QStringLiteral("00000001"), QStringLiteral("P"), 0,
        {{QString::fromLatin1(kProductNormal), {}, 5}, {inativo, {}, 1}}},
-      {QStringLiteral("D0002003"), QString::fromLatin1(kDavCapturado), QStringLiteral("D"), semCliente,
+      {QStringLiteral("DV002003"), QString::fromLatin1(kDavCapturado), QStringLiteral("D"), semCliente,
        QStringLiteral("00000001"), QStringLiteral("F"), 1, {{QString::fromLatin1(kProductNormal), {}, 1}}},
   };
 
@@ -60,7 +61,7 @@ int loadDemoDocuments(fb::Transaction& tx, const QDate& hoje) {
                             "insert into TBVENDAS (COD, DATA, HORA, CLIENTE, VENDEDOR, TIPO, VALORBRUTO, DESCONTO, "
                             "VALORLIQUIDO, CANCELADA, NOME, CAIXA, DAV_NUM, DAV_STATUS, DAV_TIPO, DOC_TIPO, "
                             "DAV_IMPRESSO) values (:COD, :DATA, :HORA, :CLIENTE, :VENDEDOR, :TIPO, 0, 0, 0, 'N', "
-                            "(select NOME from TBCLIENTES where COD = :CLIENTE), :CAIXA, :NUM, :STATUS, :DAVTIPO, "
+                            "(select NOME from TBCLIENTES where COD = :CLIENTE), null, :NUM, :STATUS, :DAVTIPO, "
                             ":DOCTIPO, 'N')"));
   fb::Statement item(tx, QStringLiteral(
                              "insert into TBVENDASDET (COD, VENDA, PRODUTO, DATA, PRECO, LIQUIDO, QUANTIDADE, "
@@ -85,7 +86,6 @@ int loadDemoDocuments(fb::Transaction& tx, const QDate& hoje) {
         .set(QStringLiteral("HORA"), hora)
         .set(QStringLiteral("VENDEDOR"), d.vendedor)
         .set(QStringLiteral("TIPO"), d.tipo == QLatin1String("D") ? QStringLiteral("ORCAMENTO") : QStringLiteral("PRE-VENDA"))
-        .set(QStringLiteral("CAIXA"), d.status == QLatin1String("F") ? QStringLiteral("02") : QString())
         .set(QStringLiteral("NUM"), d.numero)
         .set(QStringLiteral("STATUS"), d.status)
         .set(QStringLiteral("DAVTIPO"), d.tipo == QLatin1String("D") ? QStringLiteral("ORCAMENTO") : QStringLiteral("PRE-VENDA"))
