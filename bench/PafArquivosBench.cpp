@@ -176,6 +176,27 @@ void gerar(benchmark::State& state, LeiautePeriodo leiaute) {
 
 void BM_ArquivoSpedMes(benchmark::State& state) { gerar(state, LeiautePeriodo::Sped); }
 void BM_ArquivoSintegraMes(benchmark::State& state) { gerar(state, LeiautePeriodo::Sintegra); }
+// The database procedures the files read, alone: the floor under each file.
+void consulta(benchmark::State& state, const char* sql) {
+  fb::Database db;
+  db.attach(bancoDaBancada());
+  for (auto _ : state) {
+    fb::Transaction tx(db);
+    fb::Statement q(tx, S(sql));
+    if (q.hasParameter(S("DI"))) q.set(S("DI"), kInicio);
+    if (q.hasParameter(S("DF"))) q.set(S("DF"), kInicio.addDays(kDias - 1));
+    auto r = q.first();
+    benchmark::DoNotOptimize(r);
+  }
+}
+void BM_EstoquesDataMes(benchmark::State& state) {
+  consulta(state, "select count(*) from PC_ESTOQUES_DATA(:DF) where ESTOQUE > 0");
+}
+void BM_ProdutosMes(benchmark::State& state) {
+  consulta(state, "select count(*) from PC_SPED_PRODUTOS_MES(:DI, :DF)");
+}
+BENCHMARK(BM_EstoquesDataMes)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ProdutosMes)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_ArquivoSpedMes)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_ArquivoSintegraMes)->Unit(benchmark::kMillisecond)->Iterations(2);
 

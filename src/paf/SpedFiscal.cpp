@@ -5,6 +5,7 @@
 #include "store/firebird/Firebird.h"
 
 #include <QHash>
+#include <algorithm>
 #include <QSet>
 
 namespace ventara {
@@ -77,45 +78,43 @@ class GeradorSped {
                            delphiTrim(texto(r, "COMPLEMENTO")), delphiTrim(texto(r, "BAIRRO"))});
     }
 
-    // Units first (one per unit code: the code is the record's key), then the products.
-    const QString produtosSql = S("select COD, DESCRICAO, BARRAS, UNIDADE from PC_SPED_PRODUTOS_MES(:DI, :DF)");
-    {
-      fb::Statement qu(tx_, produtosSql);
-      qu.set(S("DI"), di_).set(S("DF"), df_);
-      qu.execute();
-      QSet<QString> vistos;
-      while (qu.fetch()) {
-        const QString und = texto(qu.row(), "UNIDADE");
-        const QString cod = codigoUnidade(und);
-        if (vistos.contains(cod)) continue;
-        vistos.insert(cod);
-        w_.registro("0190", {cod, delphiTrim(und)});
-      }
-    }
-    fb::Statement qi(tx_, produtosSql);
+    // The period's products in one pass: the units (one 0190 per unit code, the
+    // record's key) go before the products, so the 0200 lines (one per product,
+    // never per sale) wait in memory.
+    const RegistroSped& r0200 = *registroSped(u"0200");
+    std::vector<QString> itens;
+    fb::Statement qi(tx_, S("select COD, DESCRICAO, BARRAS, UNIDADE from PC_SPED_PRODUTOS_MES(:DI, :DF)"));
     qi.set(S("DI"), di_).set(S("DF"), df_);
     qi.execute();
+    QSet<QString> unidades;
     while (qi.fetch()) {
       const fb::Row& r = qi.row();
-      w_.registro("0200", {texto(r, "COD"), delphiTrim(texto(r, "DESCRICAO")), texto(r, "BARRAS"), QString(),
-                           codigoUnidade(texto(r, "UNIDADE")), S("00"), QString(), QString(), QString(), QString(),
-                           Decimal()});
+      const QString und = texto(r, "UNIDADE");
+      const QString cod = codigoUnidade(und);
+      if (!unidades.contains(cod)) {
+        unidades.insert(cod);
+        w_.registro("0190", {cod, delphiTrim(und)});
+      }
+      const ValorCampo v[] = {texto(r, "COD"), delphiTrim(texto(r, "DESCRICAO")), texto(r, "BARRAS"), QString(), cod,
+                              S("00"), QString(), QString(), QString(), QString(), Decimal()};
+      itens.push_back(EscritorSped::formatar(r0200, v));
     }
+    for (const QString& l : itens) w_.linhaPronta("0200", l);
     w_.fecharBloco('0');
   }
 
-  // Unit code of a product through PC_SPED_PRODS, remembered per product.
-  QString unidadeProduto(const QString& produto) {
-    const QString k = delphiTrim(produto);
-    auto it = unidades_.constFind(k);
-    if (it != unidades_.constEnd()) return *it;
-    if (!prods_) prods_ = std::make_unique<fb::Statement>(tx_, S("select UNIDADE from PC_SPED_PRODS(:PROD)"));
-    prods_->set(S("PROD"), k);
-    const auto r = prods_->first();
-    prods_->close();
-    const QString c = codigoUnidade(r ? r->text(S("UNIDADE")) : QString());
-    unidades_.insert(k, c);
-    return c;
+  // The unit code of a sold product: its UND (the column PC_SPED_PRODS answers).
+  // Read once for the whole file, keeping only the products whose code is not
+  // the common "0007", instead of one lookup per item.
+  QString unidade(const QString& produto) {
+    if (!unidadesLidas_) {
+      unidadesLidas_ = true;
+      fb::Statement q(tx_, S("select COD, UND from TBPRODUTOS "
+                             "where trim(UND) in ('CX', 'DZ', 'LT', 'PC', 'PT', 'KG')"));
+      q.execute();
+      while (q.fetch()) unidades_.insert(delphiTrim(texto(q.row(), "COD")), codigoUnidade(texto(q.row(), "UND")));
+    }
+    return unidades_.value(delphiTrim(produto), QStringLiteral("0007"));
   }
 
   void blocoC() {
@@ -146,10 +145,9 @@ class GeradorSped {
     // The day's sales on the printer with their items, in sale order (one pass).
     fb::Statement vendas(
         tx_, S("select V.COD, V.COO, V.DATA, V.VALORBRUTO, V.CANCELADA, D.PRODUTO, D.QUANTIDADE, D.TOTALBRUTO, "
-               "D.CANCELADA ITEM_CANCELADO, P.UND "
+               "D.CANCELADA ITEM_CANCELADO "
                "from TBVENDAS V "
                "left join TBVENDASDET D on D.VENDA = V.COD "
-               "left join TBPRODUTOS P on P.COD = D.PRODUTO "
                "where V.DATA = :DT and V.ECF = :SERIE and V.DOC_TIPO = 'V' "
                "order by V.COD, D.ITEN, D.ID"));
     for (const Ecf& e : ecfs) {
@@ -179,7 +177,7 @@ class GeradorSped {
           while (produtos.fetch()) {
             const fb::Row& r = produtos.row();
             const QString prod = texto(r, "PRODUTO");
-            w_.registro("C425", {prod, r.decimal(S("QUANTIDADE")), unidadeProduto(prod), r.decimal(S("TOTAL")),
+            w_.registro("C425", {prod, r.decimal(S("QUANTIDADE")), unidade(prod), r.decimal(S("TOTAL")),
                                  Decimal(), Decimal()});
           }
           produtos.close();
@@ -215,7 +213,7 @@ class GeradorSped {
       }
       if (cancelada || r.isNull(S("PRODUTO")) || texto(r, "ITEM_CANCELADO") == QLatin1String("S")) continue;
       w_.registro("C470", {delphiTrim(texto(r, "PRODUTO")), r.decimal(S("QUANTIDADE")), Decimal(),
-                           codigoUnidade(texto(r, "UND")), r.decimal(S("TOTALBRUTO")), S("060"), S("5102"), Decimal(),
+                           unidade(texto(r, "PRODUTO")), r.decimal(S("TOTALBRUTO")), S("060"), S("5102"), Decimal(),
                            Decimal(), Decimal()});
     }
     q.close();
@@ -239,6 +237,8 @@ class GeradorSped {
       const ValorCampo v[] = {texto(r, "COD"), codigoUnidade(texto(r, "UND")), qtd, unit, item, S("0"),
                               QString(), QString(), S("001")};
       linhas.push_back(EscritorSped::formatar(h010, v));
+      // Keeps the window's bar moving through a long product table.
+      if (linhas.size() % 5000 == 0) avancar(70 + std::min<int>(29, int(linhas.size() / 5000)));
     }
     w_.abrirBloco('H', true);
     w_.registro("H005", {df_, total});
@@ -251,8 +251,8 @@ class GeradorSped {
   QDate di_, df_;
   const ProgressoArquivoPaf& progresso_;
   QString cnpj_;
+  bool unidadesLidas_ = false;
   QHash<QString, QString> unidades_;
-  std::unique_ptr<fb::Statement> prods_;
 };
 
 }  // namespace

@@ -3,6 +3,9 @@
 // and a file that cannot be signed or written is never reported as done.
 #include "SpedSintegraLoja.h"
 
+#include "common/Ini.h"
+#include "common/Paths.h"
+
 #include <QProcess>
 #include <gmock/gmock.h>
 #include <sys/stat.h>
@@ -123,6 +126,27 @@ TEST(SpedAssinaturaEad, FalhaNuncaDizSucessoENaoDeixaArquivo) {
       EXPECT_TRUE(casa.arquivos().isEmpty()) << caso.nome << ": " << casa.arquivos().join(u' ').toStdString();
     }
   }
+}
+
+}  // namespace
+}  // namespace ventara
+
+namespace ventara {
+namespace {
+
+TEST(SpedAssinaturaEad, ConfiguracaoDosArquivosNasDefinicoes) {
+  QTemporaryDir home;
+  const Paths paths(home.path());
+  IniFile ini(home.filePath(QStringLiteral("ventara.ini")));
+  ConfiguracaoVendasPeriodo c = ConfiguracaoVendasPeriodo::deConfiguracao(paths, ini);
+  EXPECT_EQ(c.pasta, paths.home());
+  EXPECT_EQ(c.numeroLaudo, QString());
+  EXPECT_EQ(c.chavePrivada, QDir(paths.home()).filePath(QStringLiteral("paf-ead-privada.pem")));
+  ini.writeString(QStringLiteral("PAF"), QStringLiteral("NumeroLaudo"), QStringLiteral("ABC1234567"));
+  ini.writeString(QStringLiteral("PAF"), QStringLiteral("ChavePrivada"), QStringLiteral("chaves\\paf.pem"));
+  c = ConfiguracaoVendasPeriodo::deConfiguracao(paths, ini);
+  EXPECT_EQ(c.numeroLaudo, QStringLiteral("ABC1234567"));
+  EXPECT_EQ(c.chavePrivada, QDir(paths.home()).filePath(QStringLiteral("chaves/paf.pem")));
 }
 
 }  // namespace

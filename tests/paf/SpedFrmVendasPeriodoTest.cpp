@@ -36,7 +36,7 @@ TEST(SpedFrmVendasPeriodo, DatasPadraoEArquivosPeloTeclado) {
   QTest::keyClick(w.btSintegra(), Qt::Key_Space);
   ASSERT_FALSE(w.ultimoArquivo().isEmpty()) << casa.dialogs.last()->text().toStdString();
   EXPECT_EQ(casa.dialogs.last()->linha1, QStringLiteral("Sucesso!"));
-  EXPECT_EQ(QApplication::focusWidget(), w.btSintegra());
+  EXPECT_EQ(w.focusWidget(), w.btSintegra());
 
   // SPED tab.
   w.abas()->setCurrentIndex(1);

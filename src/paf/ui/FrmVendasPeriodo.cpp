@@ -104,6 +104,8 @@ void FrmVendasPeriodo::gerar(LeiautePeriodo leiaute) {
   });
   barra.close();
   abas_->setEnabled(true);
+  // Back to the window and its button, also after the bar had shown.
+  activateWindow();
   bt->setFocus();
 }
 
