@@ -1,4 +1,5 @@
 // ventara-db: creates, upgrades and fills Ventara sale databases.
+#include "ChavesEad.h"
 #include "DemoData.h"
 #include "DemoShop.h"
 #include "common/Ini.h"
@@ -37,6 +38,7 @@ int usage() {
            "     ventara-db demo BANCO\n"
            "     ventara-db generate BANCO --products N --sales M\n"
            "     ventara-db senha-servico ARQUIVO.ini   (a senha de \"Configurar\" vem da entrada padrão)\n"
+           "     ventara-db chaves-ead ARQUIVO.ini [--bits N]   (par de chaves que assina os arquivos fiscais)\n"
            "BANCO: caminho de um arquivo (motor embutido) ou servidor:caminho.\n"
            "Usuário e senha do servidor: variáveis ISC_USER e ISC_PASSWORD.\n";
   err().flush();
@@ -167,6 +169,7 @@ int main(int argc, char** argv) {
   const QString cmd = args[0];
   const QString path = args[1];
   try {
+    if (cmd == QLatin1String("chaves-ead")) return comandoChavesEad(args);
     if (cmd == QLatin1String("create")) return createDatabase(path);
     if (cmd == QLatin1String("upgrade")) return upgradeDatabase(path);
     if (cmd == QLatin1String("senha-servico")) return args.size() == 2 ? setServicePassword(path) : usage();

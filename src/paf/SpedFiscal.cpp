@@ -1,0 +1,265 @@
+#include "paf/SpedFiscal.h"
+
+#include "common/Text.h"
+#include "paf/SpedLeiaute.h"
+#include "store/firebird/Firebird.h"
+
+#include <QHash>
+#include <algorithm>
+#include <QSet>
+
+namespace ventara {
+
+namespace {
+
+QString S(const char* s) { return QString::fromUtf8(s); }
+
+// The text of a column, or empty when it is null.
+QString texto(const fb::Row& r, const char* col) { return r.text(S(col)); }
+ValorCampo inteiroOuVazio(const fb::Row& r, const char* col) {
+  if (r.isNull(S(col))) return std::monostate{};
+  return qint64(r.integer(S(col)));
+}
+
+class GeradorSped {
+ public:
+  GeradorSped(fb::Transaction& tx, SaidaArquivoPaf& saida, QDate di, QDate df, const ProgressoArquivoPaf& p)
+      : tx_(tx), w_(saida), di_(di), df_(df), progresso_(p) {}
+
+  void gerar() {
+    avancar(0);
+    bloco0();
+    avancar(10);
+    blocoC();
+    avancar(70);
+    blocoH();
+    w_.encerrar();
+    avancar(100);
+  }
+
+ private:
+  void avancar(int pct) {
+    if (progresso_) progresso_(pct);
+  }
+
+  void bloco0() {
+    fb::Statement qe(tx_, S("select first 1 * from TB_SPEDF_EMPRESA order by ID"));
+    const auto e = qe.first();
+    if (!e)
+      throw ErroArquivoPaf(S("Dados da empresa não cadastrados"), S("Cadastre a empresa (TB_SPEDF_EMPRESA)"),
+                           S("Arquivo não gerado"));
+    cnpj_ = texto(*e, "CNPJ");
+    w_.registro("0000", {S("005"), S("0"), di_, df_, texto(*e, "NOME_EMPRESA"), somenteDigitos(cnpj_), QString(),
+                         texto(*e, "UF"), texto(*e, "IE"), inteiroOuVazio(*e, "COD_MUNICIPIO"), QString(), QString(),
+                         S("A"), S("1")});
+    w_.abrirBloco('0', true);
+    w_.registro("0005", {texto(*e, "FANTASIA"), texto(*e, "CEP"), texto(*e, "ENDERECO"), texto(*e, "NUMERO"),
+                         QString(), texto(*e, "BAIRRO"), texto(*e, "FONE"), texto(*e, "FAX"), texto(*e, "EMAIL")});
+
+    fb::Statement qc(tx_, S("select first 1 * from TB_SPEDF_CONT order by ID"));
+    if (const auto c = qc.first()) {
+      w_.registro("0100", {texto(*c, "NOME"), texto(*c, "CPF"), texto(*c, "CRC"), texto(*c, "CNPJ"),
+                           texto(*c, "CEP"), texto(*c, "ENDERECO"), texto(*c, "NUM"), texto(*c, "COMPLEMENTO"),
+                           texto(*c, "BAIRRO"), texto(*c, "FONE"), texto(*c, "FAX"), texto(*c, "EMAIL"),
+                           inteiroOuVazio(*c, "COD_MUNICIPIO")});
+    } else {
+      w_.registro("0100", {QString(), QString(), QString(), QString(), QString(), QString(), QString(), QString(),
+                           QString(), QString(), QString(), QString(), std::monostate{}});
+    }
+
+    fb::Statement qp(tx_, S("select COD, NOME, CNPJ, ENDERECO, COMPLEMENTO, BAIRRO "
+                            "from PC_SPED_CLIENTES_MES(:DI, :DF)"));
+    qp.set(S("DI"), di_).set(S("DF"), df_);
+    qp.execute();
+    while (qp.fetch()) {
+      const fb::Row& r = qp.row();
+      w_.registro("0150", {texto(r, "COD"), delphiTrim(texto(r, "NOME")), S("01058"), cnpjParticipante(texto(r, "CNPJ")),
+                           QString(), QString(), S("2308708"), QString(), delphiTrim(texto(r, "ENDERECO")), QString(),
+                           delphiTrim(texto(r, "COMPLEMENTO")), delphiTrim(texto(r, "BAIRRO"))});
+    }
+
+    // The period's products in one pass: the units (one 0190 per unit code, the
+    // record's key) go before the products, so the 0200 lines (one per product,
+    // never per sale) wait in memory.
+    const RegistroSped& r0200 = *registroSped(u"0200");
+    std::vector<QString> itens;
+    fb::Statement qi(tx_, S("select COD, DESCRICAO, BARRAS, UNIDADE from PC_SPED_PRODUTOS_MES(:DI, :DF)"));
+    qi.set(S("DI"), di_).set(S("DF"), df_);
+    qi.execute();
+    QSet<QString> unidades;
+    while (qi.fetch()) {
+      const fb::Row& r = qi.row();
+      const QString und = texto(r, "UNIDADE");
+      const QString cod = codigoUnidade(und);
+      if (!unidades.contains(cod)) {
+        unidades.insert(cod);
+        w_.registro("0190", {cod, delphiTrim(und)});
+      }
+      const ValorCampo v[] = {texto(r, "COD"), delphiTrim(texto(r, "DESCRICAO")), texto(r, "BARRAS"), QString(), cod,
+                              S("00"), QString(), QString(), QString(), QString(), Decimal()};
+      itens.push_back(EscritorSped::formatar(r0200, v));
+    }
+    for (const QString& l : itens) w_.linhaPronta("0200", l);
+    w_.fecharBloco('0');
+  }
+
+  // The unit code of a sold product: its UND (the column PC_SPED_PRODS answers).
+  // Read once for the whole file, keeping only the products whose code is not
+  // the common "0007", instead of one lookup per item.
+  QString unidade(const QString& produto) {
+    if (!unidadesLidas_) {
+      unidadesLidas_ = true;
+      fb::Statement q(tx_, S("select COD, UND from TBPRODUTOS "
+                             "where trim(UND) in ('CX', 'DZ', 'LT', 'PC', 'PT', 'KG')"));
+      q.execute();
+      while (q.fetch()) unidades_.insert(delphiTrim(texto(q.row(), "COD")), codigoUnidade(texto(q.row(), "UND")));
+    }
+    return unidades_.value(delphiTrim(produto), QStringLiteral("0007"));
+  }
+
+  void blocoC() {
+    w_.abrirBloco('C', true);
+    struct Ecf {
+      qint64 id;
+      QString codModelo, modelo, serie, cx;
+    };
+    std::vector<Ecf> ecfs;
+    {
+      fb::Statement q(tx_, S("select ID, COD_MODELO, ECF_MODELO, ECF_NFAB, ECF_CX from TB_SPED_ECF order by ID"));
+      q.execute();
+      while (q.fetch()) {
+        const fb::Row& r = q.row();
+        ecfs.push_back({r.integer(S("ID")), texto(r, "COD_MODELO"), texto(r, "ECF_MODELO"), texto(r, "ECF_NFAB"),
+                        texto(r, "ECF_CX")});
+      }
+    }
+    qint64 totalZ = 0, feitos = 0;
+    {
+      fb::Statement q(tx_, S("select count(*) N from TB_SPED_ECF_RZ where DATA between :DI and :DF"));
+      q.set(S("DI"), di_).set(S("DF"), df_);
+      if (const auto r = q.first()) totalZ = r->integer(S("N"));
+    }
+    fb::Statement zs(tx_, S("select DATA, CRO, CRZ, NUM_COO_FIN, GT, VL_BRUTA from TB_SPED_ECF_RZ "
+                            "where ECF = :ECF and DATA between :DI and :DF order by DATA, ID"));
+    fb::Statement produtos(tx_, S("select PRODUTO, QUANTIDADE, TOTAL from PC_SPED_PROD_REDUCAO(:CAIXA, :DT)"));
+    // The day's sales on the printer with their items, in sale order (one pass).
+    fb::Statement vendas(
+        tx_, S("select V.COD, V.COO, V.DATA, V.VALORBRUTO, V.CANCELADA, D.PRODUTO, D.QUANTIDADE, D.TOTALBRUTO, "
+               "D.CANCELADA ITEM_CANCELADO "
+               "from TBVENDAS V "
+               "left join TBVENDASDET D on D.VENDA = V.COD "
+               "where V.DATA = :DT and V.ECF = :SERIE and V.DOC_TIPO = 'V' "
+               "order by V.COD, D.ITEN, D.ID"));
+    for (const Ecf& e : ecfs) {
+      w_.registro("C400", {e.codModelo, e.modelo, e.serie, e.cx});
+      zs.set(S("ECF"), e.id).set(S("DI"), di_).set(S("DF"), df_);
+      zs.execute();
+      struct Z {
+        QDate data;
+        ValorCampo cro, crz, coo;
+        Decimal gt, bruta;
+      };
+      std::vector<Z> zetas;  // one printer's Z readings of the period (a few per day)
+      while (zs.fetch()) {
+        const fb::Row& r = zs.row();
+        zetas.push_back({r.date(S("DATA")), inteiroOuVazio(r, "CRO"), inteiroOuVazio(r, "CRZ"),
+                         inteiroOuVazio(r, "NUM_COO_FIN"), r.decimal(S("GT")), r.decimal(S("VL_BRUTA"))});
+      }
+      zs.close();
+      bool ok = false;
+      const int caixa = e.cx.trimmed().toInt(&ok);
+      for (const Z& z : zetas) {
+        w_.registro("C405", {z.data, z.cro, z.crz, z.coo, z.gt, z.bruta});
+        if (z.bruta > Decimal()) {
+          w_.registro("C420", {S("F1"), z.bruta, QString(), QString()});
+          produtos.set(S("CAIXA"), ok ? caixa : 0).set(S("DT"), z.data);
+          produtos.execute();
+          while (produtos.fetch()) {
+            const fb::Row& r = produtos.row();
+            const QString prod = texto(r, "PRODUTO");
+            w_.registro("C425", {prod, r.decimal(S("QUANTIDADE")), unidade(prod), r.decimal(S("TOTAL")),
+                                 Decimal(), Decimal()});
+          }
+          produtos.close();
+          documentos(vendas, z.data, e.serie);
+          w_.registro("C490", {S("060"), S("5102"), Decimal(), Decimal(), Decimal(), Decimal(), QString()});
+        }
+        ++feitos;
+        if (totalZ > 0) avancar(10 + int(60 * feitos / totalZ));
+      }
+    }
+    w_.fecharBloco('C');
+  }
+
+  // C460 per sale and C470 per item. A cancelled sale is written as a cancelled
+  // document (situation "02", no values, no items); cancelled items are left out.
+  void documentos(fb::Statement& q, const QDate& dia, const QString& serie) {
+    q.set(S("DT"), dia).set(S("SERIE"), serie);
+    q.execute();
+    QString atual;
+    bool cancelada = false;
+    while (q.fetch()) {
+      const fb::Row& r = q.row();
+      const QString cod = texto(r, "COD");
+      if (cod != atual) {
+        atual = cod;
+        cancelada = texto(r, "CANCELADA") == QLatin1String("S");
+        if (cancelada)
+          w_.registro("C460", {S("2D"), S("02"), delphiTrim(texto(r, "COO")), std::monostate{}, std::monostate{},
+                               std::monostate{}, std::monostate{}, QString(), QString()});
+        else
+          w_.registro("C460", {S("2D"), S("00"), delphiTrim(texto(r, "COO")), r.date(S("DATA")),
+                               r.decimal(S("VALORBRUTO")), Decimal(), Decimal(), QString(), QString()});
+      }
+      if (cancelada || r.isNull(S("PRODUTO")) || texto(r, "ITEM_CANCELADO") == QLatin1String("S")) continue;
+      w_.registro("C470", {delphiTrim(texto(r, "PRODUTO")), r.decimal(S("QUANTIDADE")), Decimal(),
+                           unidade(texto(r, "PRODUTO")), r.decimal(S("TOTALBRUTO")), S("060"), S("5102"), Decimal(),
+                           Decimal(), Decimal()});
+    }
+    q.close();
+  }
+
+  void blocoH() {
+    // H005 carries the sum of the H010 values, so the lines (one per product in
+    // stock, never per sale) are formatted first and written after it.
+    const RegistroSped& h010 = *registroSped(u"H010");
+    std::vector<QString> linhas;
+    Decimal total;
+    fb::Statement q(tx_, S("select COD, UND, ESTOQUE, CUSTO_C from PC_ESTOQUES_DATA(:DT) where ESTOQUE > 0"));
+    q.set(S("DT"), df_);
+    q.execute();
+    while (q.fetch()) {
+      const fb::Row& r = q.row();
+      const Decimal qtd = r.decimal(S("ESTOQUE"));
+      const Decimal unit = r.decimal(S("CUSTO_C"));
+      const Decimal item = (qtd * unit).rounded(4);
+      total += item;
+      const ValorCampo v[] = {texto(r, "COD"), codigoUnidade(texto(r, "UND")), qtd, unit, item, S("0"),
+                              QString(), QString(), S("001")};
+      linhas.push_back(EscritorSped::formatar(h010, v));
+      // Keeps the window's bar moving through a long product table.
+      if (linhas.size() % 5000 == 0) avancar(70 + std::min<int>(29, int(linhas.size() / 5000)));
+    }
+    w_.abrirBloco('H', true);
+    w_.registro("H005", {df_, total});
+    for (const QString& l : linhas) w_.linhaPronta("H010", l);
+    w_.fecharBloco('H');
+  }
+
+  fb::Transaction& tx_;
+  EscritorSped w_;
+  QDate di_, df_;
+  const ProgressoArquivoPaf& progresso_;
+  QString cnpj_;
+  bool unidadesLidas_ = false;
+  QHash<QString, QString> unidades_;
+};
+
+}  // namespace
+
+void gerarSped(fb::Transaction& tx, SaidaArquivoPaf& saida, const QDate& di, const QDate& df,
+               const ProgressoArquivoPaf& progresso) {
+  GeradorSped(tx, saida, di, df, progresso).gerar();
+}
+
+}  // namespace ventara

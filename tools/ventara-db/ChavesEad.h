@@ -1,0 +1,7 @@
+#pragma once
+#include <QStringList>
+
+namespace ventara {
+// ventara-db chaves-ead INI: makes the program's key pair for signing its fiscal files.
+int comandoChavesEad(const QStringList& args);
+}  // namespace ventara
