@@ -1,0 +1,42 @@
+#include "devices/FilaDeCodigos.h"
+
+namespace ventara {
+
+void FilaDeCodigos::chegou(const QString& codigo) {
+  if (codigo.isEmpty()) return;
+  if (int(fila_.size()) >= kMaximoPendentes) {
+    ++descartados_;
+    return;
+  }
+  fila_.push_back(codigo);
+  entregarPendentes();
+}
+
+void FilaDeCodigos::fimDaPausa() {
+  emPausa_ = false;
+  entregarPendentes();
+}
+
+void FilaDeCodigos::soltar() {
+  segurado_ = false;
+  entregarPendentes();
+}
+
+void FilaDeCodigos::entregarPendentes() {
+  // A pause that ends while a code is being handled (its message open) does
+  // not hand the next one over inside it: the loop below does, afterwards.
+  if (entregando_) return;
+  entregando_ = true;
+  while (!segurado_ && !emPausa_ && !fila_.empty()) {
+    const QString codigo = fila_.front();
+    fila_.pop_front();
+    if (pausaMs_ > 0) {
+      emPausa_ = true;
+      if (armarPausa_) armarPausa_(pausaMs_);
+    }
+    if (entregar_) entregar_(codigo);
+  }
+  entregando_ = false;
+}
+
+}  // namespace ventara
