@@ -18,7 +18,7 @@ bool BalancaSerial::ligar(const QString& modelo, const QString& porta) {
   }
   modelo_ = *m;
   erro_.clear();
-  return abrirPortaSerial(*porta_, porta, kBaud, &erro_);
+  return abrirPortaSerial(*porta_, porta, kBaud, &erro_, portas_);
 }
 
 void BalancaSerial::desligar() {

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "devices/Balanca.h"
+#include "devices/PortaSerial.h"
 #include "devices/ProtocoloBalanca.h"
 
 class QSerialPort;
@@ -27,6 +28,8 @@ class BalancaSerial final : public Balanca {
   bool ligada() const override;
   LeituraBalanca lerPeso(int timeoutMs) override;
 
+  // Where "COMn" ports are on this machine ([Portas] of the settings).
+  void setPortas(MapaDePortas portas) { portas_ = std::move(portas); }
   // Why the last ligar failed (for the error log).
   const QString& ultimoErro() const { return erro_; }
 
@@ -34,6 +37,7 @@ class BalancaSerial final : public Balanca {
   std::unique_ptr<QSerialPort> porta_;
   ModeloBalanca modelo_ = ModeloBalanca::balToledo;
   QString erro_;
+  MapaDePortas portas_;
 };
 
 }  // namespace ventara

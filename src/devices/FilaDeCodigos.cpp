@@ -28,6 +28,11 @@ void FilaDeCodigos::entregarPendentes() {
   if (entregando_) return;
   entregando_ = true;
   while (!segurado_ && !emPausa_ && !fila_.empty()) {
+    if (podeEntregar_ && !podeEntregar_()) {
+      emPausa_ = true;
+      if (armarPausa_) armarPausa_(kEsperaOcupadoMs);
+      break;
+    }
     const QString codigo = fila_.front();
     fila_.pop_front();
     if (pausaMs_ > 0) {

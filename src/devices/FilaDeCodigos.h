@@ -26,6 +26,11 @@ class FilaDeCodigos {
 
   void setEntregar(std::function<void(const QString&)> f) { entregar_ = std::move(f); }
   void setArmarPausa(std::function<void(int ms)> f) { armarPausa_ = std::move(f); }
+  // Asked before each code is handed over; while it answers false (another
+  // window is open over the sale) the code waits, asked again every
+  // kEsperaOcupadoMs.
+  void setPodeEntregar(std::function<bool()> f) { podeEntregar_ = std::move(f); }
+  static constexpr int kEsperaOcupadoMs = 200;
   int pausaMs() const { return pausaMs_; }
 
   // A code read (already without prefix and terminator).
@@ -49,6 +54,7 @@ class FilaDeCodigos {
   std::deque<QString> fila_;
   std::function<void(const QString&)> entregar_;
   std::function<void(int)> armarPausa_;
+  std::function<bool()> podeEntregar_;
   bool emPausa_ = false, segurado_ = false, entregando_ = false;
   int descartados_ = 0;
 };

@@ -20,6 +20,9 @@ class Leitor {
   virtual bool ligado() const { return false; }
   // Where the codes go (the main window's LeitorLeCodigo, or a window of its own).
   virtual void setAoLerCodigo(std::function<void(const QString&)> aoLer) {}
+  // Asked before each code is handed over: false keeps the code (and the ones
+  // after it) waiting, e.g. while a modal window is open over the sale.
+  virtual void setPodeEntregar(std::function<bool()> pode) {}
   // A reader of the same kind for a window that opens its own on the same port
   // (the price consultation), with no pause between codes; null when none.
   virtual std::unique_ptr<Leitor> novoLeitor() const { return nullptr; }

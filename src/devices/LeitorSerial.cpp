@@ -39,7 +39,7 @@ LeitorSerial::~LeitorSerial() {
 
 bool LeitorSerial::abrir() {
   resto_.clear();
-  return abrirPortaSerial(*porta_, nomePorta_, kBaud, &erro_);
+  return abrirPortaSerial(*porta_, nomePorta_, kBaud, &erro_, portas_);
 }
 
 bool LeitorSerial::ligar(const QString& porta) {
@@ -69,6 +69,7 @@ void LeitorSerial::setAoLerCodigo(std::function<void(const QString&)> aoLer) { f
 std::unique_ptr<Leitor> LeitorSerial::novoLeitor() const {
   auto l = std::make_unique<LeitorSerial>(0);
   l->setPrefixo(prefixo_);
+  l->setPortas(portas_);
   return l;
 }
 

@@ -12,6 +12,7 @@
 
 #include "devices/FilaDeCodigos.h"
 #include "devices/Leitor.h"
+#include "devices/PortaSerial.h"
 
 class QSerialPort;
 
@@ -29,8 +30,11 @@ class LeitorSerial final : public Leitor {
   void desligar() override;
   bool ligado() const override;
   void setAoLerCodigo(std::function<void(const QString&)> aoLer) override;
+  void setPodeEntregar(std::function<bool()> pode) override { fila_.setPodeEntregar(std::move(pode)); }
   std::unique_ptr<Leitor> novoLeitor() const override;
 
+  // Where "COMn" ports are on this machine ([Portas] of the settings).
+  void setPortas(MapaDePortas portas) { portas_ = std::move(portas); }
   void setPrefixo(const QString& prefixo) { prefixo_ = prefixo; }
   void setTentarDeNovoMs(int ms) { tentar_.setInterval(ms); }
   // Told when the port is lost in use (false) and when it comes back (true).
@@ -55,6 +59,7 @@ class LeitorSerial final : public Leitor {
   QString nomePorta_, prefixo_ = QStringLiteral("F"), erro_;
   bool querLigado_ = false;
   std::function<void(bool)> aoMudarEstado_;
+  MapaDePortas portas_;
 };
 
 }  // namespace ventara

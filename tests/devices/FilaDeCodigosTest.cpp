@@ -93,3 +93,20 @@ TEST(FilaDeCodigos, LeitorQueInundaAPortaNaoCresceSemFim) {
   EXPECT_EQ(t.f.pendentes(), FilaDeCodigos::kMaximoPendentes);
   EXPECT_EQ(t.f.descartados(), 10);
 }
+
+TEST(FilaDeCodigos, EsperaAJanelaPorCimaDaVendaFechar) {
+  Fila t;
+  bool janelaAberta = true;
+  t.f.setPodeEntregar([&] { return !janelaAberta; });
+  t.f.chegou(QStringLiteral("111"));
+  t.f.chegou(QStringLiteral("222"));
+  EXPECT_TRUE(t.entregues.isEmpty());
+  EXPECT_EQ(t.pausas, QList<int>{FilaDeCodigos::kEsperaOcupadoMs});
+  t.f.fimDaPausa();  // still open: asked again later
+  EXPECT_TRUE(t.entregues.isEmpty());
+  janelaAberta = false;
+  t.f.fimDaPausa();
+  EXPECT_EQ(t.entregues, QStringList{QStringLiteral("111")});
+  t.f.fimDaPausa();
+  EXPECT_EQ(t.entregues, (QStringList{QStringLiteral("111"), QStringLiteral("222")}));
+}

@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 
+#include "common/Ini.h"
 #include "devices/BalancaSerial.h"
 #include "devices/Pesagem.h"
 #include "devices/Simulador.h"
@@ -179,4 +180,21 @@ TEST(BalancaSerial, ModeloOuPortaQueNaoServem) {
   EXPECT_FALSE(b.ligar(QStringLiteral("TOLEDO"), QString()));
   EXPECT_FALSE(b.ligada());
   EXPECT_EQ(b.lerPeso(100).situacao, LeituraBalanca::Situacao::Desligada);
+}
+
+TEST(BalancaSerial, PortaComDoSistemaMapeadaNasConfiguracoes) {
+  IniFile ini{QString()};
+  ini.setText(QStringLiteral("[Portas]\r\ncom3=/tmp/balanca\r\nCOM4 = \r\n"));
+  const MapaDePortas mapa = lerMapaDePortas(ini);
+  EXPECT_EQ(caminhoPortaSerial(QStringLiteral("COM3"), mapa), QStringLiteral("/tmp/balanca"));
+  EXPECT_EQ(caminhoPortaSerial(QStringLiteral("COM4"), mapa), QStringLiteral("/dev/ttyS3"));
+  EXPECT_EQ(caminhoPortaSerial(QStringLiteral("COM1")), QStringLiteral("/dev/ttyS0"));
+  EXPECT_EQ(caminhoPortaSerial(QStringLiteral("/dev/ttyUSB0"), mapa), QStringLiteral("/dev/ttyUSB0"));
+
+  Simulador sim({QStringLiteral("balanca"), QStringLiteral("--peso"), QStringLiteral("3")});
+  ASSERT_TRUE(sim.pronto());
+  BalancaSerial b;
+  b.setPortas({{QStringLiteral("COM2"), sim.porta()}});
+  ASSERT_TRUE(b.ligar(QStringLiteral("TOLEDO"), QStringLiteral("COM2")));
+  EXPECT_EQ(b.lerPeso(2000).peso, Decimal::fromInt(3));
 }
