@@ -27,6 +27,11 @@ void FilaDeCodigos::entregarPendentes() {
   // not hand the next one over inside it: the loop below does, afterwards.
   if (entregando_) return;
   entregando_ = true;
+  // Whatever the handling of a code does, the reader is not left stuck.
+  struct Fim {
+    bool& f;
+    ~Fim() { f = false; }
+  } fim{entregando_};
   while (!segurado_ && !emPausa_ && !fila_.empty()) {
     if (podeEntregar_ && !podeEntregar_()) {
       emPausa_ = true;
@@ -41,7 +46,6 @@ void FilaDeCodigos::entregarPendentes() {
     }
     if (entregar_) entregar_(codigo);
   }
-  entregando_ = false;
 }
 
 }  // namespace ventara

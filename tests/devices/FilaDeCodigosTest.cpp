@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QStringList>
+#include <stdexcept>
 
 #include "devices/FilaDeCodigos.h"
 
@@ -107,6 +108,18 @@ TEST(FilaDeCodigos, EsperaAJanelaPorCimaDaVendaFechar) {
   janelaAberta = false;
   t.f.fimDaPausa();
   EXPECT_EQ(t.entregues, QStringList{QStringLiteral("111")});
+  t.f.fimDaPausa();
+  EXPECT_EQ(t.entregues, (QStringList{QStringLiteral("111"), QStringLiteral("222")}));
+}
+
+TEST(FilaDeCodigos, FalhaAoTratarUmCodigoNaoTravaOLeitor) {
+  Fila t;
+  t.f.setEntregar([&](const QString& c) {
+    t.entregues << c;
+    if (c == QLatin1String("111")) throw std::runtime_error("falha");
+  });
+  EXPECT_THROW(t.f.chegou(QStringLiteral("111")), std::runtime_error);
+  t.f.chegou(QStringLiteral("222"));
   t.f.fimDaPausa();
   EXPECT_EQ(t.entregues, (QStringList{QStringLiteral("111"), QStringLiteral("222")}));
 }
