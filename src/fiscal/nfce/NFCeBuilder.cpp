@@ -117,6 +117,14 @@ QString gtin(const QString& barras) {
   return b;
 }
 
+// "yyyy-MM-ddThh:mm:ss±hh:mm", the offset always written (never "Z").
+QString dataHoraUtc(const QDateTime& d) {
+  const int off = d.offsetFromUtc();
+  const int a = off < 0 ? -off : off;
+  return d.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + (off < 0 ? u'-' : u'+') +
+         QStringLiteral("%1:%2").arg(a / 3600, 2, 10, QChar(u'0')).arg((a % 3600) / 60, 2, 10, QChar(u'0'));
+}
+
 QString virgula(Decimal v) { return v.toString(2).replace(u'.', u','); }
 
 NFCeMontada montar(const NFCeVenda& v) {
@@ -147,7 +155,7 @@ NFCeMontada montar(const NFCeVenda& v) {
   x.campo(QStringLiteral("mod"), QStringLiteral("65"));
   x.campo(QStringLiteral("serie"), QString::number(c.serie));
   x.campo(QStringLiteral("nNF"), QString::number(v.nNF));
-  x.campo(QStringLiteral("dhEmi"), v.dhEmi.toString(Qt::ISODate));
+  x.campo(QStringLiteral("dhEmi"), dataHoraUtc(v.dhEmi));
   x.campo(QStringLiteral("tpNF"), QStringLiteral("1"));
   x.campo(QStringLiteral("idDest"), QStringLiteral("1"));
   x.campo(QStringLiteral("cMunFG"), QString::number(e.cMun));
