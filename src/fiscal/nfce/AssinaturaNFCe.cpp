@@ -77,11 +77,13 @@ struct DocLibxml {
 
 struct CertificadoA1::Dados {
   QByteArray pfx;
-  QByteArray senha;  // kept only for handing the key to xmlsec at each signature
+  QByteArray senha;  // only while the certificate is read
   X509* cert = nullptr;
+  xmlSecKeyPtr chave = nullptr;  // read from the PFX once; each signature takes a copy
   ~Dados() {
     senha.fill('\0');
     if (cert) X509_free(cert);
+    if (chave) xmlSecKeyDestroy(chave);
   }
 };
 
@@ -141,6 +143,12 @@ CertificadoA1 CertificadoA1::carregar(const QString& arquivoPfx, const QString& 
     throw std::runtime_error("O certificado digital não traz a chave privada");
   }
   d->cert = cert;
+  d->chave = xmlSecCryptoAppKeyLoadMemory(reinterpret_cast<const xmlSecByte*>(d->pfx.constData()),
+                                          static_cast<xmlSecSize>(d->pfx.size()), xmlSecKeyDataFormatPkcs12,
+                                          d->senha.constData(), nullptr, nullptr);
+  d->senha.fill('\0');
+  d->senha.clear();
+  if (!d->chave) throw std::runtime_error("Falha ao ler a chave do certificado digital");
   return CertificadoA1(std::move(d));
 }
 
@@ -187,9 +195,7 @@ QByteArray CertificadoA1::assinar(const QByteArray& xml, const QDateTime& agora)
   xmlNodePtr sig = xmlSecFindNode(raiz, xmlSecNodeSignature, xmlSecDSigNs);
   if (!sig) throw std::runtime_error("Modelo de assinatura não encontrado");
 
-  xmlSecKeyPtr chave = xmlSecCryptoAppKeyLoadMemory(reinterpret_cast<const xmlSecByte*>(d_->pfx.constData()),
-                                                     static_cast<xmlSecSize>(d_->pfx.size()), xmlSecKeyDataFormatPkcs12,
-                                                     d_->senha.constData(), nullptr, nullptr);
+  xmlSecKeyPtr chave = xmlSecKeyDuplicate(d_->chave);
   if (!chave) throw std::runtime_error("Falha ao ler a chave do certificado digital");
   xmlSecDSigCtxPtr ctx = xmlSecDSigCtxCreate(nullptr);
   if (!ctx) {
