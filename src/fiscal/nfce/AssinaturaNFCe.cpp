@@ -222,3 +222,45 @@ QByteArray CertificadoA1::assinar(const QByteArray& xml, const QDateTime& agora)
 }
 
 }  // namespace ventara::nfce
+
+namespace ventara::nfce {
+
+QByteArray certificadoDaNota(const QByteArray& xml) {
+  const qsizetype i = xml.indexOf("<X509Certificate>");
+  const qsizetype f = xml.indexOf("</X509Certificate>");
+  if (i < 0 || f < i) return {};
+  return QByteArray::fromBase64(xml.mid(i + 17, f - i - 17).trimmed());
+}
+
+QString verificarAssinaturaNFCe(const QByteArray& xml) {
+  iniciar();
+  const QByteArray der = certificadoDaNota(xml);
+  if (der.isEmpty()) return QStringLiteral("Certificado ausente na assinatura");
+  DocLibxml doc;
+  doc.p = xmlReadMemory(xml.constData(), int(xml.size()), "nfce.xml", nullptr, XML_PARSE_NONET);
+  if (!doc.p) return QStringLiteral("XML mal formado");
+  xmlNodePtr raiz = xmlDocGetRootElement(doc.p);
+  // The note alone or inside enviNFe / nfeProc.
+  xmlNodePtr nfe = xmlStrEqual(raiz->name, BAD_CAST "NFe") ? raiz : xmlSecFindNode(raiz, BAD_CAST "NFe", BAD_CAST "http://www.portalfiscal.inf.br/nfe");
+  xmlNodePtr inf = nfe ? xmlSecFindChild(nfe, BAD_CAST "infNFe", BAD_CAST "http://www.portalfiscal.inf.br/nfe") : nullptr;
+  xmlAttrPtr attr = inf ? xmlHasProp(inf, BAD_CAST "Id") : nullptr;
+  if (!attr) return QStringLiteral("Nota sem infNFe");
+  xmlChar* id = xmlNodeListGetString(doc.p, attr->children, 1);
+  if (id && !xmlGetID(doc.p, id)) xmlAddID(nullptr, doc.p, id, attr);
+  if (id) xmlFree(id);
+  xmlNodePtr sig = xmlSecFindChild(nfe, xmlSecNodeSignature, xmlSecDSigNs);
+  if (!sig) return QStringLiteral("Assinatura ausente");
+  xmlSecKeyPtr chave = xmlSecCryptoAppKeyLoadMemory(reinterpret_cast<const xmlSecByte*>(der.constData()),
+                                                     static_cast<xmlSecSize>(der.size()), xmlSecKeyDataFormatCertDer,
+                                                     nullptr, nullptr, nullptr);
+  if (!chave) return QStringLiteral("Certificado da assinatura ilegível");
+  xmlSecDSigCtxPtr ctx = xmlSecDSigCtxCreate(nullptr);
+  ctx->signKey = chave;
+  // Only what the layout prescribes: RSA-SHA1 over SHA-1 digests, C14N, enveloped.
+  const int rc = xmlSecDSigCtxVerify(ctx, sig);
+  const bool ok = rc >= 0 && ctx->status == xmlSecDSigStatusSucceeded;
+  xmlSecDSigCtxDestroy(ctx);
+  return ok ? QString() : QStringLiteral("Assinatura difere do calculado");
+}
+
+}  // namespace ventara::nfce

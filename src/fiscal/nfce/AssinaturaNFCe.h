@@ -51,3 +51,14 @@ class CertificadoA1 {
 };
 
 }  // namespace ventara::nfce
+
+namespace ventara::nfce {
+
+// Checks the signature of infNFe of a signed note with the certificate it carries in
+// KeyInfo (the receiving side). Empty when valid; otherwise the reason.
+QString verificarAssinaturaNFCe(const QByteArray& xml);
+
+// The certificate a signed note carries (DER), empty when none.
+QByteArray certificadoDaNota(const QByteArray& xml);
+
+}  // namespace ventara::nfce
