@@ -1,6 +1,7 @@
 #pragma once
 // The sample NFC-e pieces the NFC-e tests share, and the checks by the tools outside
 // the program (xmllint, xmlsec1) that every note the tests make goes through.
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -12,6 +13,7 @@
 
 #include "fiscal/nfce/AssinaturaNFCe.h"
 #include "fiscal/nfce/NFCeBuilder.h"
+#include "fiscal/nfce/TransporteNFCe.h"
 #include "fiscal/nfce/ValidacaoNFCe.h"
 #include "fiscal/CFeAmostra.h"
 
@@ -158,5 +160,37 @@ inline void conferirComXmllint(const QByteArray& xml, const QString& schema = QS
   ASSERT_TRUE(p.waitForFinished(30000));
   EXPECT_EQ(p.exitCode(), 0) << p.readAll().toStdString();
 }
+
+// The simulator running for one test; ends with it.
+class Simulador {
+ public:
+  explicit Simulador(const QString& falha = QStringLiteral("nenhuma"), const QString& estado = {}) {
+    QStringList args{QStringLiteral("--certificados"), pastaCertificados(), QStringLiteral("--falha"), falha};
+    if (!estado.isEmpty()) args << QStringLiteral("--estado") << estado;
+    p_.start(QCoreApplication::applicationDirPath() + QStringLiteral("/sefaz-sim"), args);
+    EXPECT_TRUE(p_.waitForReadyRead(20000)) << p_.readAllStandardError().toStdString();
+    const QByteArray linha = p_.readLine().trimmed();
+    porta_ = linha.mid(6).toInt();
+    EXPECT_TRUE(linha.startsWith("PORTA ") && porta_ > 0) << linha.toStdString();
+  }
+  ~Simulador() {
+    p_.kill();
+    p_.waitForFinished(5000);
+  }
+  nfce::ConfigTransporte config(int timeoutMs = 5000) const {
+    nfce::ConfigTransporte c;
+    const QString base = QStringLiteral("https://localhost:%1/ws/").arg(porta_);
+    c.enderecos = {base + QStringLiteral("NFeAutorizacao4"), base + QStringLiteral("NFeStatusServico4")};
+    c.certificadoPfx = pastaCertificados() + QStringLiteral("/cliente.pfx");
+    c.senha = senhaPfx();
+    c.caBundle = pastaCertificados() + QStringLiteral("/ca.pem");
+    c.timeoutMs = timeoutMs;
+    return c;
+  }
+
+ private:
+  QProcess p_;
+  int porta_ = 0;
+};
 
 }  // namespace ventara::test

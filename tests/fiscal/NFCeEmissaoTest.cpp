@@ -9,6 +9,9 @@
 
 #include "DemoData.h"
 #include "fiscal/NFCeAmostra.h"
+#include "common/Ini.h"
+#include "common/Paths.h"
+#include "fiscal/nfce/ConfigurarNFCe.h"
 #include "fiscal/nfce/EmissaoNFCe.h"
 #include "store/firebird/Firebird.h"
 #include "support/ProgressoEmMemoria.h"
@@ -226,4 +229,48 @@ TEST(NFCeEmissao, FalhaDeComunicacaoENotaInvalidaNaoSaem) {
 TEST(NFCeEmissao, LimpezaDoTextoDeErro) {
   EXPECT_EQ(limparErroNFCe(QStringLiteral("  Rejeição:\r\n  Duplicidade   de NF-e \"[x]\" É ação ")),
             QStringLiteral("Rejeição: Duplicidade de NFe [x]  ação"));
+}
+
+// The whole closing as NFC-e against the simulator, prepared from the settings files:
+// the simulator has already seen number 41 of the series, the series stores 40.
+TEST(NFCeEmissao, ContraOSimuladorComDuplicidadeEStatus) {
+  QFile estado(test::pastaTeste() + QStringLiteral("/sim-estado.txt"));
+  ASSERT_TRUE(estado.open(QIODevice::WriteOnly));
+  estado.write("protocolo=5\n11222333000181/1/41\n");
+  estado.close();
+  test::Simulador sim(QStringLiteral("nenhuma"), estado.fileName());
+  const nfce::ConfigTransporte doSim = sim.config();
+
+  Cenario c;
+  c.fixarNumero(40);
+  const Paths paths(c.pasta.path());
+  {
+    IniFile ini(paths.nfceCfgIni());
+    ini.writeString(QStringLiteral("WebService"), QStringLiteral("CABundle"), doSim.caBundle);
+    ini.writeString(QStringLiteral("WebService"), QStringLiteral("URLAutorizacao"), doSim.enderecos.autorizacao);
+    ini.writeString(QStringLiteral("WebService"), QStringLiteral("URLStatus"), doSim.enderecos.status);
+    ASSERT_TRUE(ini.save());
+  }
+  c.settings.certificado.Caminho = doSim.certificadoPfx;
+  c.settings.certificado.Senha = test::senhaPfx();
+  c.settings.certificado.Vencimento = c.clock.today().addDays(5).toString(QStringLiteral("dd/MM/yyyy"));
+  PreparoNFCe prep = ConfigurarNFCe(paths, c.settings, c.clock.today());
+  ASSERT_TRUE(prep.certificado) << prep.erroCertificado.toStdString();
+  ASSERT_TRUE(prep.aviso);
+  EXPECT_EQ(prep.aviso->linha2, u"Faltam 5 dias");
+  TransporteCurl transporte(prep.transporte);
+
+  EXPECT_EQ(ConsultarStatusNFCe(transporte, c.progresso).first(), QStringLiteral("Status   : 107 - Serviço em Operação"));
+
+  FecharVendaNFCe e(AmbienteNFCe{c.settings, c.numeracao, transporte, &*prep.certificado, {}, c.clock, c.espera,
+                                 c.progresso, c.dialogs, prep.pastaXml, {}});
+  const ResultadoFecharVenda r = e.FecharVenda(c.tx, QStringLiteral("00009001"), c.itens, {});
+  ASSERT_TRUE(r.ok()) << c.dialogs.firstLines().join(u'\n').toStdString();
+  EXPECT_EQ(r.nCFe, u"42");
+  EXPECT_EQ(c.armazenado(), 41);
+  EXPECT_TRUE(r.xml.contains("<nProt>133000000000006</nProt>")) << r.xml.right(600).toStdString();
+  test::conferirComXmlsec1(r.xml);
+  test::conferirComXmllint(r.xml, QStringLiteral("procNFe_v4.00.xsd"));
+  c.numeracao.ConfirmarNumeroNFCe();
+  EXPECT_EQ(c.armazenado(), 42);
 }

@@ -14,38 +14,6 @@ using namespace ventara::nfce;
 
 namespace {
 
-// The simulator running for one test; ends with it.
-class Simulador {
- public:
-  explicit Simulador(const QString& falha = QStringLiteral("nenhuma"), const QString& estado = {}) {
-    QStringList args{QStringLiteral("--certificados"), test::pastaCertificados(), QStringLiteral("--falha"), falha};
-    if (!estado.isEmpty()) args << QStringLiteral("--estado") << estado;
-    p_.start(QCoreApplication::applicationDirPath() + QStringLiteral("/sefaz-sim"), args);
-    EXPECT_TRUE(p_.waitForReadyRead(20000)) << p_.readAllStandardError().toStdString();
-    const QByteArray linha = p_.readLine().trimmed();
-    porta_ = linha.mid(6).toInt();
-    EXPECT_TRUE(linha.startsWith("PORTA ") && porta_ > 0) << linha.toStdString();
-  }
-  ~Simulador() {
-    p_.kill();
-    p_.waitForFinished(5000);
-  }
-  ConfigTransporte config(int timeoutMs = 5000) const {
-    ConfigTransporte c;
-    const QString base = QStringLiteral("https://localhost:%1/ws/").arg(porta_);
-    c.enderecos = {base + QStringLiteral("NFeAutorizacao4"), base + QStringLiteral("NFeStatusServico4")};
-    c.certificadoPfx = test::pastaCertificados() + QStringLiteral("/cliente.pfx");
-    c.senha = test::senhaPfx();
-    c.caBundle = test::pastaCertificados() + QStringLiteral("/ca.pem");
-    c.timeoutMs = timeoutMs;
-    return c;
-  }
-
- private:
-  QProcess p_;
-  int porta_ = 0;
-};
-
 QByteArray notaAssinada(int nNF, const QString& csc = QStringLiteral("0123456789")) {
   NFCeVenda v = test::vendaNFCe();
   v.nNF = nNF;
@@ -65,7 +33,7 @@ QString erroDe(const std::function<void()>& f) {
 }  // namespace
 
 TEST(NFCeTransporte, StatusAutorizacaoDuplicidadeERejeicoes) {
-  Simulador sim;
+  test::Simulador sim;
   TransporteCurl t(sim.config());
   const RetornoSefaz st = t.status();
   EXPECT_EQ(st.cStat, u"107");
@@ -105,7 +73,7 @@ TEST(NFCeTransporte, FalhasDoServicoViramErroComMotivo) {
       {"recusar-tls", "Falha na comunicação com a SEFAZ"},
   };
   for (const Caso& c : casos) {
-    Simulador sim(QString::fromLatin1(c.falha));
+    test::Simulador sim(QString::fromLatin1(c.falha));
     TransporteCurl t(sim.config(1500));
     const QString e = erroDe([&] { t.autorizar(notaAssinada(1), 1); });
     EXPECT_TRUE(e.startsWith(QString::fromUtf8(c.inicio))) << c.falha << ": " << e.toStdString();
@@ -113,7 +81,7 @@ TEST(NFCeTransporte, FalhasDoServicoViramErroComMotivo) {
 }
 
 TEST(NFCeTransporte, CertificadoDoServidorSempreVerificado) {
-  Simulador sim;
+  test::Simulador sim;
   // Against the system's authorities the test server is unknown: refused.
   ConfigTransporte c = sim.config();
   c.caBundle.clear();

@@ -154,7 +154,7 @@ Resposta SimuladorSefaz::autorizar(const QByteArray& dados) {
   vistos_.insert(numero);
   ++protocolo_;
   gravar();
-  const QByteArray nProt = QByteArray::number(cUF.toInt()) + "3" + QByteArray::number(protocolo_).rightJustified(11, '0');
+  const QByteArray nProt = QByteArray::number(cUF.toInt()) + "3" + QByteArray::number(protocolo_).rightJustified(12, '0');
   const QByteArray digVal = QCryptographicHash::hash(nfe, QCryptographicHash::Sha1).toBase64();
   const QByteArray prot = "<protNFe versao=\"4.00\"><infProt><tpAmb>" + tpAmb.toLatin1() + "</tpAmb><verAplic>" +
                           kVerAplic + "</verAplic><chNFe>" + chave.toLatin1() + "</chNFe><dhRecbto>" + agora() +
