@@ -274,3 +274,59 @@ TEST(NFCeEmissao, ContraOSimuladorComDuplicidadeEStatus) {
   c.numeracao.ConfirmarNumeroNFCe();
   EXPECT_EQ(c.armazenado(), 42);
 }
+
+// The program stops after the state authorised the note and before the sale was
+// committed; after the restart the operator is told which note to cancel, and the next
+// note does not reuse the number (the state answers a duplicate, the number is skipped).
+TEST(NFCeEmissao, ParadaEntreAutorizacaoEGravacaoAvisaNoReinicio) {
+  test::Simulador sim;
+  Cenario c;
+  const QString pend = arquivoPendenciaNFCe(c.pasta.path());
+  TransporteCurl transporte(sim.config());
+  auto ambiente = [&](NumeracaoNFCe& n) {
+    return AmbienteNFCe{c.settings, n, transporte, &c.cert, {}, c.clock, c.espera, c.progresso, c.dialogs,
+                        c.pasta.path(), {}, QStringLiteral("Ventara teste"), pend};
+  };
+  {
+    FecharVendaNFCe e(ambiente(c.numeracao));
+    ASSERT_TRUE(e.FecharVenda(c.tx, QStringLiteral("00009001"), c.itens, {}).ok());
+    c.tx.rollback();  // stopped here: nothing committed, the number not confirmed
+  }
+  const std::optional<PendenciaNFCe> p = verificarPendenciaNFCe(pend);
+  ASSERT_TRUE(p);
+  EXPECT_TRUE(p->autorizada);
+  EXPECT_EQ(p->codVenda, u"00009001");
+
+  // Restart: a new run, the sale rung up again.
+  NumeracaoNFCe numeracao(*c.db, 1);
+  fb::Transaction tx(*c.db);
+  tx.executeImmediate(QStringLiteral("INSERT INTO TBVENDAS (COD, DATA) VALUES ('00009002', CURRENT_DATE)"));
+  tx.executeImmediate(QStringLiteral("INSERT INTO TBVENDASPAG (VENDA, FORMA, VALOR) VALUES ('00009002', 'DINHEIRO', 10)"));
+  FecharVendaNFCe e(ambiente(numeracao));
+  const ResultadoFecharVenda r = e.FecharVenda(tx, QStringLiteral("00009002"), c.itens, {});
+  ASSERT_FALSE(c.dialogs.messages().empty());
+  EXPECT_EQ(c.dialogs.messages()[0].linha1, QStringLiteral("NFC-e 1 autorizada sem a venda 00009001 gravada"));
+  EXPECT_EQ(c.dialogs.messages()[0].linha2, QStringLiteral("Chave: ") + p->chave);
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(r.nCFe, u"2");
+  EXPECT_NE(r.chave, p->chave);
+  // The record of the stopped note is kept aside; the new one waits for the commit.
+  EXPECT_TRUE(QFile::exists(pend.chopped(4) + u'-' + p->chave + QStringLiteral(".ini")));
+  tx.commit();
+  removerPendenciaNFCe(pend);
+  EXPECT_FALSE(verificarPendenciaNFCe(pend));
+}
+
+TEST(NFCeEmissao, SemRespostaDaSefazORegistroFica) {
+  test::Simulador sim(QStringLiteral("timeout"));
+  Cenario c;
+  const QString pend = arquivoPendenciaNFCe(c.pasta.path());
+  TransporteCurl transporte(sim.config(1000));
+  FecharVendaNFCe e(AmbienteNFCe{c.settings, c.numeracao, transporte, &c.cert, {}, c.clock, c.espera, c.progresso,
+                                 c.dialogs, c.pasta.path(), {}, QStringLiteral("Ventara teste"), pend});
+  EXPECT_FALSE(e.FecharVenda(c.tx, QStringLiteral("00009001"), c.itens, {}).ok());
+  const std::optional<PendenciaNFCe> p = verificarPendenciaNFCe(pend);
+  ASSERT_TRUE(p);
+  EXPECT_FALSE(p->autorizada);
+  EXPECT_TRUE(p->aviso().value(0).startsWith(QStringLiteral("NFC-e 1 enviada sem resposta")));
+}

@@ -8,6 +8,7 @@
 
 #include "common/Clock.h"
 #include "common/Dialogs.h"
+#include "common/Ini.h"
 #include "fiscal/nfce/AssinaturaNFCe.h"
 #include "fiscal/nfce/ValidacaoNFCe.h"
 #include "store/firebird/Firebird.h"
@@ -39,6 +40,42 @@ QByteArray nfeProc(const QByteArray& nfe, const QByteArray& prot) {
 }
 
 }  // namespace
+
+QString arquivoPendenciaNFCe(const QString& pastaDados) {
+  return QDir(pastaDados).filePath(QStringLiteral("NFCePendente.ini"));
+}
+
+std::optional<PendenciaNFCe> verificarPendenciaNFCe(const QString& arquivo) {
+  if (arquivo.isEmpty() || !QFile::exists(arquivo)) return std::nullopt;
+  const IniFile ini(arquivo);
+  const QString s = QStringLiteral("Pendente");
+  PendenciaNFCe p;
+  p.codVenda = ini.readString(s, QStringLiteral("Venda"), {});
+  p.chave = ini.readString(s, QStringLiteral("Chave"), {});
+  p.numero = ini.readString(s, QStringLiteral("Numero"), {});
+  p.arquivoXml = ini.readString(s, QStringLiteral("Arquivo"), {});
+  if (p.chave.isEmpty()) return std::nullopt;
+  QFile f(p.arquivoXml);
+  if (f.open(QIODevice::ReadOnly)) {
+    const QByteArray x = f.readAll();
+    p.autorizada = x.contains("<protNFe") && x.contains("<cStat>100</cStat>");
+  }
+  return p;
+}
+
+void removerPendenciaNFCe(const QString& arquivo) {
+  if (!arquivo.isEmpty()) QFile::remove(arquivo);
+}
+
+QStringList PendenciaNFCe::aviso() const {
+  if (autorizada)
+    return {QStringLiteral("NFC-e %1 autorizada sem a venda %2 gravada").arg(numero, codVenda),
+            QStringLiteral("Chave: ") + chave,
+            QStringLiteral("Cancele a nota na SEFAZ; o XML está em ") + arquivoXml};
+  return {QStringLiteral("NFC-e %1 enviada sem resposta da SEFAZ (venda %2)").arg(numero, codVenda),
+          QStringLiteral("Chave: ") + chave,
+          QStringLiteral("Consulte a chave na SEFAZ e cancele a nota se ela estiver autorizada")};
+}
 
 QString limparErroNFCe(const QString& texto) {
   const QString s = texto.simplified();
@@ -126,6 +163,18 @@ bool FecharVendaNFCe::EmitirNFCe(NFCeVenda& venda) {
   p.adicionar(QStringLiteral("Gravou XML"));
   p.adicionar(QStringLiteral("Enviando..."));
 
+  if (!a_.arquivoPendencia.isEmpty()) {
+    IniFile ini(a_.arquivoPendencia);
+    const QString s = QStringLiteral("Pendente");
+    ini.writeString(s, QStringLiteral("Venda"), venda.codVenda);
+    ini.writeString(s, QStringLiteral("Chave"), m.chave);
+    ini.writeString(s, QStringLiteral("Numero"), QString::number(venda.nNF));
+    ini.writeString(s, QStringLiteral("Arquivo"), arquivo_);
+    if (!ini.save()) {
+      mensagem_ = QStringLiteral("Erro ao gravar o registro da NFCE em andamento");
+      return false;
+    }
+  }
   bool enviado = false;
   try {
     retorno_ = a_.transporte.autorizar(assinada, lote);
@@ -140,6 +189,8 @@ bool FecharVendaNFCe::EmitirNFCe(NFCeVenda& venda) {
     salvar(arquivo_, xmlAutorizado_);  // the signed note stays when the protocol cannot be added
     return true;
   }
+  // Answered with a rejection: nothing was issued. Without an answer the record stays.
+  if (enviado) removerPendenciaNFCe(a_.arquivoPendencia);
   if (enviado)
     mensagem_ = retorno_.xMotivo.startsWith(QStringLiteral("Rejei"), Qt::CaseInsensitive)
                     ? retorno_.xMotivo
@@ -153,6 +204,11 @@ ResultadoFecharVenda FecharVendaNFCe::FecharVenda(fb::Transaction& tx, const QSt
                                                   const std::vector<ItemVenda>& itens, const CFeContexto& contexto) {
   using S = ResultadoFecharVenda::Situacao;
   ResultadoFecharVenda r;
+  if (std::optional<PendenciaNFCe> pend = verificarPendenciaNFCe(a_.arquivoPendencia)) {
+    const QStringList l = pend->aviso();
+    a_.dialogs.aviso(l.value(0), l.value(1), l.value(2));
+    QFile::rename(a_.arquivoPendencia, a_.arquivoPendencia.chopped(4) + u'-' + pend->chave + QStringLiteral(".ini"));
+  }
   auto desfazer = [&] {
     try {
       tx.executeImmediate(QStringLiteral("ROLLBACK TO SAVEPOINT ") + kSavepoint);

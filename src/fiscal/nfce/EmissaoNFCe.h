@@ -7,7 +7,9 @@
 // ConfirmarNumeroNFCe.
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "fiscal/EnvioCFe.h"
@@ -38,7 +40,22 @@ struct AmbienteNFCe {
   QString pastaXml;                  // where the notes' XML are saved
   std::function<int(int max)> sorteio;  // 0 … max; empty: a random draw
   QString verProc = QStringLiteral("Ventara " VENTARA_VERSION);
+  // The record of a note under way (NFCePendente.ini in the data folder); empty: none.
+  QString arquivoPendencia;
 };
+
+// A note sent whose sale was not committed: written before the send, removed when the
+// state answered a rejection, and by the closing once the sale is committed. Found
+// later, the program stopped between the state and the database.
+struct PendenciaNFCe {
+  QString codVenda, chave, numero, arquivoXml;
+  bool autorizada = false;  // the saved XML carries the authorisation protocol
+  // The operator's warning (three lines): what to check or undo at the state.
+  QStringList aviso() const;
+};
+QString arquivoPendenciaNFCe(const QString& pastaDados);
+std::optional<PendenciaNFCe> verificarPendenciaNFCe(const QString& arquivo);
+void removerPendenciaNFCe(const QString& arquivo);
 
 // The error text as the operator reads it: runs of blanks reduced to one, trimmed, and
 // every character outside the kept set removed.
