@@ -92,11 +92,10 @@ NFCeConfig configDe(const FiscalSettings& s) {
   return c;
 }
 
-QString cscHomologacao(const FiscalSettings& s) {
-  // The test CSC of the homologation environment: the CSC setting when one was typed,
-  // else the fixed ten-digit test value.
-  const QString csc = s.nfce.CSC.trimmed();
-  return csc.size() >= 10 ? csc : QStringLiteral("0123456789");
+QString cscHomologacao(const FiscalSettings&) {
+  // The fixed ten-digit test CSC of the homologation environment (id 000001); the
+  // shop's own CSC is used in production only.
+  return QStringLiteral("0123456789");
 }
 
 NFCeVenda carregarNFCeVenda(fb::Transaction& tx, const QString& codVenda, const std::vector<ItemVenda>& items,
