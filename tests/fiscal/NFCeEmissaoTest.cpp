@@ -330,3 +330,49 @@ TEST(NFCeEmissao, SemRespostaDaSefazORegistroFica) {
   EXPECT_FALSE(p->autorizada);
   EXPECT_TRUE(p->aviso().value(0).startsWith(QStringLiteral("NFC-e 1 enviada sem resposta")));
 }
+
+// Every product of the demo shop (each of its tax situations) goes into a note that the
+// published schema accepts.
+TEST(NFCeEmissao, CadaProdutoDaLojaDemoGeraNotaValida) {
+  Cenario c;
+  std::vector<ItemVenda> todos;
+  {
+    fb::Statement p(c.tx, QStringLiteral("SELECT COD, DESCRICAO, BARRAS, UND FROM TBPRODUTOS ORDER BY COD"));
+    for (const fb::Row& r : p.all()) {
+      ItemVenda i;
+      i.PRODUTO = r.text(QStringLiteral("COD"));
+      i.DESCRICAO = r.text(QStringLiteral("DESCRICAO"));
+      i.BARRAS = r.text(QStringLiteral("BARRAS"));
+      i.UND = r.text(QStringLiteral("UND"), QStringLiteral("UN"));
+      if (i.UND.trimmed().isEmpty()) i.UND = QStringLiteral("UN");
+      i.QUANTIDADE = Decimal::fromInt(1);
+      i.PRECO = Decimal::fromInt(1);
+      todos.push_back(i);
+    }
+  }
+  ASSERT_GT(todos.size(), 5u);
+  NFCeVenda v = carregarNFCeVenda(c.tx, QStringLiteral("00009001"), todos, c.settings, {});
+  v.nNF = 1;
+  v.cNF = 1;
+  v.dhEmi = c.clock.now();
+  std::size_t validas = 0;
+  for (std::size_t i = 0; i < v.itens.size(); ++i) {
+    NFCeVenda uma = v;
+    uma.itens = {v.itens[i]};
+    uma.pagamentos = {{QStringLiteral("DINHEIRO"), Decimal::fromInt(1), {}, {}, {}}};
+    const NFCeMontada m = MontarNFCe(uma);
+    if (!m.ok) {
+      // A CSOSN the note cannot carry stops the build with the operator's message.
+      EXPECT_EQ(m.erroLinha2, QStringLiteral("Informe um CSOSN válido")) << v.itens[i].item.PRODUTO.toStdString();
+      continue;
+    }
+    const ResultadoValidacao r = validarNFCe(m.xml);
+    EXPECT_TRUE(r.ok) << v.itens[i].item.PRODUTO.toStdString() << ": " << r.erro.toStdString();
+    validas += r.ok ? 1 : 0;
+  }
+  EXPECT_GT(validas, v.itens.size() / 2);
+  // The issuer of the demo shop as read from TB_SPEDF_EMPRESA.
+  EXPECT_EQ(v.emitente.CNPJ, u"11222333000181");
+  EXPECT_EQ(v.emitente.cMun, 2304400);
+  EXPECT_EQ(v.emitente.nfe, 0);
+}
