@@ -1,0 +1,64 @@
+#pragma once
+// The shop's A1 certificate (PFX file and password) and the enveloped XML signature
+// of infNFe (RSA-SHA1, C14N, the certificate in KeyInfo) with xmlsec over OpenSSL.
+// The password lives only in memory while the certificate is loaded; it is never
+// logged, shown or written.
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <memory>
+#include <optional>
+
+namespace ventara::nfce {
+
+// The expiry warning of the certificate for the date typed in the settings
+// ("dd/mm/yyyy"); nullopt when nothing is to be said. Only warns.
+struct AvisoCertificado {
+  QString linha1, linha2;
+};
+std::optional<AvisoCertificado> avisoVencimento(const QString& vencimentoDigitado, const QDate& hoje);
+
+// The Signature element the signer puts in the note, with empty values: the note is
+// validated with it before it is signed (the schema requires the element).
+QByteArray comModeloDeAssinatura(const QByteArray& xmlSemAssinatura);
+
+class CertificadoA1 {
+ public:
+  ~CertificadoA1();
+  CertificadoA1(CertificadoA1&&) noexcept;
+  CertificadoA1& operator=(CertificadoA1&&) noexcept;
+
+  // Loads the PFX; throws std::runtime_error with the operator's message (the
+  // password never in it) when the file is missing, the password is wrong or it has no
+  // key with its certificate.
+  static CertificadoA1 carregar(const QString& arquivoPfx, const QString& senha);
+
+  QDateTime validoAte() const;
+  QDateTime validoDesde() const;
+  QString titular() const;           // the subject's common name
+  QByteArray certificadoDer() const;  // the signer's certificate
+
+  // Signs infNFe of `xml` (enveloped; Signature as the last child of NFe). Throws
+  // std::runtime_error with the reason. A certificate out of its validity is refused.
+  QByteArray assinar(const QByteArray& xml, const QDateTime& agora = QDateTime::currentDateTimeUtc()) const;
+
+  struct Dados;
+
+ private:
+  explicit CertificadoA1(std::unique_ptr<Dados> d);
+  std::unique_ptr<Dados> d_;
+};
+
+}  // namespace ventara::nfce
+
+namespace ventara::nfce {
+
+// Checks the signature of infNFe of a signed note with the certificate it carries in
+// KeyInfo (the receiving side). Empty when valid; otherwise the reason.
+QString verificarAssinaturaNFCe(const QByteArray& xml);
+
+// The certificate a signed note carries (DER), empty when none.
+QByteArray certificadoDaNota(const QByteArray& xml);
+
+}  // namespace ventara::nfce

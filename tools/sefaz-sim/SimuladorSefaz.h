@@ -1,0 +1,42 @@
+#pragma once
+// What the tax web service does with a request, without the network: checks the
+// SOAP 1.2 envelope, validates the batch against the published schemas, verifies the
+// note's signature and its QR code hash, keeps the numbers it authorised per issuer
+// and series (in a file), and answers as the service does: 100 with a protocol, 539
+// for a number it has seen, the rejection codes of the manual for what it finds wrong,
+// 107 for the status service.
+#include <QByteArray>
+#include <QMap>
+#include <QSet>
+#include <QString>
+
+namespace sefazsim {
+
+struct Resposta {
+  int http = 200;
+  QByteArray corpo;
+};
+
+class SimuladorSefaz {
+ public:
+  // `estado`: the file of the authorised numbers ("" keeps them in memory). `cscs`:
+  // the CSC of each CSC id the shop registered (id without leading zeros).
+  SimuladorSefaz(QString estado, QMap<QString, QString> cscs, QString schemas = {});
+
+  Resposta atender(const QString& caminho, const QByteArray& corpo);
+
+  int protocolosEmitidos() const { return protocolo_; }
+
+ private:
+  Resposta autorizar(const QByteArray& dados);
+  Resposta status(const QByteArray& dados);
+  void carregar();
+  void gravar() const;
+  QString estado_;
+  QMap<QString, QString> cscs_;
+  QString schemas_;
+  QSet<QString> vistos_;  // "CNPJ/serie/nNF"
+  int protocolo_ = 0;
+};
+
+}  // namespace sefazsim
