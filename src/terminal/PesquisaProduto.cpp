@@ -2,7 +2,6 @@
 
 #include "common/Text.h"
 
-#include <QStringMatcher>
 #include <exception>
 
 namespace ventara {
@@ -309,13 +308,12 @@ bool PesquisaProduto::catalogoAtual() {
 bool PesquisaProduto::pelaCatalogo(const QString& dsc, const QString& filtros) {
   if (!catalogoAtual()) return false;
   const QString pedaco = pedacoLiteral(dsc);
-  const QStringMatcher achar(pedaco);
   for (const ProdutoCatalogo& p : catalogo().produtos) {
     // The ticks the product itself decides; stock and grade lines are the database's.
     if (p.fora || (p.materiaPrima && !filtro_.materiaPrima) || (p.consumo && !filtro_.consumo) ||
         (p.imobilizado && !filtro_.imobilizado))
       continue;
-    if (!pedaco.isEmpty() && achar.indexIn(p.descricao) < 0) continue;
+    if (!pedaco.isEmpty() && !QStringView(p.descricao).contains(pedaco)) continue;
     if (casaLike(p.descricao, dsc)) candidatos_.push_back({p.cod, p.descricao});
   }
   // Each product gives its sellable lines as the walk joins them.
