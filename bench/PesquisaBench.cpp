@@ -70,6 +70,7 @@ PESQUISA(ContemDuasComunsNada, "A Z9")
 // The first search of a terminal: the catalogue read from the database, on a new
 // connection each time; and the memory it holds.
 void BM_CatalogoLeitura(benchmark::State& state) {
+  static const double inicial = residenteMb();  // before the program's first catalogue (run this one alone)
   double antes = 0, depois = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -89,6 +90,7 @@ void BM_CatalogoLeitura(benchmark::State& state) {
   state.counters["produtos"] = double(PesquisaProduto::produtosNoCatalogo());
   state.counters["rss_mb"] = depois;
   state.counters["rss_antes_mb"] = antes;
+  state.counters["rss_sem_catalogo_mb"] = inicial;
 }
 BENCHMARK(BM_CatalogoLeitura)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
 
