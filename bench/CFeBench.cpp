@@ -113,7 +113,7 @@ void BM_CFe50Itens(benchmark::State& state) {
       state.SkipWithError("the unit refused the sale");
       break;
     }
-    const auto cfe = lerCFeExtrato(enviador.retornoVenda().documento);
+    const auto cfe = lerDocumentoCFe(enviador.retornoVenda().documento);
     if (!cfe) {
       state.SkipWithError("the returned CF-e cannot be read");
       break;

@@ -30,6 +30,11 @@ QString benchDatabase() {
       SchemaApplier(db).apply(SchemaApplier::builtinScripts());
       loadDemoShop(db);
       generateData(db, 100000, 200000, [](const QString& m) { fprintf(stderr, "%s\n", qPrintable(m)); });
+    } else {
+      // A database made by an older build gets the objects added since (applying is idempotent).
+      fb::Database db;
+      db.attach(p);
+      SchemaApplier(db).apply(SchemaApplier::builtinScripts());
     }
     return p;
   }();

@@ -1,11 +1,11 @@
 #include "fiscal/EnvioCFe.h"
 
 #include "fiscal/cfe/Chave.h"
+#include "fiscal/cfe/LeitorCFe.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
-#include <QXmlStreamReader>
 #include <exception>
 
 #include "common/Clock.h"
@@ -251,37 +251,8 @@ void removerPendencia(const Paths& paths) { QFile::remove(arquivoPendencia(paths
 
 FecharVendaCFe::FecharVendaCFe(AmbienteCFe ambiente) : a_(std::move(ambiente)) {}
 
-namespace {
-
-struct CamposCFe {
-  QString nCFe, chave;
-};
-
-CamposCFe lerCampos(const QByteArray& xml) {
-  CamposCFe c;
-  QXmlStreamReader r(xml);
-  bool emIde = false;
-  while (!r.atEnd()) {
-    r.readNext();
-    if (r.isStartElement()) {
-      if (r.name() == u"infCFe" && c.chave.isEmpty()) {
-        c.chave = chaveSemPrefixo(r.attributes().value(QStringLiteral("Id")).toString());
-      } else if (r.name() == u"ide") {
-        emIde = true;
-      } else if (emIde && r.name() == u"nCFe" && c.nCFe.isEmpty()) {
-        c.nCFe = r.readElementText().trimmed();
-      }
-    } else if (r.isEndElement() && r.name() == u"ide") {
-      emIde = false;
-    }
-  }
-  return c;
-}
-
-}  // namespace
-
-QString FecharVendaCFe::numeroCFe(const QByteArray& xml) { return lerCampos(xml).nCFe; }
-QString FecharVendaCFe::chaveCFe(const QByteArray& xml) { return lerCampos(xml).chave; }
+QString FecharVendaCFe::numeroCFe(const QByteArray& xml) { return lerCamposCFe(xml).nCFe; }
+QString FecharVendaCFe::chaveCFe(const QByteArray& xml) { return lerCamposCFe(xml).chave; }
 
 void FecharVendaCFe::abandonar(fb::Transaction& tx, bool savepoint) {
   if (!savepoint) return;
@@ -406,8 +377,8 @@ ResultadoFecharVenda FecharVendaCFe::FecharVenda(fb::Transaction& tx, const QStr
 
   // 6. Accepted.
   res.xml = res.retorno.documento;
-  const CamposCFe campos = lerCampos(res.xml);
-  res.chave = campos.chave.isEmpty() ? res.retorno.chaveConsulta().mid(3) : campos.chave;
+  const CamposCFe campos = lerCamposCFe(res.xml);
+  res.chave = campos.chave.isEmpty() ? chaveSemPrefixo(res.retorno.chaveConsulta()) : campos.chave;
   res.nCFe = campos.nCFe;
   pend.sessao = res.sessao;
   pend.chave = res.chave;

@@ -239,7 +239,8 @@ class FecharVendaCFe {
   // The last build, for the extract and the settings window.
   const QString& xmlGerado() const { return xmlGerado_; }
 
-  // ide/nCFe and the access key (Id of infCFe without "CFe") of a returned CF-e.
+  // ide/nCFe and the access key (Id of infCFe without "CFe") of a returned CF-e, by
+  // the CF-e reader (lerCamposCFe); empty when the document does not carry them.
   static QString numeroCFe(const QByteArray& xml);
   static QString chaveCFe(const QByteArray& xml);
 

@@ -1,233 +1,16 @@
 #include "fiscal/ExtratoCFe.h"
 
-#include "fiscal/cfe/Chave.h"
-
-#include <optional>
-
-#include <QFile>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QPainter>
-#include <QXmlStreamReader>
-#include <memory>
 
 #include "common/Format.h"
 #include "common/Paths.h"
 #include "fiscal/FiscalSettings.h"
+#include "reports/CodigoBarras.h"
 #include "reports/PrinterPort.h"
 
 namespace ventara {
-
-// ---- reading the document -------------------------------------------------------
-
-namespace {
-
-// A small element tree of the document: enough to look fields up by path.
-struct No {
-  QString nome;
-  QHash<QString, QString> atributos;
-  QString texto;
-  std::vector<std::unique_ptr<No>> filhos;
-
-  const No* filho(QStringView n) const {
-    for (const auto& f : filhos)
-      if (f->nome == n) return f.get();
-    return nullptr;
-  }
-  QList<const No*> todos(QStringView n) const {
-    QList<const No*> out;
-    for (const auto& f : filhos)
-      if (f->nome == n) out << f.get();
-    return out;
-  }
-  // "a/b/c" below this element; empty when any step is missing.
-  QString valor(QStringView caminho) const {
-    const No* n = this;
-    for (QStringView parte : caminho.split(u'/')) {
-      n = n->filho(parte);
-      if (!n) return {};
-    }
-    return n->texto.trimmed();
-  }
-  bool tem(QStringView caminho) const {
-    const No* n = this;
-    for (QStringView parte : caminho.split(u'/')) {
-      n = n->filho(parte);
-      if (!n) return false;
-    }
-    return true;
-  }
-  Decimal decimal(QStringView caminho) const { return Decimal::parse(valor(caminho)).value_or(Decimal()); }
-};
-
-std::unique_ptr<No> arvore(const QByteArray& xml, QString* erro) {
-  QXmlStreamReader r(xml);
-  std::unique_ptr<No> raiz;
-  std::vector<No*> pilha;
-  while (!r.atEnd()) {
-    r.readNext();
-    if (r.isStartElement()) {
-      auto n = std::make_unique<No>();
-      n->nome = r.name().toString();
-      for (const auto& a : r.attributes()) n->atributos.insert(a.name().toString(), a.value().toString());
-      No* p = n.get();
-      if (pilha.empty()) {
-        if (raiz) break;  // a second root: stop at the first document
-        raiz = std::move(n);
-      } else {
-        pilha.back()->filhos.push_back(std::move(n));
-      }
-      pilha.push_back(p);
-    } else if (r.isEndElement()) {
-      if (!pilha.empty()) pilha.pop_back();
-    } else if (r.isCharacters() && !pilha.empty()) {
-      pilha.back()->texto += r.text();
-    }
-  }
-  if (r.hasError() && r.error() != QXmlStreamReader::PrematureEndOfDocumentError) {
-    if (erro) *erro = QStringLiteral("XML inválido: %1").arg(r.errorString());
-    return nullptr;
-  }
-  if (!raiz || !pilha.empty()) {
-    if (erro) *erro = QStringLiteral("XML incompleto");
-    return nullptr;
-  }
-  return raiz;
-}
-
-QDateTime dataHora(const QString& dEmi, const QString& hEmi) {
-  const QDate d = QDate::fromString(dEmi, QStringLiteral("yyyyMMdd"));
-  const QTime t = QTime::fromString(hEmi, QStringLiteral("HHmmss"));
-  if (!d.isValid()) return {};
-  return QDateTime(d, t.isValid() ? t : QTime(0, 0));
-}
-
-bool chaveValida(const QString& c) {
-  if (c.size() != 44) return false;
-  for (QChar ch : c)
-    if (!ch.isDigit()) return false;
-  return true;
-}
-
-}  // namespace
-
-QByteArray CFeExtrato::qrCode() const {
-  return (chave + u'|' + emissao.toString(QStringLiteral("yyyyMMddHHmmss")) + u'|' + vCFe.toString(2) + u'|' +
-          documentoConsumidor() + u'|' + assinaturaQRCODE)
-      .toUtf8();
-}
-
-std::optional<CFeExtrato> lerCFeExtrato(const QByteArray& xml, QString* erro) {
-  QString motivo;
-  const auto raiz = arvore(xml, &motivo);
-  if (!raiz) {
-    if (erro) *erro = motivo;
-    return std::nullopt;
-  }
-  if (raiz->nome != QLatin1String("CFe") && raiz->nome != QLatin1String("CFeCanc")) {
-    if (erro) *erro = QStringLiteral("O documento não é um CF-e: <%1>").arg(raiz->nome);
-    return std::nullopt;
-  }
-  const No* inf = raiz->filho(u"infCFe");
-  if (!inf) {
-    if (erro) *erro = QStringLiteral("CF-e sem infCFe");
-    return std::nullopt;
-  }
-  CFeExtrato c;
-  c.cancelamento = raiz->nome == QLatin1String("CFeCanc");
-  c.chave = chaveSemPrefixo(inf->atributos.value(QStringLiteral("Id")));
-  if (!chaveValida(c.chave)) {
-    if (erro) *erro = QStringLiteral("CF-e sem chave de acesso válida");
-    return std::nullopt;
-  }
-  c.nCFe = inf->valor(u"ide/nCFe");
-  c.nserieSAT = inf->valor(u"ide/nserieSAT");
-  c.tpAmb = inf->valor(u"ide/tpAmb").toInt();
-  c.emissao = dataHora(inf->valor(u"ide/dEmi"), inf->valor(u"ide/hEmi"));
-  c.assinaturaQRCODE = inf->valor(u"ide/assinaturaQRCODE");
-  c.numeroCaixa = inf->valor(u"ide/numeroCaixa");
-
-  auto& e = c.emitente;
-  e.CNPJ = inf->valor(u"emit/CNPJ");
-  e.xNome = inf->valor(u"emit/xNome");
-  e.xFant = inf->valor(u"emit/xFant");
-  e.IE = inf->valor(u"emit/IE");
-  e.IM = inf->valor(u"emit/IM");
-  e.xLgr = inf->valor(u"emit/enderEmit/xLgr");
-  e.nro = inf->valor(u"emit/enderEmit/nro");
-  e.xCpl = inf->valor(u"emit/enderEmit/xCpl");
-  e.xBairro = inf->valor(u"emit/enderEmit/xBairro");
-  e.xMun = inf->valor(u"emit/enderEmit/xMun");
-  e.CEP = inf->valor(u"emit/enderEmit/CEP");
-
-  c.destCNPJ = inf->valor(u"dest/CNPJ");
-  c.destCPF = inf->valor(u"dest/CPF");
-  c.destNome = inf->valor(u"dest/xNome");
-
-  if (inf->tem(u"entrega")) {
-    c.temEntrega = true;
-    c.entregaLgr = inf->valor(u"entrega/xLgr");
-    c.entregaNro = inf->valor(u"entrega/nro");
-    c.entregaCpl = inf->valor(u"entrega/xCpl");
-    c.entregaBairro = inf->valor(u"entrega/xBairro");
-    c.entregaMun = inf->valor(u"entrega/xMun");
-    c.entregaUF = inf->valor(u"entrega/UF");
-  }
-
-  for (const No* det : inf->todos(u"det")) {
-    CFeExtratoItem it;
-    it.nItem = det->atributos.value(QStringLiteral("nItem")).toInt();
-    it.cProd = det->valor(u"prod/cProd");
-    it.cEAN = det->valor(u"prod/cEAN");
-    it.xProd = det->valor(u"prod/xProd");
-    it.uCom = det->valor(u"prod/uCom");
-    it.qCom = det->decimal(u"prod/qCom");
-    it.vUnCom = det->decimal(u"prod/vUnCom");
-    it.vProd = det->decimal(u"prod/vProd");
-    it.vDesc = det->decimal(u"prod/vDesc");
-    it.vOutro = det->decimal(u"prod/vOutro");
-    it.vItem = det->decimal(u"prod/vItem");
-    it.vRatDesc = det->decimal(u"prod/vRatDesc");
-    it.vRatAcr = det->decimal(u"prod/vRatAcr");
-    it.infAdProd = det->valor(u"infAdProd");
-    if (det->tem(u"imposto/vItem12741")) it.vItem12741 = det->decimal(u"imposto/vItem12741");
-    if (it.nItem <= 0) it.nItem = int(c.itens.size()) + 1;
-    c.itens << it;
-  }
-
-  c.vProd = inf->decimal(u"total/ICMSTot/vProd");
-  c.vDesc = inf->decimal(u"total/ICMSTot/vDesc");
-  c.vOutro = inf->decimal(u"total/ICMSTot/vOutro");
-  c.vCFe = inf->decimal(u"total/vCFe");
-  c.vDescSubtot = inf->decimal(u"total/DescAcrEntr/vDescSubtot");
-  c.vAcresSubtot = inf->decimal(u"total/DescAcrEntr/vAcresSubtot");
-  c.vCFeLei12741 = inf->decimal(u"total/vCFeLei12741");
-
-  if (const No* pgto = inf->filho(u"pgto")) {
-    for (const No* mp : pgto->todos(u"MP"))
-      c.pagamentos << CFeExtratoPagamento{mp->valor(u"cMP"), mp->decimal(u"vMP"), mp->valor(u"cAdmC")};
-    c.vTroco = pgto->decimal(u"vTroco");
-  }
-  c.infCpl = inf->valor(u"infAdic/infCpl");
-  if (const No* adic = inf->filho(u"infAdic"))
-    for (const No* o : adic->todos(u"obsFisco"))
-      c.obsFisco << CFeExtratoObs{o->atributos.value(QStringLiteral("xCampo")), o->valor(u"xTexto")};
-
-  if (c.cancelamento) {
-    c.chaveCancelada = chaveSemPrefixo(inf->atributos.value(QStringLiteral("chCanc")));
-    c.emissaoCancelada = dataHora(inf->valor(u"dEmi"), inf->valor(u"hEmi"));
-  }
-  return c;
-}
-
-std::optional<CFeExtrato> lerCFeExtratoArquivo(const QString& arquivo, QString* erro) {
-  QFile f(arquivo);
-  if (!f.open(QIODevice::ReadOnly)) {
-    if (erro) *erro = QStringLiteral("Não foi possível abrir o arquivo %1").arg(arquivo);
-    return std::nullopt;
-  }
-  return lerCFeExtrato(f.readAll(), erro);
-}
 
 // ---- settings -------------------------------------------------------------------
 
@@ -345,7 +128,7 @@ class Montador {
  public:
   Montador(const ExtratoConfig& cfg, Forma forma) : cfg_(cfg), forma_(forma) {}
 
-  void cabecalho(const CFeExtrato& c, bool cancelamento, std::optional<bool> teste = std::nullopt) {
+  void cabecalho(const DocumentoCFe& c, bool cancelamento, std::optional<bool> teste = std::nullopt) {
     const auto& e = c.emitente;
     if (!cfg_.logo.isNull()) b_.logo();
     if (!e.xFant.isEmpty()) b_.texto(e.xFant, true, true);
@@ -373,14 +156,14 @@ class Montador {
     b_.separador();
   }
 
-  void consumidor(const CFeExtrato& c) {
+  void consumidor(const DocumentoCFe& c) {
     const QString doc = c.documentoConsumidor();
     b_.texto(QStringLiteral("CPF/CNPJ do Consumidor: ") +
              (doc.isEmpty() ? QStringLiteral("Não informado") : ExtratoCFe::formatarDocumento(doc)));
     if (!c.destNome.isEmpty()) b_.texto(QStringLiteral("Razão Social/Nome: ") + c.destNome);
   }
 
-  void itens(const CFeExtrato& c) {
+  void itens(const DocumentoCFe& c) {
     b_.separador();
     // The column heading, on two lines like each item below it.
     b_.texto(QStringLiteral("#|COD|DESC|"), true);
@@ -411,7 +194,7 @@ class Montador {
     b_.separador();
   }
 
-  void totais(const CFeExtrato& c, bool detalhados) {
+  void totais(const DocumentoCFe& c, bool detalhados) {
     if (detalhados) {
       b_.par(QStringLiteral("Total bruto de itens"), dinheiro(c.vProd));
       if (forma_ == Forma::Relatorio && (!c.vDesc.isZero() || !c.vOutro.isZero()))
@@ -422,14 +205,14 @@ class Montador {
     b_.par(QStringLiteral("TOTAL R$"), dinheiro(c.vCFe), true);
   }
 
-  void pagamentos(const CFeExtrato& c) {
+  void pagamentos(const DocumentoCFe& c) {
     b_.espaco();
     for (const auto& p : c.pagamentos) b_.par(ExtratoCFe::descricaoMeioPagamento(p.cMP), dinheiro(p.vMP));
     b_.par(QStringLiteral("Troco R$"), dinheiro(c.vTroco));
     b_.separador();
   }
 
-  void observacoes(const CFeExtrato& c) {
+  void observacoes(const DocumentoCFe& c) {
     if (c.temEntrega) {
       b_.texto(QStringLiteral("DADOS PARA ENTREGA"), true);
       b_.texto(QStringLiteral("Endereço: ") +
@@ -450,7 +233,7 @@ class Montador {
     b_.separador();
   }
 
-  void tributos(const CFeExtrato& c) {
+  void tributos(const DocumentoCFe& c) {
     b_.par(QStringLiteral("Valor aproximado dos tributos deste cupom R$"), dinheiro(c.vCFeLei12741));
     b_.texto(QStringLiteral("(conforme Lei Fed. 12.741/2012)"));
   }
@@ -482,7 +265,7 @@ class Montador {
   Blocos b_;
 };
 
-Blocos layoutVenda(const ExtratoConfig& cfg, Forma forma, const CFeExtrato& c, bool resumido) {
+Blocos layoutVenda(const ExtratoConfig& cfg, Forma forma, const DocumentoCFe& c, bool resumido) {
   Montador m(cfg, forma);
   m.cabecalho(c, false);
   m.consumidor(c);
@@ -502,7 +285,7 @@ Blocos layoutVenda(const ExtratoConfig& cfg, Forma forma, const CFeExtrato& c, b
   return m.blocos();
 }
 
-Blocos layoutCancelamento(const ExtratoConfig& cfg, Forma forma, const CFeExtrato& canc, const CFeExtrato* venda) {
+Blocos layoutCancelamento(const ExtratoConfig& cfg, Forma forma, const DocumentoCFe& canc, const DocumentoCFe* venda) {
   Montador m(cfg, forma);
   // A cancellation document carries no environment: the sale it cancels tells it.
   const bool temVenda = venda && venda->chave == canc.chaveCancelada;
@@ -592,62 +375,6 @@ QStringList quebrar(const QString& texto, const QFont& f, double largura) {
   return out;
 }
 
-// CODE128, code set C (even number of digits): the bar/space widths of each symbol.
-constexpr const char* kCode128[] = {
-    "212222", "222122", "222221", "121223", "121322", "131222", "122213", "122312", "132212", "221213", "221312",
-    "231212", "112232", "122132", "122231", "113222", "123122", "123221", "223211", "221132", "221231", "213212",
-    "223112", "312131", "311222", "321122", "321221", "312212", "322112", "322211", "212123", "212321", "232121",
-    "111323", "131123", "131321", "112313", "132113", "132311", "211313", "231113", "231311", "112133", "112331",
-    "132131", "113123", "113321", "133121", "313121", "211331", "231131", "213113", "213311", "213131", "311123",
-    "311321", "331121", "312113", "312311", "332111", "314111", "221411", "431111", "111224", "111422", "121124",
-    "121421", "141122", "141221", "112214", "112412", "122114", "122411", "142112", "142211", "241211", "221114",
-    "413111", "241112", "134111", "111242", "121142", "121241", "114212", "124112", "124211", "411212", "421112",
-    "421211", "212141", "214121", "412121", "111143", "111341", "131141", "114113", "114311", "411113", "411311",
-    "113141", "114131", "311141", "411131", "211412", "211214", "211232", "2331112"};
-
-constexpr bool tabelaCode128Certa() {
-  // 106 symbols of 11 modules (3 bars, 3 spaces) and the stop symbol of 13.
-  if (sizeof(kCode128) / sizeof(kCode128[0]) != 107) return false;
-  for (int s = 0; s < 107; ++s) {
-    int soma = 0, n = 0;
-    for (const char* p = kCode128[s]; *p; ++p, ++n) soma += *p - '0';
-    if (soma != (s == 106 ? 13 : 11) || n != (s == 106 ? 7 : 6)) return false;
-  }
-  return true;
-}
-static_assert(tabelaCode128Certa());
-
-// The modules of a CODE128 set C symbol for `digitos` (true = bar), with quiet zones.
-QList<bool> modulosCode128C(const QByteArray& digitos) {
-  QList<int> simbolos{105};
-  for (qsizetype i = 0; i + 1 < digitos.size(); i += 2) simbolos << (digitos[i] - '0') * 10 + (digitos[i + 1] - '0');
-  int soma = simbolos[0];
-  for (qsizetype i = 1; i < simbolos.size(); ++i) soma += simbolos[i] * int(i);
-  simbolos << soma % 103 << 106;
-  QList<bool> m(10, false);
-  for (int s : simbolos) {
-    bool barra = true;
-    for (const char* p = kCode128[s]; *p; ++p, barra = !barra)
-      for (int k = 0; k < *p - '0'; ++k) m << barra;
-  }
-  m << QList<bool>(10, false);
-  return m;
-}
-
-QImage imagemCode128(const QByteArray& digitos, double larguraMmImg, double alturaMmImg) {
-  const QList<bool> m = modulosCode128C(digitos);
-  // Image proportional to the rectangle, whole pixels per module.
-  const int px = 4;
-  const int w = int(m.size()) * px;
-  const int h = qMax(1, int(w * alturaMmImg / larguraMmImg));
-  QImage img(w, h, QImage::Format_RGB32);
-  img.fill(Qt::white);
-  QPainter p(&img);
-  for (int i = 0; i < m.size(); ++i)
-    if (m[i]) p.fillRect(i * px, 0, px, h, Qt::black);
-  return img;
-}
-
 ReportDefinition paraRelatorio(const Blocos& blocos, const ExtratoConfig& cfg, const QString& nome) {
   ReportDefinition def;
   def.name = nome;
@@ -734,40 +461,40 @@ ReportDefinition paraRelatorio(const Blocos& blocos, const ExtratoConfig& cfg, c
 
 ExtratoCFe::ExtratoCFe(ExtratoConfig config, const Paths* paths) : cfg_(std::move(config)), paths_(paths) {}
 
-PosDocument ExtratoCFe::documentoVenda(const CFeExtrato& cfe) const {
+PosDocument ExtratoCFe::documentoVenda(const DocumentoCFe& cfe) const {
   return paraBobina(layoutVenda(cfg_, Forma::Bobina, cfe, false), cfg_);
 }
-PosDocument ExtratoCFe::documentoResumido(const CFeExtrato& cfe) const {
+PosDocument ExtratoCFe::documentoResumido(const DocumentoCFe& cfe) const {
   return paraBobina(layoutVenda(cfg_, Forma::Bobina, cfe, true), cfg_);
 }
-PosDocument ExtratoCFe::documentoCancelamento(const CFeExtrato& canc, const CFeExtrato* venda) const {
+PosDocument ExtratoCFe::documentoCancelamento(const DocumentoCFe& canc, const DocumentoCFe* venda) const {
   return paraBobina(layoutCancelamento(cfg_, Forma::Bobina, canc, venda), cfg_);
 }
 
-ReportDefinition ExtratoCFe::relatorioVenda(const CFeExtrato& cfe) const {
+ReportDefinition ExtratoCFe::relatorioVenda(const DocumentoCFe& cfe) const {
   return paraRelatorio(layoutVenda(cfg_, Forma::Relatorio, cfe, false), cfg_, QStringLiteral("CFe") + cfe.chave);
 }
-ReportDefinition ExtratoCFe::relatorioResumido(const CFeExtrato& cfe) const {
+ReportDefinition ExtratoCFe::relatorioResumido(const DocumentoCFe& cfe) const {
   return paraRelatorio(layoutVenda(cfg_, Forma::Relatorio, cfe, true), cfg_, QStringLiteral("CFe") + cfe.chave);
 }
-ReportDefinition ExtratoCFe::relatorioCancelamento(const CFeExtrato& canc, const CFeExtrato* venda) const {
+ReportDefinition ExtratoCFe::relatorioCancelamento(const DocumentoCFe& canc, const DocumentoCFe* venda) const {
   return paraRelatorio(layoutCancelamento(cfg_, Forma::Relatorio, canc, venda), cfg_,
                        QStringLiteral("ADC") + canc.chave);
 }
 
 QByteArray ExtratoCFe::bytes(const PosDocument& doc) const { return EscPosEncoder(cfg_.pos).encode(doc); }
 
-QStringList ExtratoCFe::texto(const CFeExtrato& cfe) const {
+QStringList ExtratoCFe::texto(const DocumentoCFe& cfe) const {
   return EscPosEncoder(cfg_.pos).textLines(documentoVenda(cfe));
 }
 
-ResultadoExtrato ExtratoCFe::ImprimirExtrato(const CFeExtrato& cfe, QWidget* parent) const {
+ResultadoExtrato ExtratoCFe::ImprimirExtrato(const DocumentoCFe& cfe, QWidget* parent) const {
   return cfg_.usarFortes ? imprimirRelatorio(relatorioVenda(cfe), parent) : imprimirPos(documentoVenda(cfe));
 }
-ResultadoExtrato ExtratoCFe::ImprimirExtratoResumido(const CFeExtrato& cfe, QWidget* parent) const {
+ResultadoExtrato ExtratoCFe::ImprimirExtratoResumido(const DocumentoCFe& cfe, QWidget* parent) const {
   return cfg_.usarFortes ? imprimirRelatorio(relatorioResumido(cfe), parent) : imprimirPos(documentoResumido(cfe));
 }
-ResultadoExtrato ExtratoCFe::ImprimirExtratoCancelamento(const CFeExtrato& canc, const CFeExtrato* venda,
+ResultadoExtrato ExtratoCFe::ImprimirExtratoCancelamento(const DocumentoCFe& canc, const DocumentoCFe* venda,
                                                          QWidget* parent) const {
   return cfg_.usarFortes ? imprimirRelatorio(relatorioCancelamento(canc, venda), parent)
                          : imprimirPos(documentoCancelamento(canc, venda));

@@ -8,7 +8,7 @@
 // cancellation extract (the cancelled CF-e and the cancellation CF-e).
 //
 // The CF-e is the XML returned by the device (CFe or CFeCanc), read into a
-// CFeExtrato by lerCFeExtrato; nothing here talks to the device or the database.
+// DocumentoCFe by lerDocumentoCFe; nothing here talks to the device or the database.
 #include <QByteArray>
 #include <QDateTime>
 #include <QImage>
@@ -18,6 +18,7 @@
 #include <optional>
 
 #include "common/Decimal.h"
+#include "fiscal/cfe/LeitorCFe.h"
 #include "reports/BandReport.h"
 #include "reports/EscPos.h"
 
@@ -28,66 +29,12 @@ namespace ventara {
 class Paths;
 struct FiscalSettings;
 
-// ---- the document read back -------------------------------------------------
-
-struct CFeExtratoEmitente {
-  QString CNPJ, xNome, xFant, IE, IM;
-  QString xLgr, nro, xCpl, xBairro, xMun, CEP;
-};
-
-struct CFeExtratoItem {
-  int nItem = 0;
-  QString cProd, cEAN, xProd, uCom, infAdProd;
-  Decimal qCom, vUnCom, vProd, vDesc, vOutro, vItem, vRatDesc, vRatAcr;
-  std::optional<Decimal> vItem12741;  // absent when the item carries no approximate taxes
-};
-
-struct CFeExtratoPagamento {
-  QString cMP;
-  Decimal vMP;
-  QString cAdmC;
-};
-
-struct CFeExtratoObs {
-  QString xCampo, xTexto;
-};
-
-struct CFeExtrato {
-  bool cancelamento = false;  // a CFeCanc document
-  QString chave;              // 44 digits (the Id of infCFe without "CFe")
-  QString nCFe;               // "000123"
-  QString nserieSAT;
-  int tpAmb = 1;              // 1 production, 2 tests
-  QDateTime emissao;          // ide dEmi + hEmi
-  QString assinaturaQRCODE;
-  QString numeroCaixa;
-  CFeExtratoEmitente emitente;
-  QString destCNPJ, destCPF, destNome;
-  // entrega
-  bool temEntrega = false;
-  QString entregaLgr, entregaNro, entregaCpl, entregaBairro, entregaMun, entregaUF;
-  QList<CFeExtratoItem> itens;
-  // total
-  Decimal vProd, vDesc, vOutro, vCFe, vDescSubtot, vAcresSubtot, vCFeLei12741;
-  QList<CFeExtratoPagamento> pagamentos;
-  Decimal vTroco;
-  QString infCpl;
-  QList<CFeExtratoObs> obsFisco;
-  // Only in a cancellation: the cancelled CF-e (chCanc without "CFe") and its issue.
-  QString chaveCancelada;
-  QDateTime emissaoCancelada;
-
-  QString documentoConsumidor() const { return destCNPJ.isEmpty() ? destCPF : destCNPJ; }
-  // The data of the QR code: key|AAAAMMDDHHMMSS|value|CPF or CNPJ|assinaturaQRCODE.
-  QByteArray qrCode() const;
-  bool homologacao() const { return tpAmb == 2; }
-};
-
-// Reads a CF-e or cancellation CF-e as the device returns it. nullopt (with the reason
-// in *erro) for a text that is not such a document or lacks its access key.
-std::optional<CFeExtrato> lerCFeExtrato(const QByteArray& xml, QString* erro = nullptr);
-// The same from a stored file.
-std::optional<CFeExtrato> lerCFeExtratoArquivo(const QString& arquivo, QString* erro = nullptr);
+// The document read back is DocumentoCFe, of the one CF-e reader (fiscal/cfe/LeitorCFe).
+// The main window still names it by its former names.
+using CFeExtrato = DocumentoCFe;
+inline std::optional<DocumentoCFe> lerCFeExtrato(const QByteArray& xml, QString* erro = nullptr) {
+  return lerDocumentoCFe(xml, erro);
+}
 
 // ---- printing choices ---------------------------------------------------------
 
@@ -140,26 +87,26 @@ class ExtratoCFe {
   const ExtratoConfig& config() const { return cfg_; }
 
   // The receipt-printer forms.
-  PosDocument documentoVenda(const CFeExtrato& cfe) const;
-  PosDocument documentoResumido(const CFeExtrato& cfe) const;
+  PosDocument documentoVenda(const DocumentoCFe& cfe) const;
+  PosDocument documentoResumido(const DocumentoCFe& cfe) const;
   // `venda` (the cancelled CF-e, optional) gives the QR code of the cancelled part.
-  PosDocument documentoCancelamento(const CFeExtrato& cancelamento, const CFeExtrato* venda = nullptr) const;
+  PosDocument documentoCancelamento(const DocumentoCFe& cancelamento, const DocumentoCFe* venda = nullptr) const;
 
   // The page-report forms (one page as tall as the extract).
-  ReportDefinition relatorioVenda(const CFeExtrato& cfe) const;
-  ReportDefinition relatorioResumido(const CFeExtrato& cfe) const;
-  ReportDefinition relatorioCancelamento(const CFeExtrato& cancelamento, const CFeExtrato* venda = nullptr) const;
+  ReportDefinition relatorioVenda(const DocumentoCFe& cfe) const;
+  ReportDefinition relatorioResumido(const DocumentoCFe& cfe) const;
+  ReportDefinition relatorioCancelamento(const DocumentoCFe& cancelamento, const DocumentoCFe* venda = nullptr) const;
 
   // The receipt form as printer bytes, and as text lines ("Gerar Texto Extrato Venda").
   QByteArray bytes(const PosDocument& doc) const;
-  QStringList texto(const CFeExtrato& cfe) const;
+  QStringList texto(const DocumentoCFe& cfe) const;
 
   // Prints through the form [Fortes] UsarFortes chooses. The report goes to the PDF
   // file when arquivoPdf is set, else to the preview when set (modal, on `parent`),
   // else to the printer; the receipt form goes to the port.
-  ResultadoExtrato ImprimirExtrato(const CFeExtrato& cfe, QWidget* parent = nullptr) const;
-  ResultadoExtrato ImprimirExtratoResumido(const CFeExtrato& cfe, QWidget* parent = nullptr) const;
-  ResultadoExtrato ImprimirExtratoCancelamento(const CFeExtrato& cancelamento, const CFeExtrato* venda = nullptr,
+  ResultadoExtrato ImprimirExtrato(const DocumentoCFe& cfe, QWidget* parent = nullptr) const;
+  ResultadoExtrato ImprimirExtratoResumido(const DocumentoCFe& cfe, QWidget* parent = nullptr) const;
+  ResultadoExtrato ImprimirExtratoCancelamento(const DocumentoCFe& cancelamento, const DocumentoCFe* venda = nullptr,
                                                QWidget* parent = nullptr) const;
 
   // Pieces of the layout.

@@ -200,7 +200,7 @@ SatRetorno OperacoesSAT::EnviarVenda() {
 
 bool OperacoesSAT::imprimir(bool resumido, QWidget* parent) {
   QString erro;
-  const auto cfe = lerCFeExtrato(cfe_, &erro);
+  const auto cfe = lerDocumentoCFe(cfe_, &erro);
   if (!cfe) {
     log(QStringLiteral("Nenhum CF-e para imprimir: ") + erro);
     return false;
@@ -227,7 +227,7 @@ bool OperacoesSAT::ImprimirExtratoVendaResumido(QWidget* parent) { return imprim
 bool OperacoesSAT::GerarTextoExtrato() {
   const QDateTime inicio = clock_.now();
   QString erro;
-  const auto cfe = lerCFeExtrato(cfe_, &erro);
+  const auto cfe = lerDocumentoCFe(cfe_, &erro);
   if (!cfe) {
     log(QStringLiteral("Nenhum CF-e para imprimir: ") + erro);
     return false;

@@ -7,12 +7,20 @@
 // word index of the descriptions (TBPRODPALAVRAS, PC_LISTA_PRODUTOS_TRECHO)
 // when it holds a piece of 3 or more characters; the lines and their order are
 // those of the walk over the description index.
+// Faster still, and for any pattern (pieces of 1 or 2 characters, very common
+// pieces), such a search is served by the product catalogue kept in memory
+// (code, description and kind flags of every product in description order,
+// shared by the searches of the program and read again whenever
+// TBPRODMUDANCAS shows a change): the pattern is matched there, and the
+// matching products give their lines, with stock and the ticks decided by the
+// database, in that order.
 #include "common/Decimal.h"
 #include "store/firebird/Firebird.h"
 
 #include <QString>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace ventara {
@@ -61,11 +69,18 @@ class PesquisaProduto {
   // serves it) or no such run of 3 characters or more.
   static QString trechoDoIndice(const QString& padrao);
 
-  // Off: every search walks the description index, as the word index's
-  // reference. On by default.
+  // Off: every search walks the description index, as the reference of the word
+  // index and of the catalogue. On by default.
   void setUsarPalavras(bool usar) { usarPalavras_ = usar; }
-  // The last search was served by the word index.
+  // Off: the catalogue in memory serves no search (the word index may). On by default.
+  void setUsarCatalogo(bool usar) { usarCatalogo_ = usar; }
+  // The last search was served by the word index / by the catalogue.
   bool usouPalavras() const { return usouPalavras_; }
+  bool usouCatalogo() const { return usouCatalogo_; }
+  // Products in the catalogue kept in memory (0 before its first use), and the
+  // times it was read, for the measures.
+  static size_t produtosNoCatalogo();
+  static int leiturasDoCatalogo();
 
   ModoPesquisa modo() const { return modo_; }
   void setModo(ModoPesquisa m) { modo_ = m; }
@@ -87,7 +102,7 @@ class PesquisaProduto {
   // Reads up to `n` more lines of the current search; answers how many came.
   int buscarMais(int n = kLote);
   // The current search may have lines not read yet.
-  bool temMais() const { return cursor_ != nullptr; }
+  bool temMais() const { return cursor_ != nullptr || proximo_ < candidatos_.size(); }
 
   const std::vector<LinhaProduto>& linhas() const { return linhas_; }
   const QString& texto() const { return texto_; }
@@ -104,11 +119,27 @@ class PesquisaProduto {
 
   // The database has the word index (an older one, not yet upgraded, has not).
   bool temPalavras();
+  // The catalogue is current for `tx_` (read again when it was not); false when
+  // the database has no change record or cannot tell.
+  bool catalogoAtual();
+  // Runs the search through the catalogue; false when it cannot serve it.
+  bool pelaCatalogo(const QString& dsc, const QString& filtros);
+  int buscarNoCatalogo(int n);
 
   fb::Transaction& tx_;
   bool usarPalavras_ = true;
   bool usouPalavras_ = false;
+  bool usarCatalogo_ = true;
+  bool usouCatalogo_ = false;
   std::optional<bool> temPalavras_;
+  std::optional<bool> temMudancas_;
+  // The catalogue's search: the products that match (indexes into the
+  // catalogue), the next one to read, its statement, the lines still allowed.
+  std::vector<std::pair<QString, QString>> candidatos_;  // code, description
+  size_t proximo_ = 0;
+  bool produtoAberto_ = false;
+  std::unique_ptr<fb::Statement> linhasProduto_;
+  int restantes_ = 0;
   ModoPesquisa modo_ = ModoPesquisa::ComecaCom;
   FiltroPesquisa filtro_;
   QString texto_;

@@ -15,6 +15,7 @@
 #include "fiscal/FiscalSettings.h"
 #include "fiscal/cfe/CFeBuilder.h"
 #include "fiscal/cfe/SatClient.h"
+#include "reports/Code128Leitura.h"
 #include "reports/PdfText.h"
 
 using namespace ventara;
@@ -30,7 +31,7 @@ CFeItem item(const char* produto, const char* descricao, const char* preco, cons
 // One sale and its cancellation, issued once by the emulator for the whole suite.
 struct Emitidos {
   SatRetorno venda, cancelamento;
-  std::optional<CFeExtrato> cfe, canc;
+  std::optional<DocumentoCFe> cfe, canc;
   QString erro;
 };
 
@@ -62,7 +63,7 @@ const Emitidos& emitidos() {
     }
     r.venda = sat.EnviarDadosVenda(4321, QStringLiteral("12345678"), m.xml.toUtf8());
     if (r.venda.codigo == 6000) {
-      r.cfe = lerCFeExtrato(r.venda.documento, &r.erro);
+      r.cfe = lerDocumentoCFe(r.venda.documento, &r.erro);
       const QString chCanc = r.venda.chaveConsulta();
       const QByteArray dados =
           QStringLiteral("<CFeCanc><infCFe chCanc=\"%1\"><ide><CNPJ>%2</CNPJ><signAC>%3</signAC>"
@@ -71,7 +72,7 @@ const Emitidos& emitidos() {
               .arg(chCanc, s.config.cnpjSwH, s.config.signAC)
               .toUtf8();
       r.cancelamento = sat.CancelarUltimaVenda(4322, QStringLiteral("12345678"), chCanc, dados);
-      if (r.cancelamento.codigo == 7000) r.canc = lerCFeExtrato(r.cancelamento.documento, &r.erro);
+      if (r.cancelamento.codigo == 7000) r.canc = lerDocumentoCFe(r.cancelamento.documento, &r.erro);
     } else {
       r.erro = r.venda.bruto;
     }
@@ -89,8 +90,8 @@ class ExtratoTest : public ::testing::Test {
     ASSERT_TRUE(e.canc.has_value()) << e.erro.toStdString() << e.cancelamento.bruto.toStdString();
     ASSERT_TRUE(dir_.isValid());
   }
-  const CFeExtrato& cfe() const { return *emitidos().cfe; }
-  const CFeExtrato& canc() const { return *emitidos().canc; }
+  const DocumentoCFe& cfe() const { return *emitidos().cfe; }
+  const DocumentoCFe& canc() const { return *emitidos().canc; }
 
   static ExtratoConfig configPos() {
     ExtratoConfig c;
@@ -123,7 +124,7 @@ bool contem(const QByteArray& bytes, const QString& texto, PosCodePage pagina = 
 
 TEST_F(ExtratoTest, TheDeviceDocumentIsReadBackWithItsQrCodeData) {
   const SatRetorno& r = emitidos().venda;
-  const CFeExtrato& c = cfe();
+  const DocumentoCFe& c = cfe();
   EXPECT_FALSE(c.cancelamento);
   EXPECT_EQ(c.chave, r.chaveConsulta().mid(3));
   EXPECT_EQ(c.vCFe.toString(2), r.valorTotal());
@@ -148,7 +149,7 @@ TEST_F(ExtratoTest, TheDeviceDocumentIsReadBackWithItsQrCodeData) {
                                   .toUtf8();
   EXPECT_EQ(c.qrCode(), esperado);
 
-  const CFeExtrato& k = canc();
+  const DocumentoCFe& k = canc();
   EXPECT_TRUE(k.cancelamento);
   EXPECT_EQ(k.chaveCancelada, c.chave);
   EXPECT_NE(k.chave, c.chave);
@@ -173,11 +174,11 @@ TEST(ExtratoLeitura, TextsThatAreNoCFeAreRefused) {
   };
   for (const char* xml : casos) {
     QString erro;
-    EXPECT_FALSE(lerCFeExtrato(QByteArray(xml), &erro).has_value()) << xml;
+    EXPECT_FALSE(lerDocumentoCFe(QByteArray(xml), &erro).has_value()) << xml;
     EXPECT_FALSE(erro.isEmpty()) << xml;
   }
   const auto minimo =
-      lerCFeExtrato("<CFe><infCFe Id=\"CFe35260111222333000181590000040190000010000012\"/></CFe>");
+      lerDocumentoCFe("<CFe><infCFe Id=\"CFe35260111222333000181590000040190000010000012\"/></CFe>");
   ASSERT_TRUE(minimo.has_value());
   EXPECT_TRUE(minimo->itens.isEmpty());
   EXPECT_EQ(minimo->qrCode(), "35260111222333000181590000040190000010000012||0.00||");
@@ -186,7 +187,7 @@ TEST(ExtratoLeitura, TextsThatAreNoCFeAreRefused) {
 TEST_F(ExtratoTest, SaleExtractOnTheReceiptPrinter) {
   const ExtratoCFe ext(configPos());
   const QByteArray b = ext.bytes(ext.documentoVenda(cfe()));
-  const CFeExtrato& c = cfe();
+  const DocumentoCFe& c = cfe();
   for (const QString& t : {QStringLiteral("Extrato No. ") + c.nCFe, QStringLiteral("CUPOM FISCAL ELETRÔNICO - SAT"),
                            QStringLiteral("#|COD|DESC|"), QStringLiteral("QTD|UN|VL UN R$|(VL TR R$)*|"),
                            QStringLiteral("VL ITEM R$"), QStringLiteral("001 00000101 ARROZ TIPO 1"),
@@ -259,7 +260,7 @@ TEST_F(ExtratoTest, SummarisedAndCancellationReceipts) {
                            QStringLiteral("Extrato No. ") + canc().nCFe, QStringLiteral("TOTAL R$")})
     EXPECT_TRUE(contem(b, t)) << t.toStdString();
   // Both documents: key, bar codes and QR code of each.
-  for (const CFeExtrato* d : {&cfe(), &canc()}) {
+  for (const DocumentoCFe* d : {&cfe(), &canc()}) {
     EXPECT_TRUE(b.contains(escpos::code128(d->chave.left(22).toLatin1(), 50)));
     EXPECT_TRUE(b.contains(escpos::code128(d->chave.mid(22).toLatin1(), 50)));
     EXPECT_TRUE(b.contains(escpos::qrCode(d->qrCode(), 4, 0)));
@@ -268,9 +269,9 @@ TEST_F(ExtratoTest, SummarisedAndCancellationReceipts) {
   EXPECT_FALSE(emitidos().cancelamento.documento.contains("<tpAmb>"));
   EXPECT_TRUE(cfe().homologacao());
   EXPECT_TRUE(contem(b, QStringLiteral("= T E S T E =")));
-  CFeExtrato producao = cfe();
+  DocumentoCFe producao = cfe();
   producao.tpAmb = 1;
-  CFeExtrato cancComAmbiente = canc();
+  DocumentoCFe cancComAmbiente = canc();
   cancComAmbiente.tpAmb = 2;
   EXPECT_FALSE(contem(ext.bytes(ext.documentoCancelamento(cancComAmbiente, &producao)), QStringLiteral("= T E S T E =")));
 
@@ -283,7 +284,7 @@ TEST_F(ExtratoTest, SummarisedAndCancellationReceipts) {
 
 TEST_F(ExtratoTest, PageReportExtractsReadBackFromPdf) {
   const ExtratoCFe ext{ExtratoConfig{}};
-  const CFeExtrato& c = cfe();
+  const DocumentoCFe& c = cfe();
   int paginas = 0;
   QSizeF tamanho;
   const QStringList venda = textosPdf(ext.relatorioVenda(c), dir_.filePath("venda.pdf"), &paginas, &tamanho);
@@ -309,6 +310,26 @@ TEST_F(ExtratoTest, PageReportExtractsReadBackFromPdf) {
   EXPECT_TRUE(cancelamento.contains("CANCELAMENTO"));
   EXPECT_TRUE(cancelamento.contains(grupos(c.chave)));
   EXPECT_TRUE(cancelamento.contains(grupos(canc().chave)));
+}
+
+// The bar codes a page report draws, read back as a scanner would.
+static QList<QByteArray> codigosDeBarras(const ReportDefinition& def) {
+  QList<QByteArray> lidos;
+  for (const ReportElement& e : def.title.elements)
+    if (e.kind == ReportElement::Kind::Image && !e.image.isNull()) {
+      const QByteArray d = teste::lerImagemCode128(e.image);
+      if (!d.isEmpty()) lidos << d;
+    }
+  return lidos;
+}
+
+TEST_F(ExtratoTest, PageReportCarriesTheKeyAsReadableCode128) {
+  const ExtratoCFe ext{ExtratoConfig{}};
+  const QByteArray chave = cfe().chave.toLatin1(), chaveCanc = canc().chave.toLatin1();
+  EXPECT_EQ(codigosDeBarras(ext.relatorioVenda(cfe())), (QList<QByteArray>{chave.left(22), chave.mid(22)}));
+  EXPECT_EQ(codigosDeBarras(ext.relatorioResumido(cfe())), (QList<QByteArray>{chave.left(22), chave.mid(22)}));
+  EXPECT_EQ(codigosDeBarras(ext.relatorioCancelamento(canc(), &cfe())),
+            (QList<QByteArray>{chave.left(22), chave.mid(22), chaveCanc.left(22), chaveCanc.mid(22)}));
 }
 
 TEST_F(ExtratoTest, PrintingFollowsUsarFortes) {

@@ -283,6 +283,7 @@ class PesquisaPalavras : public ::testing::Test {
         {"00950007", "CAFÉ ZZ", 1},      {"00950008", "ZZ CONTRAINDICACOESEXTRALONGAS 10%", 1},
         {"00950009", "ZZ A_B 50%", 1},   {"00950010", "ZZ BB", 1},
         {"00950011", "ZZ PARAFUSO SEXTAVADO", 1}, {"00950012", "ZZ ARARA ARAR", 1},
+        {"00950013", "ZZ ESPACO ", 1},   {"00950014", "zz minusculo", 1},
     };
     for (const auto& t : produtos) {
       p.set(QStringLiteral("COD"), t.cod)
@@ -314,14 +315,18 @@ class PesquisaPalavras : public ::testing::Test {
     for (const LinhaProduto& x : p.linhas()) l << x.cod + u'/' + x.codGrade;
     return l;
   }
-  QStringList buscar(ModoPesquisa modo, const QString& texto, const FiltroPesquisa& filtro, bool palavras,
-                     bool* usou = nullptr) {
-    PesquisaProduto p(tx_);
+  // Catalogo: the catalogue in memory (the default); Palavras: the word index;
+  // Varredura: the walk over the description index, the reference.
+  enum class Via { Catalogo, Palavras, Varredura };
+  QStringList buscar(ModoPesquisa modo, const QString& texto, const FiltroPesquisa& filtro, Via via,
+                     bool* usou = nullptr, fb::Transaction* tx = nullptr) {
+    PesquisaProduto p(tx ? *tx : tx_);
     p.setModo(modo);
     p.setFiltro(filtro);
-    p.setUsarPalavras(palavras);
+    p.setUsarPalavras(via != Via::Varredura);
+    p.setUsarCatalogo(via == Via::Catalogo);
     p.pesquisar(texto);
-    if (usou) *usou = p.usouPalavras();
+    if (usou) *usou = via == Via::Catalogo ? p.usouCatalogo() : p.usouPalavras();
     return ler(p);
   }
   static int64_t contar(fb::Transaction& tx, const QString& sql) {
@@ -390,25 +395,35 @@ TEST_F(PesquisaPalavras, MesmasLinhasQueAVarredura) {
       {ModoPesquisa::TerminaCom, "ÇÃO", true, 0},
       {ModoPesquisa::ComecaCom, "ZZ ARA", false, 2},      // literal start: the description index
       {ModoPesquisa::ComecaCom, "%IGUAL", true, 3},
+      {ModoPesquisa::Contem, "O ", false, 2},             // trailing spaces count
+      {ModoPesquisa::TerminaCom, "ESPACO", true, 0},
+      {ModoPesquisa::TerminaCom, "O ", false, 1},
+      {ModoPesquisa::Contem, "Q9 Z", false, 0},           // short pieces, no match
+      {ModoPesquisa::Contem, "Z_A", false, 2},
   };
   const FiltroPesquisa filtros[] = {{}, {true, false, false, false}, {false, true, true, true}};
   for (const auto& c : casos) {
     for (const FiltroPesquisa& f : filtros) {
       SCOPED_TRACE(QStringLiteral("%1 mode %2 falta %3").arg(QString::fromUtf8(c.texto)).arg(int(c.modo)).arg(f.emFalta).toStdString());
       bool usou = false;
-      const QStringList comIndice = buscar(c.modo, QString::fromUtf8(c.texto), f, true, &usou);
-      const QStringList varredura = buscar(c.modo, QString::fromUtf8(c.texto), f, false);
+      const QString texto = QString::fromUtf8(c.texto);
+      const QStringList comIndice = buscar(c.modo, texto, f, Via::Palavras, &usou);
+      const QStringList varredura = buscar(c.modo, texto, f, Via::Varredura);
       EXPECT_EQ(usou, c.indice);
       EXPECT_EQ(comIndice, varredura);
       if (f.emFalta) EXPECT_GE(comIndice.size(), c.minimo);
+      // The catalogue serves every pattern without a literal start, with the same lines.
+      const QStringList comCatalogo = buscar(c.modo, texto, f, Via::Catalogo, &usou);
+      EXPECT_EQ(usou, c.modo != ModoPesquisa::ComecaCom || texto.startsWith(u'%'));
+      EXPECT_EQ(comCatalogo, varredura);
     }
   }
   // Equal descriptions come by code whatever the order they were registered in.
   const FiltroPesquisa falta{true, false, false, false};
-  EXPECT_EQ(buscar(ModoPesquisa::Contem, QStringLiteral("IGUAL"), falta, true),
+  EXPECT_EQ(buscar(ModoPesquisa::Contem, QStringLiteral("IGUAL"), falta, Via::Catalogo),
             (QStringList{"00950001/", "00950002/", "00950003/"}));
   // Inactive products never come (every 7th "ZZPECA"), nor the ones without stock.
-  const QStringList pecas = buscar(ModoPesquisa::Contem, QStringLiteral("ZZPECAS K1"), {}, true);
+  const QStringList pecas = buscar(ModoPesquisa::Contem, QStringLiteral("ZZPECAS K1"), {}, Via::Catalogo);
   for (const QString& l : pecas) {
     const int i = l.mid(4, 4).toInt();
     EXPECT_TRUE(i % 7 && i % 3) << l.toStdString();
@@ -419,7 +434,11 @@ TEST_F(PesquisaPalavras, MesmasLinhasQueAVarredura) {
 TEST_F(PesquisaPalavras, GatilhoAcompanhaOCadastro) {
   auto executar = [&](const QString& sql) { fb::Statement(tx_, sql).execute(); };
   const FiltroPesquisa falta{true, false, false, false};
-  auto achar = [&](const char* texto) { return buscar(ModoPesquisa::Contem, QString::fromUtf8(texto), falta, true); };
+  auto achar = [&](const char* texto) {
+    const QStringList palavras = buscar(ModoPesquisa::Contem, QString::fromUtf8(texto), falta, Via::Palavras);
+    EXPECT_EQ(buscar(ModoPesquisa::Contem, QString::fromUtf8(texto), falta, Via::Catalogo), palavras) << texto;
+    return palavras;
+  };
   executar(QStringLiteral("insert into TBPRODUTOS (COD, DESCRICAO, UND, PRECO) values ('00970001', 'ZZNOVO QUILOMBOZ', 'UN', 1)"));
   executar(QStringLiteral("insert into TBPRODUTOS (COD, DESCRICAO, UND, PRECO) values ('00970002', null, 'UN', 1)"));
   EXPECT_EQ(achar("LOMBOZ"), QStringList{"00970001/"});
@@ -436,6 +455,50 @@ TEST_F(PesquisaPalavras, GatilhoAcompanhaOCadastro) {
   EXPECT_EQ(achar("LOFON"), QStringList{"00970002/"});
   EXPECT_EQ(contar(tx_, QStringLiteral("select count(*) N from TBPRODPALAVRAS where PRODUTO = '00970003'")), 0);
   tx_.rollback();
+}
+
+// The catalogue in memory follows what other transactions commit (and only that),
+// and is read again only when something changed.
+TEST_F(PesquisaPalavras, CatalogoSegueOQueOutrasGravam) {
+  const FiltroPesquisa falta{true, false, false, false};
+  auto achar = [&](const char* texto, fb::Transaction& tx) {
+    bool usou = false;
+    const QStringList l = buscar(ModoPesquisa::Contem, QString::fromUtf8(texto), falta, Via::Catalogo, &usou, &tx);
+    EXPECT_TRUE(usou) << texto;
+    EXPECT_EQ(l, buscar(ModoPesquisa::Contem, QString::fromUtf8(texto), falta, Via::Varredura, nullptr, &tx)) << texto;
+    return l;
+  };
+  auto executar = [](fb::Transaction& tx, const QString& sql) { fb::Statement(tx, sql).execute(); };
+  fb::Transaction leitura(*db_);
+  EXPECT_TRUE(achar("LOMBOW", leitura).isEmpty());
+  const int leituras = PesquisaProduto::leiturasDoCatalogo();
+  EXPECT_TRUE(achar("Q9", leitura).isEmpty());
+  EXPECT_EQ(PesquisaProduto::leiturasDoCatalogo(), leituras);  // nothing changed: not read again
+
+  // A change not yet committed is not seen; once committed it is.
+  fb::Transaction outra(*db_);
+  executar(outra, QStringLiteral("insert into TBPRODUTOS (COD, DESCRICAO, UND, PRECO) values ('00980001', 'ZZ QUILOMBOW', 'UN', 1)"));
+  EXPECT_TRUE(achar("LOMBOW", leitura).isEmpty());
+  outra.commit();
+  EXPECT_EQ(achar("LOMBOW", leitura), QStringList{"00980001/"});
+  executar(outra, QStringLiteral("update TBPRODUTOS set MATPRIMA = 'S' where COD = '00980001'"));
+  outra.commit();
+  EXPECT_TRUE(achar("LOMBOW", leitura).isEmpty());
+  executar(outra, QStringLiteral("update TBPRODUTOS set MATPRIMA = 'N', DESCRICAO = 'ZZ QUILOMBOX' where COD = '00980001'"));
+  outra.commit();
+  EXPECT_TRUE(achar("LOMBOW", leitura).isEmpty());
+  EXPECT_EQ(achar("LOMBOX", leitura), QStringList{"00980001/"});
+
+  // Its own change is seen at once, and gone once undone.
+  executar(leitura, QStringLiteral("update TBPRODUTOS set DESCRICAO = 'ZZ QUILOMBOY' where COD = '00980001'"));
+  EXPECT_EQ(achar("LOMBOY", leitura), QStringList{"00980001/"});
+  leitura.rollback();
+  EXPECT_TRUE(achar("LOMBOY", leitura).isEmpty());
+  EXPECT_EQ(achar("LOMBOX", leitura), QStringList{"00980001/"});
+
+  executar(outra, QStringLiteral("delete from TBPRODUTOS where COD = '00980001'"));
+  outra.commit();
+  EXPECT_TRUE(achar("LOMBOX", leitura).isEmpty());
 }
 
 // An older database gets its index from the upgrade; applying it again adds nothing.
@@ -456,6 +519,7 @@ TEST_F(PesquisaPalavras, AtualizacaoPreencheOIndiceUmaVez) {
     EXPECT_EQ(contar(tx, QStringLiteral("select count(*) N from TBPRODPALAVRAS")), antes);
     PesquisaProduto p(tx);
     p.setModo(ModoPesquisa::Contem);
+    p.setUsarCatalogo(false);
     p.pesquisar(QStringLiteral("RANCO TIPO"));
     EXPECT_TRUE(p.usouPalavras());
     EXPECT_TRUE(std::any_of(p.linhas().begin(), p.linhas().end(),
