@@ -270,7 +270,7 @@ PosDocument ConsultaCaixa::recibo() const {
   for (const Movimento& m : movs_) {
     if (m.troco()) continue;
     d.columns({{m.hora.toString(QStringLiteral("hh:mm")), 5},
-               {descricaoImpressa(m) + QStringLiteral(" ") + nomeDoTipo(m.tipo), 0},
+               {descricaoImpressa(m), 0},
                {m.debito() ? QStringLiteral("D") : QStringLiteral("C"), 3},
                {valorTexto(m.valor), 10, PosAlign::Right}});
   }
