@@ -2,7 +2,9 @@
 
 #include "common/Text.h"
 
+#include <QHash>
 #include <map>
+#include <memory>
 
 namespace ventara::cash {
 
@@ -12,9 +14,16 @@ QString chave(const QString& s) { return s.trimmed().toUpper(); }
 
 }  // namespace
 
-bool Movimento::credito() const { return chave(conta) == QLatin1String(kCredito); }
-bool Movimento::debito() const { return chave(conta) == QLatin1String(kDebito); }
-bool Movimento::troco() const { return descricao.contains(QLatin1String(kTrocoDoCliente), Qt::CaseInsensitive); }
+bool Movimento::credito() const {
+  return QStringView(conta).trimmed().compare(QLatin1String(kCredito), Qt::CaseInsensitive) == 0;
+}
+bool Movimento::debito() const {
+  return QStringView(conta).trimmed().compare(QLatin1String(kDebito), Qt::CaseInsensitive) == 0;
+}
+bool Movimento::troco() const {
+  if (troco_ < 0) troco_ = descricao.contains(QLatin1String(kTrocoDoCliente), Qt::CaseInsensitive) ? 1 : 0;
+  return troco_ == 1;
+}
 
 Totais apurar(std::vector<Movimento>& movs) {
   // The sale of a row, for the change rule: its receipts and its change.
@@ -97,38 +106,71 @@ Totais apurar(std::vector<Movimento>& movs) {
 
 std::vector<Movimento> lerMovimentos(fb::Transaction& tx, const QString& caixa, const QDate& data) {
   QString sql = QStringLiteral(
-      "select C.ID, C.COD, C.CAIXA, C.DESCRICAO, C.DATA, C.HORA, C.TIPO, C.\"USER\", C.CONTA, C.CODVENDA, C.VALOR, "
-      "C.VENDA, V.CANCELADA, V.VALORLIQUIDO, V.COD as ACHADA from TBCAIXA C "
-      "left join TBVENDAS V on V.COD = C.CODVENDA where C.DATA = :DATA");
-  if (!caixa.isEmpty()) sql += QStringLiteral(" and C.CAIXA = :CAIXA");
-  sql += QStringLiteral(" order by C.ID");
+      "select ID, CAIXA, DESCRICAO, HORA, TIPO, CONTA, CODVENDA, VALOR, VENDA from TBCAIXA where DATA = :DATA");
+  if (!caixa.isEmpty()) sql += QStringLiteral(" and CAIXA = :CAIXA");
+  sql += QStringLiteral(" order by ID");
   fb::Statement st(tx, sql);
   st.set(QStringLiteral("DATA"), data);
   if (!caixa.isEmpty()) st.set(QStringLiteral("CAIXA"), caixa);
   std::vector<Movimento> out;
   st.execute();
   while (st.fetch()) {
-    const fb::Value* v = nullptr;
     const fb::Row& r = st.row();
     Movimento m;
     m.id = r.at(0).integer;
-    m.cod = r.at(1).text.trimmed();
-    m.caixa = r.at(2).text.trimmed();
-    m.descricao = r.at(3).text;
-    m.data = r.at(4).date;
-    m.hora = r.at(5).time;
-    m.tipo = r.at(6).text.trimmed();
-    m.usuario = r.at(7).text.trimmed();
-    m.conta = r.at(8).text.trimmed();
-    m.codVenda = r.at(9).text.trimmed();
-    m.valor = r.at(10).decimal;
-    m.venda = r.at(11).text.trimmed().toUpper() == QLatin1String("S");
-    v = &r.at(14);
-    if (!v->null) {
-      m.vendaCancelada = r.at(12).text.trimmed().toUpper() == QLatin1String("S");
-      if (!r.at(13).null) m.liquidoVenda = r.at(13).decimal;
-    }
+    m.caixa = r.at(1).text.trimmed();
+    m.descricao = r.at(2).text;
+    m.data = data;
+    m.hora = r.at(3).time;
+    m.tipo = r.at(4).text.trimmed();
+    m.conta = r.at(5).text.trimmed();
+    m.codVenda = r.at(6).text.trimmed();
+    m.valor = r.at(7).decimal;
+    m.venda = r.at(8).text.trimmed().toUpper() == QLatin1String("S");
     out.push_back(std::move(m));
+  }
+
+  // The state of the sales behind the rows: the sales of the date in one read,
+  // a sale of another date (paid after midnight) by its code.
+  struct Estado {
+    bool cancelada = false;
+    std::optional<Decimal> liquido;
+  };
+  QHash<QString, std::optional<Estado>> vendas;
+  for (const Movimento& m : out)
+    if (!m.codVenda.isEmpty() && (m.venda || m.troco())) vendas.insert(m.codVenda, std::nullopt);
+  if (vendas.isEmpty()) return out;
+  auto ler = [](const fb::Row& r) {
+    Estado e;
+    e.cancelada = r.at(1).text.trimmed().toUpper() == QLatin1String("S");
+    if (!r.at(2).null) e.liquido = r.at(2).decimal;
+    return e;
+  };
+  {
+    QString q = QStringLiteral("select COD, CANCELADA, VALORLIQUIDO from TBVENDAS where DATA = :DATA");
+    if (!caixa.isEmpty()) q += QStringLiteral(" and CAIXA = :CAIXA");
+    fb::Statement v(tx, q);
+    v.set(QStringLiteral("DATA"), data);
+    if (!caixa.isEmpty()) v.set(QStringLiteral("CAIXA"), caixa);
+    v.execute();
+    while (v.fetch()) {
+      auto it = vendas.find(v.row().at(0).text.trimmed());
+      if (it != vendas.end()) *it = ler(v.row());
+    }
+  }
+  std::unique_ptr<fb::Statement> uma;
+  for (auto it = vendas.begin(); it != vendas.end(); ++it) {
+    if (it->has_value()) continue;
+    if (!uma) uma = std::make_unique<fb::Statement>(tx, QStringLiteral("select COD, CANCELADA, VALORLIQUIDO from TBVENDAS where COD = :COD"));
+    uma->set(QStringLiteral("COD"), it.key());
+    if (auto r = uma->first()) *it = ler(*r);
+  }
+  for (Movimento& m : out) {
+    if (m.codVenda.isEmpty()) continue;
+    const auto it = vendas.constFind(m.codVenda);
+    if (it == vendas.constEnd() || !it->has_value()) continue;
+    m.vendaCancelada = (*it)->cancelada;
+    m.liquidoVenda = (*it)->liquido;
   }
   return out;
 }

@@ -34,7 +34,7 @@ inline constexpr const char* kTrocoDoCliente = "TROCO DO CLIENTE";
 // One row of TBCAIXA, with what the totals need of its sale.
 struct Movimento {
   int64_t id = 0;
-  QString cod, caixa, descricao, tipo, usuario, conta, codVenda;
+  QString caixa, descricao, tipo, conta, codVenda;
   QDate data;
   QTime hora;
   Decimal valor;
@@ -52,6 +52,9 @@ struct Movimento {
   bool credito() const;
   bool debito() const;
   bool troco() const;  // the description contains "TROCO DO CLIENTE" (any case)
+
+ private:
+  mutable signed char troco_ = -1;  // troco() once per row (-1: not yet known)
 };
 
 // The figures of the cash window and report. Sums over no rows are 0.

@@ -118,9 +118,12 @@ TEST_F(Consulta, TodosOsCaixasSoParaNivel1EExcluiOcultarTrocos) {
 
 TEST_F(Consulta, OutraDataDigitadaEVoltarParaHoje) {
   consultar([&](Operador& op) {
-    auto pedirData = [&] { QTimer::singleShot(0, janela.data(), [this] { janela->verOutraData(); }); };
+    // "&Ver outra data" by keys: from the list to the button, Enter.
+    auto pedirData = [](Operador& o) -> Operador& {
+      return o.tecla(Qt::Key_Tab).tecla(Qt::Key_Tab).tecla(Qt::Key_Return);
+    };
     // A date that does not exist is named; the window stays for another.
-    op.fazer(pedirData).esperarJanela(s("FrmInfData")).digitar(s("31022024")).tecla(Qt::Key_Return);
+    pedirData(op).esperarJanela(s("FrmInfData")).digitar(s("31022024")).tecla(Qt::Key_Return);
     op.fazer([&] { EXPECT_EQ(ctx->dlg.firstLines(), QStringList{s("Data inválida")}); });
     op.tecla(Qt::Key_Home).digitar(s("04032024")).tecla(Qt::Key_Return);
     op.esperarJanela(s("frmCaixa")).fazer([&] {
@@ -129,13 +132,15 @@ TEST_F(Consulta, OutraDataDigitadaEVoltarParaHoje) {
       EXPECT_EQ(figuras(), (QStringList{s("Créditos: 78,90"), s("Débitos: 0,00"), s("Cheques: 0,00"),
                                         s("Dinheiro: 70,00"), s("Cartão: 8,90"), s("Saldo total: 78,90")}));
       EXPECT_EQ(descricoes(), (QStringList{s("TROCO INICIAL"), s("VENDA A9100005 - CARTAO CREDITO")}));
-      janela->verOutraData();  // "&Voltar"
+      EXPECT_EQ(QApplication::focusWidget(), janela->grade());  // the keyboard is back on the list
+    });
+    pedirData(op).fazer([&] {  // "&Voltar"
       EXPECT_EQ(janela->situacao()->text(), s("CAIXA ABERTO"));
       EXPECT_EQ(janela->botaoData()->text(), s("&Ver outra data"));
       EXPECT_EQ(figuras(), kFigurasDoDia);
     });
     // Cancelling the date window keeps today.
-    op.fazer(pedirData).esperarJanela(s("FrmInfData")).tecla(Qt::Key_Escape);
+    pedirData(op).esperarJanela(s("FrmInfData")).tecla(Qt::Key_Escape);
     op.esperarJanela(s("frmCaixa")).fazer([&] { EXPECT_EQ(janela->situacao()->text(), s("CAIXA ABERTO")); });
   });
 }

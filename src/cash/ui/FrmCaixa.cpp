@@ -108,6 +108,7 @@ FrmCaixa::FrmCaixa(Contexto& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx),
   connect(grade_, &QTableWidget::currentCellChanged, this,
           [this](int l, int, int anterior, int) { marcarAtual(l, anterior); });
   grade_->installEventFilter(this);
+  for (QPushButton* b : {btData_, btDetalhes_, btImprimir_, btCupom_}) b->installEventFilter(this);
 
   sessao_.abrir();
   mostrar();
@@ -227,9 +228,14 @@ void FrmCaixa::imprimirCupom() {
 }
 
 bool FrmCaixa::eventFilter(QObject* obj, QEvent* e) {
-  if (obj == grade_ && e->type() == QEvent::KeyPress) {
+  if (e->type() == QEvent::KeyPress) {
     auto* k = static_cast<QKeyEvent*>(e);
-    if (k->key() == Qt::Key_F5 || k->key() == Qt::Key_Escape) {
+    // Enter presses the button that has the focus.
+    if (auto* b = qobject_cast<QPushButton*>(obj); b && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)) {
+      b->click();
+      return true;
+    }
+    if (obj == grade_ && (k->key() == Qt::Key_F5 || k->key() == Qt::Key_Escape)) {
       keyPressEvent(k);
       return true;
     }
