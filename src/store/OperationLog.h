@@ -24,6 +24,12 @@ class OperationLog {
   // lost, and the operation that logged goes on. Answers whether it was stored.
   bool addLog(const QString& descricao, Decimal ax1 = {}, Decimal ax2 = {});
 
+  // The same row on the caller's transaction, for an event that must be stored
+  // together with what it describes (committed or rolled back with it). Throws
+  // fb::Error; shows nothing.
+  static void addLog(fb::Transaction& tx, Counters& counters, const Clock& clock, const QString& operador,
+                     const QString& descricao, Decimal ax1 = {}, Decimal ax2 = {});
+
   static constexpr int kUsrWidth = 8;
   static constexpr int kDescricaoWidth = 50;
 
