@@ -64,9 +64,6 @@ void BM_FecharVenda(benchmark::State& state) {
   }
   t.caixa.operadorAtual = QStringLiteral("BENCH");
   t.caixa.esperaMs = 0;
-  test::JanelasDoCaixa janelas;
-  janelas.terminal = &t.terminal;
-  t.terminal.entrada().setJanelas(&janelas);
   test::PagamentoFalso pagamento;
   pagamento.banco = &t.dados.bdGerente();
   t.terminal.fechamento().setJanelas(&pagamento);
@@ -82,13 +79,13 @@ void BM_FecharVenda(benchmark::State& state) {
   qint64 totalUnidade = 0;
   for (auto _ : state) {
     for (int i = 0; i < itens; ++i)
-      t.terminal.entrada().entrarCodigo(QString::fromLatin1(demo::kProductNormal), QStringLiteral("1"));
+      t.terminal.entrada().entrarCodigo(QString::fromLatin1(demo::kProductNormal), Decimal::fromInt(1));
     nsUnidade = 0;
     QElapsedTimer total;
     total.start();
     t.terminal.fechamento().FinalizarVenda();
     const qint64 ns = total.nsecsElapsed();
-    if (t.caixa.estadoCaixa != QLatin1String(kCaixaLivre) || !t.terminal.fechamento().ultimoResultado() ||
+    if (t.caixa.estado() != EstadoCaixa::Livre || !t.terminal.fechamento().ultimoResultado() ||
         !t.terminal.fechamento().ultimoResultado()->ok()) {
       const std::string erro = "the sale was not issued: " + t.dialogs.firstLines().join(u'|').toStdString();
       state.SkipWithError(erro.c_str());

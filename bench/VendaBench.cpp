@@ -85,15 +85,15 @@ struct Balcao : bench::TerminalDeBancada {
     st.close();
     tx.commit();
     // Items of a captured document: the stock never refuses, so every round adds.
-    caixa.situacaoCaptura = QStringLiteral("S");
+    caixa.captura = Captura::Documento;
   }
   void novaVenda() {
     if (terminal.tabelaItens().count() > 0) terminal.venda().DescartarVenda();
-    caixa.situacaoCaptura = QStringLiteral("S");
+    caixa.captura = Captura::Documento;
   }
   void encher(int n) {
     novaVenda();
-    for (int i = 0; i < n; ++i) terminal.entrada().entrarCodigo(codigo, QStringLiteral("1"));
+    for (int i = 0; i < n; ++i) terminal.entrada().entrarCodigo(codigo, Decimal::fromInt(1));
   }
 };
 
@@ -108,7 +108,7 @@ void entrar(benchmark::State& state, bool porBarras) {
   const QString texto = porBarras ? b.barras : b.codigo;
   int n = 0;
   for (auto _ : state) {
-    if (!b.terminal.entrada().entrarCodigo(texto, QStringLiteral("1,000"))) {
+    if (!b.terminal.entrada().entrarCodigo(texto, Decimal::fromInt(1))) {
       state.SkipWithError("the item was not added");
       break;
     }

@@ -12,4 +12,28 @@ QString DescricaoProduto::operator()(const QString& cod) {
   return {};
 }
 
+FiscalDoProduto::FiscalDoProduto(fb::Transaction& tx)
+    : st_(tx, QStringLiteral("select NCM, CFOP, CSON, SIT_TRIBUTARIA, PIS, CONFINS, CSTPIS, CSTCOFINS, BARRAS "
+                             "from TBPRODUTOS where COD = :COD")) {}
+
+std::optional<FiscalProduto> FiscalDoProduto::operator()(const QString& cod) {
+  if (cod.isEmpty() || cod.size() > 8) return std::nullopt;
+  st_.set(QStringLiteral("COD"), cod);
+  std::optional<fb::Row> r = st_.first();
+  st_.close();
+  if (!r) return std::nullopt;
+  auto texto = [&](const char* coluna) { return r->text(QLatin1String(coluna)).trimmed(); };
+  FiscalProduto f;
+  f.NCM = texto("NCM");
+  f.CFOP = texto("CFOP");
+  f.CSON = texto("CSON");
+  f.SIT_TRIBUTARIA = texto("SIT_TRIBUTARIA");
+  f.CSTPIS = texto("CSTPIS");
+  f.CSTCOFINS = texto("CSTCOFINS");
+  f.BARRAS = texto("BARRAS");
+  f.PIS = r->decimal(QStringLiteral("PIS"));
+  f.CONFINS = r->decimal(QStringLiteral("CONFINS"));
+  return f;
+}
+
 }  // namespace ventara

@@ -3,56 +3,78 @@
 namespace ventara {
 
 Caixa::Caixa(QObject* parent) : QObject(parent) {
-  status1[kPainelOperador] = QStringLiteral("OPERADOR: ");
-  status1[kPainelData] = QStringLiteral("DATA: ");
-  status1[kPainelEstado] = estadoCaixa;
-  status2[0] = QStringLiteral("F3 - LOC. CLIENTE");
-  status2[1] = QStringLiteral("F5 - Menu Fiscal");
-  status2[2] = QStringLiteral("F10 - Autorizar Limite");
+  sessao_[kPainelOperador] = QStringLiteral("OPERADOR: ");
+  sessao_[kPainelData] = QStringLiteral("DATA: ");
+  indicadores_[0] = QStringLiteral("F3 - LOC. CLIENTE");
+  indicadores_[1] = QStringLiteral("F5 - Menu Fiscal");
+  indicadores_[2] = QStringLiteral("F10 - Autorizar Limite");
 }
 
-bool Caixa::vendendo() const {
-  return estadoCaixa.compare(QLatin1String(kVendendo), Qt::CaseInsensitive) == 0;
+void Caixa::setQuantidade(Decimal q, bool digitada) {
+  if (quantidade_ == q && quantidadeDigitada_ == digitada) return;
+  quantidade_ = q;
+  quantidadeDigitada_ = digitada;
+  emit alterado();
+}
+
+void Caixa::zerarItem() {
+  setQuantidade(Decimal::fromInt(1));
+  setPrecoItem(Decimal());
+  setTotalItem(Decimal());
+}
+
+void Caixa::acrescentarLinha(const QString& linha) {
+  linhasItens_ << linha;
+  emit alterado();
+}
+
+void Caixa::setResumo(const ResumoConta& r) {
+  resumo_ = r;
+  emit alterado();
 }
 
 void Caixa::mostrarTroco(const QString& legenda) {
-  descricao = legenda;
-  publicar();
+  setDescricao(legenda);
   emit iniciarTimerTroco();
 }
 
 void Caixa::fimTroco() {
-  if (descricao.contains(QLatin1String("T R O C O"))) {
-    descricao = QString::fromLatin1(kLegendaLivre);
-    publicar();
-  }
+  if (descricao_.contains(QLatin1String("T R O C O"))) setDescricao(QString::fromLatin1(kLegendaLivre));
 }
 
 void Caixa::mostrarResumo() {
-  painelResumo = true;
-  publicar();
+  mudar(painelResumo_, true);
   emit iniciarTimerResumo();
 }
 
-void Caixa::fimResumo() {
-  painelResumo = false;
-  publicar();
-}
+void Caixa::fimResumo() { mudar(painelResumo_, false); }
 
 void Caixa::aplicarCliente(const ResultadoAnexo& r) {
-  clienteVenda = r.clienteVenda;
-  painelCliente = r.painelVisivel;
   clienteVIP = r.anexado ? r.painel.vip.trimmed() : QString();
   clienteLimite = r.painel.limiteDisponivel;
-  painelDadosCliente = r.anexado ? r.painel : PainelCliente{};
-  resumo = r.anexado ? r.resumo : ResumoConta{};
+  resumo_ = r.anexado ? r.resumo : ResumoConta{};
   saldoAntes = r.anexado ? r.saldoAntes : Decimal();
   saldosAbertos = r.anexado;
-  publicar();
+  painelDadosCliente_ = r.anexado ? r.painel : PainelCliente{};
+  clienteVenda_ = r.clienteVenda;
+  painelCliente_ = r.painelVisivel;
+  emit alterado();
+}
+
+void Caixa::fecharCliente() {
+  painelCliente_ = false;
+  painelNaoCadastrado_ = false;
+  clienteVIP.clear();
+  clienteLimite = Decimal();
+  painelDadosCliente_ = PainelCliente{};
+  saldosAbertos = false;
+  saldoAntes = Decimal();
+  naoCadastrado.limpar();
+  emit alterado();
 }
 
 void Caixa::legendaLivre() {
-  if (!descricao.contains(QLatin1String("T R O C O"))) descricao = QString::fromLatin1(kLegendaLivre);
+  if (!descricao_.contains(QLatin1String("T R O C O"))) setDescricao(QString::fromLatin1(kLegendaLivre));
 }
 
 QColor corWindows(int64_t numero) {

@@ -27,15 +27,14 @@ void DispositivoFiscal::lerEmpresa() {
     fb::Statement q(terminal_.dados().transacao(),
                     QStringLiteral("select first 1 CNPJ, NOME_EMPRESA, REGIME from TB_SPEDF_EMPRESA order by ID"));
     if (std::optional<fb::Row> r = q.first()) {
-      c.status2[Caixa::kPainelEmpresa] = r->text(QStringLiteral("CNPJ")).trimmed() + QStringLiteral(" - ") +
-                                         r->text(QStringLiteral("NOME_EMPRESA")).trimmed();
+      c.setIndicador(Caixa::kPainelEmpresa, r->text(QStringLiteral("CNPJ")).trimmed() + QStringLiteral(" - ") +
+                                                r->text(QStringLiteral("NOME_EMPRESA")).trimmed());
       regime = r->text(QStringLiteral("REGIME")).trimmed();
     }
   } catch (const std::exception&) {
     // The shop's row is optional here: the panel stays as it was.
   }
   c.crtEmitente = regime.isEmpty() ? crtDoRegime(config_.emitente.RegTributario) : regime;
-  c.publicar();
 }
 
 void DispositivoFiscal::reler() {

@@ -4,7 +4,7 @@
 #include "common/FiscalChecks.h"
 #include "common/Format.h"
 #include "common/Text.h"
-#include "terminal/Terminal.h"
+#include "store/Produtos.h"
 #include "terminal/Venda.h"
 
 #include <Qt>
@@ -49,21 +49,23 @@ struct EntradaItem::Comandos {
                                   "order by descricao")),
         linha(tx, QStringLiteral("select * from TBProdutos where cod = :COD")),
         estoque(tx, QStringLiteral("select ESTOQUE from  PC_BUSCAR_ESTOQUE(:COD)")),
-        fiscal(tx, QStringLiteral("select cod, BARRAS, CFOP, descricao, NCM, CSON, SIT_TRIBUTARIA, PIS, CONFINS, "
-                                  "CSTPIS, CSTCOFINS from TBProdutos where (cod = :COD)")),
+        fiscal(tx),
         ncm(tx, QStringLiteral("select first 1 NCMCOD from NCM where ncmcod = :nc")) {}
 
   fb::Transaction tx;
-  fb::Statement porBarras, porRef, porCod, porBalanca, leitor, linha, estoque, fiscal, ncm;
+  fb::Statement porBarras, porRef, porCod, porBalanca, leitor, linha, estoque;
+  FiscalDoProduto fiscal;
+  fb::Statement ncm;
 };
 
-EntradaItem::EntradaItem(Terminal& terminal) : terminal_(terminal) {}
+EntradaItem::EntradaItem(PecasVenda p, Venda& venda, Finalizacao& fechamento)
+    : dados_(p.dados), caixa_(p.caixa), dialogs_(p.dialogs), clock_(p.clock), posto_(p.posto), venda_(venda), fechamento_(fechamento) {}
 EntradaItem::~EntradaItem() { fecharComandos(); }
 
 JanelasVenda& EntradaItem::janelas() { return janelas_ ? *janelas_ : padrao_; }
 
 EntradaItem::Comandos& EntradaItem::comandos() {
-  if (!cmd_) cmd_ = std::make_unique<Comandos>(terminal_.dados().bdGerente());
+  if (!cmd_) cmd_ = std::make_unique<Comandos>(dados_.bdGerente());
   return *cmd_;
 }
 
@@ -78,36 +80,30 @@ void EntradaItem::falhaAoRegistrar(const std::exception& e) {
     fecharComandos();
     avisarConexaoPerdida();
   } else {
-    mostrarErroSuporte(terminal_.dialogs(), QStringLiteral("0004"));
+    mostrarErroSuporte(dialogs_, QStringLiteral("0004"));
   }
 }
 
 void EntradaItem::avisarConexaoPerdida() {
-  terminal_.dialogs().aviso(s("Sem conexão com o banco de dados"), s("Os itens da venda foram mantidos"),
+  dialogs_.aviso(s("Sem conexão com o banco de dados"), s("Os itens da venda foram mantidos"),
                             s("Verifique a rede e pressione F11 para reconectar"));
 }
 
-Decimal EntradaItem::quantidadeAtual() const {
-  const Caixa& c = terminal_.caixa();
-  if (auto q = parseDisplayed(c.quantidade)) return *q;
-  if (auto q = Decimal::parse(c.quantidade)) return *q;
-  return Decimal::fromInt(1);
-}
+Decimal EntradaItem::quantidadeAtual() const { return caixa_.quantidade(); }
 
 // ---------------------------------------------------------------- keys
 
 bool EntradaItem::CodigoKeyPress(int tecla, const QString& texto) {
-  Caixa& c = terminal_.caixa();
-  Venda& v = terminal_.venda();
+  Caixa& c = caixa_;
+  Venda& v = venda_;
   switch (tecla) {
     case Qt::Key_F1:
-      terminal_.pausarLeitor();
+      posto_.pausarLeitor();
       janelas().consultarPreco();
-      terminal_.retomarLeitor();
+      posto_.retomarLeitor();
       return true;
     case Qt::Key_F2:
-      c.lbProd = QStringLiteral("REF. DO PRODUTO");
-      c.publicar();
+      c.setPorReferencia(true);
       return true;
     case Qt::Key_F3:
       janelas().procurarCliente();
@@ -132,10 +128,10 @@ bool EntradaItem::CodigoKeyPress(int tecla, const QString& texto) {
       return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-      if (c.codigo.trimmed() == QLatin1String("0")) {
-        c.lbProd = QStringLiteral("PRODUTO");
+      if (c.codigo().trimmed() == QLatin1String("0")) {
+        c.setPorReferencia(false);
         pesquisar();
-      } else if (!c.codigo.trimmed().isEmpty()) {
+      } else if (!c.codigo().trimmed().isEmpty()) {
         Enter();
       }
       return true;
@@ -143,19 +139,17 @@ bool EntradaItem::CodigoKeyPress(int tecla, const QString& texto) {
       resetar();
       return true;
     case Qt::Key_Backspace:
-      c.codigo.chop(1);
-      c.publicar();
+      c.setCodigo(c.codigo().chopped(std::min<qsizetype>(1, c.codigo().size())));
       return true;
     default:
       break;
   }
   if (texto.size() != 1) return tecla >= Qt::Key_F1 && tecla <= Qt::Key_F35 ? false : !texto.isEmpty();
   const QChar ch = texto.at(0);
-  if (c.lbProd != QLatin1String("PRODUTO")) {
+  if (c.porReferencia()) {
     // References: every character goes into the field.
-    if (ch.isPrint() && c.codigo.size() < 14) {
-      c.codigo += ch;
-      c.publicar();
+    if (ch.isPrint() && c.codigo().size() < 14) {
+      c.setCodigo(c.codigo() + ch);
     }
     return true;
   }
@@ -164,10 +158,10 @@ bool EntradaItem::CodigoKeyPress(int tecla, const QString& texto) {
       precoDesejadoDialogo();
       return true;
     case u'Q':
-      terminal_.teclaQ();
+      posto_.teclaQ();
       return true;
     case u'I':
-      if (terminal_.tabelaItens().count() > 0) v.CancelarItem();
+      if (posto_.tabelaItens().count() > 0) v.CancelarItem();
       return true;
     case u'G':
       v.Guardar();
@@ -179,10 +173,10 @@ bool EntradaItem::CodigoKeyPress(int tecla, const QString& texto) {
       janelas().abrirGaveta();
       return true;
     case u'C':
-      if (terminal_.tabelaItens().count() > 0) v.CancelarVendaAtual();
+      if (posto_.tabelaItens().count() > 0) v.CancelarVendaAtual();
       return true;
     case u'F':
-      janelas().FecharVenda();
+      fechamento_.FinalizarVenda();
       return true;
     case u'*':
     case u'X':
@@ -192,32 +186,31 @@ bool EntradaItem::CodigoKeyPress(int tecla, const QString& texto) {
       break;
   }
   if ((ch >= u'0' && ch <= u'9') || ch == u',' || ch == u'.') {
-    if (c.codigo.size() < 14) {
-      c.codigo += ch;
-      c.publicar();
+    if (c.codigo().size() < 14) {
+      c.setCodigo(c.codigo() + ch);
     }
   }
   return true;  // anything else is discarded
 }
 
-void EntradaItem::liberarOcupado() { terminal_.caixa().ocupado = false; }
+void EntradaItem::liberarOcupado() { caixa_.ocupado = false; }
 
-bool EntradaItem::entrarCodigo(const QString& codigo, const QString& quantidade) {
-  Caixa& c = terminal_.caixa();
-  c.codigo = codigo.left(14);
-  c.quantidade = quantidade;
+bool EntradaItem::entrarCodigo(const QString& codigo, Decimal quantidade) {
+  Caixa& c = caixa_;
+  c.setCodigo(codigo.left(14));
+  c.setQuantidade(quantidade, true);
   c.ocupado = false;
   return Enter();
 }
 
 void EntradaItem::multiplicador() {
-  Caixa& c = terminal_.caixa();
-  if (c.codigo.isEmpty()) return;
-  Dialogs& d = terminal_.dialogs();
-  QString texto = c.codigo;
+  Caixa& c = caixa_;
+  if (c.codigo().isEmpty()) return;
+  Dialogs& d = dialogs_;
+  QString texto = c.codigo();
   texto.replace(u'-', u' ');
   texto.replace(u'.', u',');
-  const std::optional<Decimal> q = lerQuantidade(c.codigo);
+  const std::optional<Decimal> q = lerQuantidade(c.codigo());
   if (!q || *q <= Decimal() || *q > kQuantidadeMaxima) {
     d.aviso(texto, s("Não é uma quantidade válida"), s("Favor informar novamente"));
     return;
@@ -226,15 +219,15 @@ void EntradaItem::multiplicador() {
       !d.pergunta(s("ATENÇÃO"), s("Tem certeza que a quantidade informada está correta?"),
                   s("Quantidade ->") + texto, false))
     return;
-  c.quantidade = texto;
-  c.total = c.valor = QStringLiteral("0,00");
-  c.codigo.clear();
-  c.publicar();
+  c.setQuantidade(*q, true);
+  c.setPrecoItem(Decimal());
+  c.setTotalItem(Decimal());
+  c.setCodigo(QString());
 }
 
 void EntradaItem::precoDesejadoDialogo() {
-  Caixa& c = terminal_.caixa();
-  Dialogs& d = terminal_.dialogs();
+  Caixa& c = caixa_;
+  Dialogs& d = dialogs_;
   const QString texto = d.inputBox(s("Preço desejado"), s("Preço a ser aplicado ao produto, após o desconto"),
                                    formatMoney(c.precoDesejado), s("Cálculo de desconto..."));
   if (texto.trimmed().isEmpty()) return;
@@ -245,37 +238,30 @@ void EntradaItem::precoDesejadoDialogo() {
     return;
   }
   c.precoDesejado = *v;
-  c.valor = formatPrintf(u"%8.2f", *v);
-  c.publicar();
+  c.setPrecoItem(*v);
 }
 
 void EntradaItem::resetar() {
-  Caixa& c = terminal_.caixa();
-  c.codigo.clear();
-  c.lbProd = QStringLiteral("PRODUTO");
-  c.quantidade = QStringLiteral("1,000");
-  janelas().fecharCliente();
-  c.painelCliente = false;
-  c.painelNaoCadastrado = false;
-  c.acimaLimite = QStringLiteral("N");
-  c.clienteVenda = QString::fromLatin1(kClienteAvulso);
-  c.clienteVIP.clear();
-  c.clienteLimite = Decimal();
+  Caixa& c = caixa_;
+  c.setCodigo(QString());
+  c.setPorReferencia(false);
+  c.setQuantidade(Decimal::fromInt(1));
+  c.fecharCliente();
+  c.acimaLimite = false;
+  c.setClienteVenda(QString::fromLatin1(kClienteAvulso));
   c.limiteLiberado = false;
-  c.status2[Caixa::kPainelCredito].clear();
-  if (c.totalg == QLatin1String("0,000") || c.totalg == QLatin1String("0,00"))
-    c.estadoCaixa = QString::fromLatin1(kCaixaLivre);
-  c.publicar();
+  c.setIndicador(Caixa::kPainelCredito, QString());
+  if (c.totalVenda().isZero()) c.setEstado(EstadoCaixa::Livre);
 }
 
 void EntradaItem::autorizarLimite() {
-  Caixa& c = terminal_.caixa();
+  Caixa& c = caixa_;
   bool concedido = false;
   try {
-    fb::Transaction& tx = terminal_.dados().transacao();
+    fb::Transaction& tx = dados_.transacao();
     fb::Statement sel(tx, QStringLiteral("select first 1 ID from TB_AUT_LIMITE where CAIXA = :CAIXA and DATA = :DATA "
                                          "and AUTORIZADO = 'S'"));
-    sel.set(QStringLiteral("CAIXA"), c.caixaAtual.left(8)).set(QStringLiteral("DATA"), terminal_.clock().today());
+    sel.set(QStringLiteral("CAIXA"), c.caixaAtual.left(8)).set(QStringLiteral("DATA"), clock_.today());
     if (auto r = sel.first()) {
       const int64_t id = r->integer(QStringLiteral("ID"));
       sel.close();
@@ -286,44 +272,42 @@ void EntradaItem::autorizarLimite() {
       concedido = true;
     }
   } catch (const std::exception&) {
-    terminal_.dados().transacao().rollbackNoThrow();
+    dados_.transacao().rollbackNoThrow();
   }
   if (!concedido) {
-    concedido = terminal_.Autorizar(s("Autorizar venda sem limite")).autorizado;
+    concedido = posto_.Autorizar(s("Autorizar venda sem limite")).autorizado;
   }
   if (concedido) {
     c.limiteLiberado = true;
-    c.status2[Caixa::kPainelCredito] = QStringLiteral("CRED. ILIMITADO");
-    terminal_.addLog(QStringLiteral("AUTORIZADO CRED. ILIMITADO"), Decimal(), Decimal());
+    c.setIndicador(Caixa::kPainelCredito, QStringLiteral("CRED. ILIMITADO"));
+    posto_.addLog(QStringLiteral("AUTORIZADO CRED. ILIMITADO"), Decimal(), Decimal());
   } else {
     c.limiteLiberado = false;
-    c.status2[Caixa::kPainelCredito].clear();
+    c.setIndicador(Caixa::kPainelCredito, QString());
   }
-  terminal_.restaurarOperador();
-  c.publicar();
+  posto_.restaurarOperador();
 }
 
 void EntradaItem::pesquisar() {
-  Caixa& c = terminal_.caixa();
-  const bool porZero = c.codigo.trimmed() == QLatin1String("0");
-  terminal_.pausarLeitor();
+  Caixa& c = caixa_;
+  const bool porZero = c.codigo().trimmed() == QLatin1String("0");
+  posto_.pausarLeitor();
   std::optional<ProdutoEscolhido> e = janelas().pesquisarProduto();
-  terminal_.retomarLeitor();
+  posto_.retomarLeitor();
   c.ocupado = false;
   if (e) {
-    c.codigo = e->cod.trimmed().left(14);
+    c.setCodigo(e->cod.trimmed().left(14));
     if (porZero) {
       c.codGradeEscolhida = e->codGrade;
       gradePesquisa_ = e->codGrade.isEmpty() ? QString() : e->cod.trimmed();
     }
   }
-  c.publicar();
 }
 
 // ---------------------------------------------------------------- lookups
 
 QString EntradaItem::escolherGrade(const QString& cod, const QString& descricao, const QString& grade) {
-  Caixa& c = terminal_.caixa();
+  Caixa& c = caixa_;
   if (grade.trimmed() != QLatin1String("S")) return cod.trimmed();
   // A grade item already chosen in the product search for this product.
   if (!gradePesquisa_.isEmpty() && gradePesquisa_ == cod.trimmed() && !c.codGradeEscolhida.isEmpty()) {
@@ -340,7 +324,7 @@ QString EntradaItem::escolherGrade(const QString& cod, const QString& descricao,
 
 QString EntradaItem::PesquisarPorBarras(const QString& texto) {
   if (texto.isEmpty() || texto.size() > 14) return QString::fromLatin1(kSemProduto);
-  auto r = consultar(terminal_.dados().erros(), [&] { return comandos().porBarras.set(QStringLiteral("BARRA"), texto).first(); },
+  auto r = consultar(dados_.erros(), [&] { return comandos().porBarras.set(QStringLiteral("BARRA"), texto).first(); },
                      std::optional<fb::Row>());
   comandos().porBarras.close();
   if (!r) return QString::fromLatin1(kSemProduto);
@@ -350,7 +334,7 @@ QString EntradaItem::PesquisarPorBarras(const QString& texto) {
 
 QString EntradaItem::PesquisarPorRef(const QString& texto) {
   if (texto.isEmpty() || texto.size() > 15) return QString::fromLatin1(kSemProduto);
-  auto linhas = consultar(terminal_.dados().erros(), [&] { return comandos().porRef.set(QStringLiteral("ref"), texto).all(); },
+  auto linhas = consultar(dados_.erros(), [&] { return comandos().porRef.set(QStringLiteral("ref"), texto).all(); },
                           std::vector<fb::Row>());
   if (linhas.empty()) return QString::fromLatin1(kSemProduto);
   const fb::Row* escolhida = &linhas.front();
@@ -366,9 +350,9 @@ QString EntradaItem::PesquisarPorRef(const QString& texto) {
 QString EntradaItem::PesquisarPorCod(const QString& texto) {
   if (texto.isEmpty() || texto.size() >= 9) return QString::fromLatin1(kSemProduto);
   QString cod = texto;
-  if (terminal_.opcoesGerais().text(QStringLiteral("USAR_COD_VENDA")).trimmed() != QLatin1String("N"))
+  if (posto_.opcoesGerais().text(QStringLiteral("USAR_COD_VENDA")).trimmed() != QLatin1String("N"))
     cod = padLeft(texto, 8, u'0');
-  auto r = consultar(terminal_.dados().erros(), [&] { return comandos().porCod.set(QStringLiteral("COD"), cod).first(); },
+  auto r = consultar(dados_.erros(), [&] { return comandos().porCod.set(QStringLiteral("COD"), cod).first(); },
                      std::optional<fb::Row>());
   comandos().porCod.close();
   if (!r || r->text(QStringLiteral("COD")).trimmed() != cod.trimmed()) return QString::fromLatin1(kSemProduto);
@@ -378,7 +362,7 @@ QString EntradaItem::PesquisarPorCod(const QString& texto) {
 
 std::optional<ProdutoVenda> EntradaItem::produto(const QString& cod) {
   if (cod.isEmpty() || cod.size() > 8) return std::nullopt;
-  auto r = consultar(terminal_.dados().erros(), [&] { return comandos().linha.set(QStringLiteral("COD"), cod).first(); },
+  auto r = consultar(dados_.erros(), [&] { return comandos().linha.set(QStringLiteral("COD"), cod).first(); },
                      std::optional<fb::Row>());
   comandos().linha.close();
   if (!r) return std::nullopt;
@@ -387,30 +371,20 @@ std::optional<ProdutoVenda> EntradaItem::produto(const QString& cod) {
 
 Decimal EntradaItem::estoque(const QString& cod) {
   if (cod.isEmpty() || cod.size() > 8) return {};
-  auto r = consultar(terminal_.dados().erros(), [&] { return comandos().estoque.set(QStringLiteral("COD"), cod).first(); },
+  auto r = consultar(dados_.erros(), [&] { return comandos().estoque.set(QStringLiteral("COD"), cod).first(); },
                      std::optional<fb::Row>());
   comandos().estoque.close();
   return r ? r->decimal(QStringLiteral("ESTOQUE")) : Decimal();
 }
 
-std::optional<fb::Row> EntradaItem::linhaFiscal(const QString& produto) {
-  if (produto.isEmpty() || produto.size() > 8) return std::nullopt;
-  auto r = consultar(terminal_.dados().erros(), [&] { return comandos().fiscal.set(QStringLiteral("COD"), produto).first(); },
-                     std::optional<fb::Row>());
-  comandos().fiscal.close();
-  return r;
-}
-
-QString EntradaItem::colunaTexto(const std::optional<fb::Row>& linha, const QString& coluna) {
-  try {
-    return linha ? linha->text(coluna).trimmed() : QString();
-  } catch (...) {
-    return QString();  // a column the row does not have, or of another type: no value
-  }
+FiscalProduto EntradaItem::fiscal(const QString& produto) {
+  return consultar(dados_.erros(), [&] { return comandos().fiscal(produto); },
+                   std::optional<FiscalProduto>())
+      .value_or(FiscalProduto{});
 }
 
 bool EntradaItem::ncmCadastrado(const QString& ncm) {
-  return consultar(terminal_.dados().erros(), 
+  return consultar(dados_.erros(), 
       [&] {
         auto r = comandos().ncm.set(QStringLiteral("nc"), ncm.left(8)).first();
         comandos().ncm.close();
@@ -419,31 +393,17 @@ bool EntradaItem::ncmCadastrado(const QString& ncm) {
       false);
 }
 
-QString EntradaItem::BuscarDados(const QString& coluna, const QString& produto) {
-  return colunaTexto(linhaFiscal(produto), coluna);
-}
-
-Decimal EntradaItem::BuscarDadosReal(const QString& coluna, const QString& produto) {
-  const auto r = linhaFiscal(produto);
-  try {
-    return r ? r->decimal(coluna) : Decimal();
-  } catch (...) {
-    return Decimal();  // a column the row does not have, or of another type: no value
-  }
-}
-
 bool EntradaItem::estoqueNegativo(const QString& cod, Decimal quantidade) {
-  return estoque(cod) - quantidade - terminal_.venda().pegaritensnavenda(cod) < Decimal();
+  return estoque(cod) - quantidade - venda_.pegaritensnavenda(cod) < Decimal();
 }
 
 // ---------------------------------------------------------------- checks
 
 bool EntradaItem::criticarProduto(const QString& produto) {
-  Dialogs& d = terminal_.dialogs();
+  Dialogs& d = dialogs_;
   // The fiscal columns in one read; an unreadable row counts as empty columns.
-  const std::optional<fb::Row> fiscal = linhaFiscal(produto);
-  auto coluna = [&](const char* nome) { return colunaTexto(fiscal, QLatin1String(nome)); };
-  const QString ncm = coluna("NCM");
+  const FiscalProduto f = fiscal(produto);
+  const QString& ncm = f.NCM;
   if (ncm.isEmpty()) {
     d.aviso(s("Produto sem o NCM."), QString(), s("Cadastre o NCM do produto antes de vendê-lo"));
     return true;
@@ -453,13 +413,13 @@ bool EntradaItem::criticarProduto(const QString& produto) {
     d.aviso(s("Produto com o NCM inválido."), ncm, s("Altere o NCM do produto antes de vendê-lo"));
     return true;
   }
-  const QString cfop = coluna("CFOP");
+  const QString& cfop = f.CFOP;
   if (cfop.isEmpty()) {
     d.aviso(s("Produto sem o CFOP."), QString(), s("Cadastre o CFOP do produto antes de vendê-lo"));
     return true;
   }
-  if (!ValidarCSOSNCFOP(cfop, coluna("CSON"), terminal_.caixa().crtEmitente, d)) return true;
-  const QString barras = coluna("BARRAS");
+  if (!ValidarCSOSNCFOP(cfop, f.CSON, caixa_.crtEmitente, d)) return true;
+  const QString& barras = f.BARRAS;
   if (!barras.isEmpty() && !ValidarEAN13(barras)) {
     d.aviso(s("Código de Barras inválido."), QString(), s("Altere o código de barras do produto."));
     return true;
@@ -468,11 +428,10 @@ bool EntradaItem::criticarProduto(const QString& produto) {
 }
 
 bool EntradaItem::ValidarItemDocumento(const QString& produto, Decimal quantidade) {
-  Dialogs& d = terminal_.dialogs();
+  Dialogs& d = dialogs_;
   const QString nome = s("Produto CÓD. ( ") + produto + QStringLiteral(" )");
-  const std::optional<fb::Row> fiscal = linhaFiscal(produto);
-  auto coluna = [&](const char* c) { return colunaTexto(fiscal, QLatin1String(c)); };
-  const QString ncm = coluna("NCM");
+  const FiscalProduto f = fiscal(produto);
+  const QString& ncm = f.NCM;
   if (ncm.isEmpty()) {
     d.aviso(nome + s(" sem o NCM."), s("Cadastre o NCM do produto antes de vendê-lo"));
     return false;
@@ -482,13 +441,13 @@ bool EntradaItem::ValidarItemDocumento(const QString& produto, Decimal quantidad
     d.aviso(nome + s(" com o NCM inválido."), s("Altere o NCM do produto antes de vendê-lo"));
     return false;
   }
-  const QString cfop = coluna("CFOP");
+  const QString& cfop = f.CFOP;
   if (cfop.isEmpty()) {
     d.aviso(nome + s(" sem o CFOP."), s("Cadastre o CFOP do produto antes de vendê-lo"));
     return false;
   }
-  if (!ValidarCSOSNCFOP(cfop, coluna("CSON"), terminal_.caixa().crtEmitente, d)) return false;
-  const QString barras = coluna("BARRAS");
+  if (!ValidarCSOSNCFOP(cfop, f.CSON, caixa_.crtEmitente, d)) return false;
+  const QString& barras = f.BARRAS;
   if (!barras.isEmpty() && !ValidarEAN13(barras)) {
     d.aviso(s("Código de Barras inválido."), s("Altere o código de barras do produto CÓD. ( ") + produto + s(" )."));
     return false;
@@ -502,7 +461,7 @@ bool EntradaItem::ValidarItemDocumento(const QString& produto, Decimal quantidad
 }
 
 bool EntradaItem::VerificarProduto(const ProdutoVenda& p) {
-  Dialogs& d = terminal_.dialogs();
+  Dialogs& d = dialogs_;
   const QString nome = p.COD + QStringLiteral(" - ") + p.DESCRICAO;
   if (p.icmsVazio) {
     d.aviso(nome, s("Alíquota Não cadastrada"));
@@ -526,13 +485,13 @@ bool EntradaItem::VerificarProduto(const ProdutoVenda& p) {
 // ---------------------------------------------------------------- entering
 
 bool EntradaItem::Enter() {
-  Caixa& c = terminal_.caixa();
+  Caixa& c = caixa_;
   if (c.ocupado) return false;
-  const QString texto = c.codigo.trimmed();
+  const QString texto = c.codigo().trimmed();
   if (texto.isEmpty()) return false;
   c.ocupado = true;
-  c.lbProd = QStringLiteral("PRODUTO");
-  Venda& v = terminal_.venda();
+  c.setPorReferencia(false);
+  Venda& v = venda_;
   try {
     if (!v.aberta()) {
       v.AbrirVenda();
@@ -543,7 +502,6 @@ bool EntradaItem::Enter() {
     if (cod == QLatin1String(kSemProduto)) cod = PesquisarPorCod(texto);
     if (cod == QLatin1String(kCancelou)) {
       c.ocupado = false;
-      c.publicar();
       return false;
     }
     if (cod == QLatin1String(kSemProduto)) {
@@ -553,52 +511,45 @@ bool EntradaItem::Enter() {
       return false;
     }
     if (criticarProduto(cod)) {
-      c.publicar();
       return false;
     }
     std::optional<ProdutoVenda> p = produto(cod);
     if (!p) {
       c.ocupado = false;
-      c.publicar();
       return false;
     }
     if (estoqueNegativo(cod, quantidadeAtual())) {
-      if (c.situacaoCaptura == QLatin1String("N")) {
-        terminal_.dialogs().aviso(s("Para essa quantidade o estoque ficará negativo"),
+      if (c.captura == Captura::Nenhuma) {
+        dialogs_.aviso(s("Para essa quantidade o estoque ficará negativo"),
                                   s("Solicite uma carga de estoque no menu sistema"));
-        c.publicar();
         return false;
       }
-      c.situacaoCaptura = QStringLiteral("C");
+      c.captura = Captura::DocumentoSemEstoque;
     }
     if (c.etiquetaLida && p->COD.trimmed() != c.produtoEtiqueta.trimmed()) {
       c.ocupado = false;
       c.etiquetaLida = false;
-      terminal_.dialogs().aviso(s("Erro na procura do produto"), QString(), s("Tente passar o produto novamente"));
-      c.codigo.clear();
-      c.publicar();
+      dialogs_.aviso(s("Erro na procura do produto"), QString(), s("Tente passar o produto novamente"));
+      c.setCodigo(QString());
       return false;
     }
     c.etiquetaLida = false;
     if (p->PRECO.isNegative()) {
-      c.publicar();
       return false;
     }
     c.produtoAtual = p->COD;
     if (!VerificarProduto(*p)) {
       c.ocupado = false;
-      c.publicar();
       return false;
     }
-    c.descricao = p->DESCRICAO;
+    c.setDescricao(p->DESCRICAO);
     if (p->PESAVEL == QLatin1String("S") &&
-        terminal_.opcoes().text(QStringLiteral("PESAR_AUTOMATICO")).trimmed() == QLatin1String("S")) {
-      if (std::optional<Decimal> peso = janelas().pesar()) c.quantidade = formatQty(*peso);
+        posto_.opcoes().text(QStringLiteral("PESAR_AUTOMATICO")).trimmed() == QLatin1String("S")) {
+      if (std::optional<Decimal> peso = janelas().pesar()) c.setQuantidade(*peso);
     }
     return adicionar(*p, false);
   } catch (const CodigosVendaEsgotados&) {
     c.ocupado = false;
-    c.publicar();
     return false;
   } catch (const std::exception& e) {
     c.ocupado = false;
@@ -609,49 +560,46 @@ bool EntradaItem::Enter() {
 }
 
 bool EntradaItem::adicionar(const ProdutoVenda& p, bool leitor) {
-  Caixa& c = terminal_.caixa();
-  const QString trucar = terminal_.opcoes().text(QStringLiteral("TRUCAR"));
+  Caixa& c = caixa_;
+  const QString trucar = posto_.opcoes().text(QStringLiteral("TRUCAR"));
   const Decimal qtd = quantidadeAtual();
   const PrecoItem preco =
-      calcularPreco(p, qtd, c.precoDesejado, c.modoAtacado, terminal_.clock().today(), trucar, leitor);
+      calcularPreco(p, qtd, c.precoDesejado, c.modoAtacado, clock_.today(), trucar, leitor);
   if (preco.precoDesejadoAcima) {
-    terminal_.dialogs().aviso(s("Preço desejado acima do preço do produto"),
+    dialogs_.aviso(s("Preço desejado acima do preço do produto"),
                               s("Preço do produto: ") + formatMoney(preco.valor),
                               s("Informe um preço desejado menor ou igual ao preço do produto"));
     c.precoDesejado = Decimal();
-    c.valor = QStringLiteral("0,00");
+    c.setPrecoItem(Decimal());
     c.ocupado = false;
-    c.publicar();
     return false;
   }
-  c.valor = leitor ? formatMoney(preco.valor) : formatFixed(preco.valor, 10, 2);
-  c.total = leitor ? formatMoney(preco.total) : formatFixed(preco.total, 10, 2);
+  c.setPrecoItem(preco.valor);
+  c.setTotalItem(preco.total);
   c.descontoItem = preco.desconto;
   c.precoDesejado = preco.precoDesejado;
 
-  Venda& v = terminal_.venda();
-  if (c.painelCliente && c.clienteVIP == QLatin1String("N"))
-    c.acimaLimite = c.clienteLimite < c.totalCalculado + preco.total ? QStringLiteral("S") : QStringLiteral("N");
+  Venda& v = venda_;
+  if (c.painelCliente() && c.clienteVIP == QLatin1String("N"))
+    c.acimaLimite = c.clienteLimite < c.totalCalculado + preco.total;
   if (!v.AdcionarItem(p, qtd, preco)) {
     c.ocupado = false;
-    c.publicar();
     return false;
   }
   v.contarCarga(p, preco.atacado, qtd);
-  c.estadoCaixa = QString::fromLatin1(kVendendo);
-  c.codigo.clear();
-  c.quantidade = QStringLiteral("1,000");
+  c.setEstado(EstadoCaixa::Vendendo);
+  c.setCodigo(QString());
+  c.setQuantidade(Decimal::fromInt(1));
   c.ocupado = false;
   c.totalCalculado += preco.total;
-  c.totalg = formatMoney(c.totalCalculado);
-  c.publicar();
+  c.setTotalVenda(c.totalCalculado);
   return true;
 }
 
 bool EntradaItem::restaurarItem(const ItemVenda& item) {
-  Caixa& c = terminal_.caixa();
-  Dialogs& d = terminal_.dialogs();
-  Venda& v = terminal_.venda();
+  Caixa& c = caixa_;
+  Dialogs& d = dialogs_;
+  Venda& v = venda_;
   try {
     comandos().tx.commit();
     const std::optional<ProdutoVenda> p = produto(item.PRODUTO);
@@ -675,14 +623,13 @@ bool EntradaItem::restaurarItem(const ItemVenda& item) {
     v.atualizarLista();
     return false;
   }
-  c.descricao = item.DESCRICAO;
-  c.valor = formatFixed(item.PRECO, 10, 2);
-  c.total = formatFixed(item.TOTAL, 10, 2);
-  c.codigo.clear();
-  c.quantidade = QStringLiteral("1,000");
+  c.setDescricao(item.DESCRICAO);
+  c.setPrecoItem(item.PRECO);
+  c.setTotalItem(item.TOTAL);
+  c.setCodigo(QString());
+  c.setQuantidade(Decimal::fromInt(1));
   c.totalCalculado += item.TOTAL;
-  c.totalg = formatMoney(c.totalCalculado);
-  c.publicar();
+  c.setTotalVenda(c.totalCalculado);
   return true;
 }
 
@@ -690,13 +637,13 @@ bool EntradaItem::restaurarItem(const ItemVenda& item) {
 // layouts; anything else (another digit, a letter, null) is the third one.
 int EntradaItem::layoutEtiqueta() {
   bool ok = false;
-  const int tipo = terminal_.opcoesGerais().text(QStringLiteral("TIPOETIQUETA")).trimmed().toInt(&ok);
+  const int tipo = posto_.opcoesGerais().text(QStringLiteral("TIPOETIQUETA")).trimmed().toInt(&ok);
   return ok && (tipo == 1 || tipo == 2) ? tipo : 0;
 }
 
 bool EntradaItem::PegarProdutosEtiqueta() {
-  Caixa& c = terminal_.caixa();
-  const QString texto = c.codigo.trimmed();
+  Caixa& c = caixa_;
+  const QString texto = c.codigo().trimmed();
   if (texto.size() != 13 || !texto.startsWith(u'2')) return false;
   const int tipo = layoutEtiqueta();
   QString codBal, valor;
@@ -711,7 +658,7 @@ bool EntradaItem::PegarProdutosEtiqueta() {
     valor = texto.mid(7, 5);
   }
   if (!soDigitos(valor)) return false;
-  auto r = consultar(terminal_.dados().erros(), [&] { return comandos().porBalanca.set(QStringLiteral("CODBAL"), codBal).first(); },
+  auto r = consultar(dados_.erros(), [&] { return comandos().porBalanca.set(QStringLiteral("CODBAL"), codBal).first(); },
                      std::optional<fb::Row>());
   comandos().porBalanca.close();
   if (!r) return false;
@@ -725,38 +672,38 @@ bool EntradaItem::PegarProdutosEtiqueta() {
     // found for the unit price the item is charged at, in one exact step.
     const std::optional<ProdutoVenda> p = produto(r->text(QStringLiteral("COD")));
     if (!p) return false;
-    const QString trucar = terminal_.opcoes().text(QStringLiteral("TRUCAR"));
+    const QString trucar = posto_.opcoes().text(QStringLiteral("TRUCAR"));
     const PrecoItem preco = calcularPreco(*p, Decimal::fromInt(1), Decimal(), c.modoAtacado,
-                                          terminal_.clock().today(), trucar);
+                                          clock_.today(), trucar);
     if (preco.valor <= Decimal()) return false;
     qtd = quantidadeEtiqueta(Decimal::fromScaled(valor.toLongLong(), 2), preco.valor, trucar);
   }
   // Three places as the field shows them; the fourth only when the label needs it.
   const QString texto_qtd = formatFixed(qtd, 0, qtd.rounded(3) == qtd ? 3 : 4);
   const Decimal limite = Decimal::fromInt(tipo == 2 ? 5 : 100);
-  if (qtd > limite && !terminal_.dialogs().pergunta(s("ATENÇÃO"), s("Tem certeza que a quantidade informada está correta?"),
+  if (qtd > limite && !dialogs_.pergunta(s("ATENÇÃO"), s("Tem certeza que a quantidade informada está correta?"),
                                                    s("Quantidade ->") + texto_qtd, true))
     return false;
   if (qtd <= Decimal() || qtd > kQuantidadeMaxima) return false;
-  c.quantidade = texto_qtd;
+  c.setQuantidade(qtd);
   c.produtoEtiqueta = r->text(QStringLiteral("COD")).trimmed();
   c.etiquetaLida = true;
-  c.codigo = c.produtoEtiqueta;
+  c.setCodigo(c.produtoEtiqueta);
   c.ocupado = false;
   Enter();
   return true;
 }
 
 void EntradaItem::LeitorLeCodigo(const QString& codigo) {
-  Caixa& c = terminal_.caixa();
-  Dialogs& d = terminal_.dialogs();
+  Caixa& c = caixa_;
+  Dialogs& d = dialogs_;
   const QString digitos = somenteDigitos(codigo);
   try {
     // The reader's statement also matches the code and the reference: the
     // product is the row whose barcode is the one read.
     std::optional<fb::Row> r;
     if (!digitos.isEmpty() && digitos.size() <= 14) {
-      const std::vector<fb::Row> linhas = consultar(terminal_.dados().erros(), 
+      const std::vector<fb::Row> linhas = consultar(dados_.erros(), 
           [&] {
             return comandos()
                 .leitor.set(QStringLiteral("COD"), "00000000")
@@ -772,12 +719,11 @@ void EntradaItem::LeitorLeCodigo(const QString& codigo) {
     }
     comandos().leitor.close();
     if (!r) {
-      c.codigo = digitos.left(14);
+      c.setCodigo(digitos.left(14));
       if (!PegarProdutosEtiqueta()) {
-        c.codigo.clear();
+        c.setCodigo(QString());
         d.aviso(s("Produto não encontrado"));
       }
-      c.publicar();
       return;
     }
     const QString cod = r->text(QStringLiteral("COD")).trimmed();
@@ -790,15 +736,14 @@ void EntradaItem::LeitorLeCodigo(const QString& codigo) {
       d.aviso(s("Para essa quantidade o estoque ficará negativo"), s("Solicite uma carga de estoque no menu sistema"));
       return;
     }
-    c.descricao = p->DESCRICAO;
-    Venda& v = terminal_.venda();
+    c.setDescricao(p->DESCRICAO);
+    Venda& v = venda_;
     if (!v.aberta()) v.AbrirVenda();
     adicionar(*p, true);
   } catch (const CodigosVendaEsgotados&) {
   } catch (const std::exception& e) {
     falhaAoRegistrar(e);
   }
-  c.publicar();
 }
 
 }  // namespace ventara

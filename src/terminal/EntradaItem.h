@@ -5,7 +5,9 @@
 // The field's text lives in `Caixa::codigo`; the window forwards every key here.
 #include "common/Decimal.h"
 #include "terminal/JanelasVenda.h"
+#include "store/Produtos.h"
 #include "store/dbf/Tb001.h"
+#include "terminal/PostoVenda.h"
 #include "terminal/Precos.h"
 
 #include <QString>
@@ -14,7 +16,7 @@
 
 namespace ventara {
 
-class Terminal;
+class Venda;
 
 // Answers of the lookups besides a product code.
 inline constexpr const char* kSemProduto = "SEMPROD";
@@ -22,7 +24,8 @@ inline constexpr const char* kCancelou = "CANCELOU";
 
 class EntradaItem {
  public:
-  explicit EntradaItem(Terminal& terminal);
+  // `venda` takes the items; key F calls `fechamento`.
+  EntradaItem(PecasVenda pecas, Venda& venda, Finalizacao& fechamento);
   ~EntradaItem();
 
   void setJanelas(JanelasVenda* janelas) { janelas_ = janelas; }
@@ -35,7 +38,7 @@ class EntradaItem {
   void liberarOcupado();
   // Puts text in the product field and enters it as an Enter would (other parts
   // and the rebuild drive item entry this way). Answers whether an item was added.
-  bool entrarCodigo(const QString& codigo, const QString& quantidade);
+  bool entrarCodigo(const QString& codigo, Decimal quantidade);
 
   // A parked item row re-entered as it was: the product must still exist and
   // have the stock; opens a sale when none is open. Answers whether it was added.
@@ -60,8 +63,6 @@ class EntradaItem {
   std::optional<ProdutoVenda> produto(const QString& cod);
   // Stock of the product (PC_BUSCAR_ESTOQUE), 0 on an error.
   Decimal estoque(const QString& cod);
-  QString BuscarDados(const QString& coluna, const QString& produto);
-  Decimal BuscarDadosReal(const QString& coluna, const QString& produto);
   // A code from the barcode reader.
   void LeitorLeCodigo(const QString& codigo);
 
@@ -80,9 +81,8 @@ class EntradaItem {
   void fecharComandos() noexcept;
 
  private:
-  // The product's fiscal columns in one read (none for an unreadable code or row).
-  std::optional<fb::Row> linhaFiscal(const QString& produto);
-  static QString colunaTexto(const std::optional<fb::Row>& linha, const QString& coluna);
+  // The product's fiscal columns in one read (empty for an unreadable code or row).
+  FiscalProduto fiscal(const QString& produto);
   bool ncmCadastrado(const QString& ncm);
   struct Comandos;
   Comandos& comandos();
@@ -91,7 +91,13 @@ class EntradaItem {
   bool estoqueNegativo(const QString& cod, Decimal quantidade);
   Decimal quantidadeAtual() const;
 
-  Terminal& terminal_;
+  DataModule& dados_;
+  Caixa& caixa_;
+  Dialogs& dialogs_;
+  const Clock& clock_;
+  PostoVenda& posto_;
+  Venda& venda_;
+  Finalizacao& fechamento_;
   JanelasVenda padrao_;
   JanelasVenda* janelas_ = nullptr;
   std::unique_ptr<Comandos> cmd_;

@@ -11,7 +11,6 @@
 #include "store/dbf/Tb001.h"
 #include "terminal/DispositivoFiscal.h"
 #include "terminal/EntradaItem.h"
-#include "terminal/Terminal.h"
 #include "terminal/Venda.h"
 
 #include <QDir>
@@ -275,7 +274,8 @@ QString arquivoFechamentoEmCurso(const Paths& paths) {
   return QDir(paths.dataDir()).filePath(QStringLiteral("FechamentoEmCurso.txt"));
 }
 
-FechamentoVenda::FechamentoVenda(Terminal& terminal) : terminal_(terminal), guarda_(terminal.clock()) {}
+FechamentoVenda::FechamentoVenda(PecasVenda p, Venda& venda, DispositivoFiscal& fiscal)
+    : dados_(p.dados), caixa_(p.caixa), dialogs_(p.dialogs), clock_(p.clock), posto_(p.posto), venda_(venda), fiscal_(fiscal), guarda_(p.clock) {}
 FechamentoVenda::~FechamentoVenda() = default;
 
 JanelasFechamento& FechamentoVenda::janelas() {
@@ -286,32 +286,32 @@ JanelasFechamento& FechamentoVenda::janelas() {
 // ---- the record of a closing under way ----
 
 void FechamentoVenda::gravarRegistro(const QString& codVenda, const ColunasCabecalho* cab) {
-  const QString arquivo = arquivoFechamentoEmCurso(terminal_.dados().paths());
+  const QString arquivo = arquivoFechamentoEmCurso(dados_.paths());
   QDir().mkpath(QFileInfo(arquivo).absolutePath());
   IniFile ini(arquivo);
   ini.setText(QString());
   ini.writeString(seq("Fechamento"), QStringLiteral("Venda"), codVenda);
   if (cab) gravarColunas(ini, *cab);
   if (!ini.save())
-    terminal_.dados().erros().captureSilently(QStringLiteral("Fechamento"),
+    dados_.erros().captureSilently(QStringLiteral("Fechamento"),
                                               QStringLiteral("Não foi possível gravar ") + arquivo);
 }
 
-void FechamentoVenda::desmarcar() { QFile::remove(arquivoFechamentoEmCurso(terminal_.dados().paths())); }
+void FechamentoVenda::desmarcar() { QFile::remove(arquivoFechamentoEmCurso(dados_.paths())); }
 
 bool FechamentoVenda::excluirDadosVenda(const QString& codVenda) {
   try {
-    ExcluirDadosVenda(terminal_.dados().bdGerente(), codVenda);
+    ExcluirDadosVenda(dados_.bdGerente(), codVenda);
   } catch (const std::exception& e) {
-    terminal_.dados().erros().captureSilently(QStringLiteral("PC_EXCLUIR_DADOS_VENDA"), QString::fromUtf8(e.what()));
+    dados_.erros().captureSilently(QStringLiteral("PC_EXCLUIR_DADOS_VENDA"), QString::fromUtf8(e.what()));
     return false;
   }
-  terminal_.caixa().formaVenda = QStringLiteral("EXCLUIDA");
+  caixa_.formaVenda = QStringLiteral("EXCLUIDA");
   return true;
 }
 
 FechamentoVenda::EstadoDocumento FechamentoVenda::documentoPendente(const PendenciaCFe& p, DocumentoEmitido& doc) {
-  const Paths& paths = terminal_.dados().paths();
+  const Paths& paths = dados_.paths();
   doc = DocumentoEmitido{};
   doc.chave = p.chave;
   doc.nCFe = p.nCFe;
@@ -322,7 +322,7 @@ FechamentoVenda::EstadoDocumento FechamentoVenda::documentoPendente(const Penden
     if (!doc.xml.isEmpty()) return EstadoDocumento::Emitido;
   }
   // The device keeps the answer of each session.
-  DispositivoFiscal& fiscal = terminal_.fiscal();
+  DispositivoFiscal& fiscal = fiscal_;
   SatDevice* sat = fiscal.sat();
   if (sat && p.sessao > 0) {
     try {
@@ -341,7 +341,7 @@ FechamentoVenda::EstadoDocumento FechamentoVenda::documentoPendente(const Penden
       }
       if (r.valido && p.chave.isEmpty() && r.codigo == 11003) return EstadoDocumento::NaoEmitido;  // no such session
     } catch (const std::exception& e) {
-      terminal_.dados().erros().captureSilently(QStringLiteral("ConsultarNumeroSessao"), QString::fromUtf8(e.what()));
+      dados_.erros().captureSilently(QStringLiteral("ConsultarNumeroSessao"), QString::fromUtf8(e.what()));
     }
   }
   // Accepted, but neither the file nor the device gives the document back: the
@@ -352,7 +352,7 @@ FechamentoVenda::EstadoDocumento FechamentoVenda::documentoPendente(const Penden
 
 bool FechamentoVenda::registrarEmitida(const QString& cod, const std::optional<ColunasCabecalho>& cab,
                                        const DocumentoEmitido& doc) {
-  fb::Transaction tx(terminal_.dados().bdGerente());
+  fb::Transaction tx(dados_.bdGerente());
   bool existe = false;
   {
     fb::Statement q(tx, QStringLiteral("select COD from TBVENDAS where COD = :COD"));
@@ -394,7 +394,7 @@ bool FechamentoVenda::registrarEmitida(const QString& cod, const std::optional<C
         i.ATACADO = r.text(QStringLiteral("PROMOCAO")).trimmed();  // the parked copy keeps the wholesale flag there
         itens.push_back(i);
       }
-      const QTime hora = cab && cab->HORA.isValid() ? cab->HORA : terminal_.clock().now().time();
+      const QTime hora = cab && cab->HORA.isValid() ? cab->HORA : clock_.now().time();
       inserirItens(tx, itens, QTime(hora.hour(), hora.minute(), hora.second()));
     }
   }
@@ -405,9 +405,9 @@ bool FechamentoVenda::registrarEmitida(const QString& cod, const std::optional<C
     // Only the document: its totals and time, the anonymous customer, no seller.
     const TotaisCFe tot = lerTotais(doc.xml);
     h.COD = cod;
-    h.DATA = tot.data.isValid() ? tot.data : terminal_.clock().today();
-    h.HORA = tot.hora.isValid() ? tot.hora : terminal_.clock().now().time();
-    h.CAIXA = terminal_.opcoes().text(QStringLiteral("CAIXA"), terminal_.caixa().caixaAtual).trimmed();
+    h.DATA = tot.data.isValid() ? tot.data : clock_.today();
+    h.HORA = tot.hora.isValid() ? tot.hora : clock_.now().time();
+    h.CAIXA = posto_.opcoes().text(QStringLiteral("CAIXA"), caixa_.caixaAtual).trimmed();
     h.CLIENTE = QString::fromLatin1(kClienteAvulso);
     h.VENDEDOR = QString::fromLatin1(kSemVendedor);
     fb::Statement q(tx, QStringLiteral("select FORMA from TBVENDASPAG where VENDA = :V order by ID desc"));
@@ -431,7 +431,7 @@ bool FechamentoVenda::registrarEmitida(const QString& cod, const std::optional<C
       "'MFE', :ECF, 'V', :XML_PATH, :XML, :NUMDOC, :CHAVE_DOC, '59')"));
   colunasComuns(st, h);
   st.set(QStringLiteral("COD"), cod)
-      .set(QStringLiteral("ECF"), terminal_.fiscal().configuracao().sat.SerieMFE)
+      .set(QStringLiteral("ECF"), fiscal_.configuracao().sat.SerieMFE)
       .set(QStringLiteral("NUMDOC"), doc.nCFe)
       .set(QStringLiteral("CHAVE_DOC"), doc.chave);
   if (doc.xml.isEmpty()) {
@@ -448,21 +448,21 @@ bool FechamentoVenda::registrarComTentativas(const QString& cod, const std::opti
                                              const DocumentoEmitido& doc) {
   constexpr int kTentativas = 3;
   SemEspera semEspera;
-  Waiter& espera = terminal_.venda().espera() ? *terminal_.venda().espera() : static_cast<Waiter&>(semEspera);
+  Waiter& espera = venda_.espera() ? *venda_.espera() : static_cast<Waiter&>(semEspera);
   for (int i = 0; i < kTentativas; ++i) {
     try {
       etapa(kEtapaRegistro);
       if (registrarEmitida(cod, cab, doc)) return true;
     } catch (const std::exception& e) {
-      terminal_.dados().erros().captureSilently(QStringLiteral("Gravar venda emitida ") + cod,
+      dados_.erros().captureSilently(QStringLiteral("Gravar venda emitida ") + cod,
                                                 QString::fromUtf8(e.what()));
     }
     if (i + 1 < kTentativas) {
       espera.Aguardar(1000);
       try {
-        terminal_.Reconectar();
+        posto_.Reconectar();
       } catch (const std::exception& e) {
-        terminal_.dados().erros().captureSilently(QStringLiteral("Reconectar"), QString::fromUtf8(e.what()));
+        dados_.erros().captureSilently(QStringLiteral("Reconectar"), QString::fromUtf8(e.what()));
       }
     }
   }
@@ -471,10 +471,10 @@ bool FechamentoVenda::registrarComTentativas(const QString& cod, const std::opti
 
 std::vector<FechamentoVenda::NaoGravadaAinda> FechamentoVenda::gravarNaoGravadas() {
   std::vector<NaoGravadaAinda> restantes;
-  for (const NaoGravada& n : lerNaoGravadas(terminal_.dados().paths())) {
+  for (const NaoGravada& n : lerNaoGravadas(dados_.paths())) {
     if (registrarComTentativas(n.cod, n.cabecalho, n.doc)) {
       QFile::remove(n.arquivo);
-      terminal_.addLog(QStringLiteral("CFE GRAVADO ") + n.cod, Decimal(), Decimal());
+      posto_.addLog(QStringLiteral("CFE GRAVADO ") + n.cod, Decimal(), Decimal());
     } else {
       restantes.push_back({n.cod, n.doc});
     }
@@ -483,13 +483,13 @@ std::vector<FechamentoVenda::NaoGravadaAinda> FechamentoVenda::gravarNaoGravadas
 }
 
 QString FechamentoVenda::recuperarFechamento() {
-  const Paths& paths = terminal_.dados().paths();
-  Dialogs& d = terminal_.dialogs();
-  ErrorCapture& erros = terminal_.dados().erros();
+  const Paths& paths = dados_.paths();
+  Dialogs& d = dialogs_;
+  ErrorCapture& erros = dados_.erros();
   QString limpa;
   const RegistroFechamento reg = lerRegistro(arquivoFechamentoEmCurso(paths));
   auto temCabecalho = [this](const QString& cod) {
-    fb::Transaction tx(terminal_.dados().bdGerente());
+    fb::Transaction tx(dados_.bdGerente());
     fb::Statement q(tx, QStringLiteral("select COD from TBVENDAS where COD = :COD"));
     q.set(QStringLiteral("COD"), cod);
     return q.first().has_value();
@@ -507,14 +507,14 @@ QString FechamentoVenda::recuperarFechamento() {
       const bool doRegistro = reg.cod == p->codVenda;
       if (!p->codVenda.isEmpty() && temCabecalho(p->codVenda)) {
         removerPendencia(paths);
-        terminal_.addLog(QStringLiteral("CFE JA GRAVADO ") + p->codVenda, Decimal(), Decimal());
+        posto_.addLog(QStringLiteral("CFE JA GRAVADO ") + p->codVenda, Decimal(), Decimal());
       } else {
         DocumentoEmitido doc;
         switch (documentoPendente(*p, doc)) {
           case EstadoDocumento::Emitido: {
             const std::optional<ColunasCabecalho> cab = doRegistro ? reg.cabecalho : std::nullopt;
             if (registrarComTentativas(p->codVenda, cab, doc)) {
-              terminal_.addLog(QStringLiteral("CFE GRAVADO NO INICIO ") + p->codVenda, Decimal(), Decimal());
+              posto_.addLog(QStringLiteral("CFE GRAVADO NO INICIO ") + p->codVenda, Decimal(), Decimal());
               d.aviso(QStringLiteral("A venda ") + p->codVenda + QStringLiteral(" foi gravada ao reiniciar"),
                       QStringLiteral("CF-e nº ") + doc.nCFe + s(" emitido antes da interrupção"),
                       QStringLiteral("Chave: ") + doc.chave);
@@ -524,7 +524,7 @@ QString FechamentoVenda::recuperarFechamento() {
                 naoGravada(p->codVenda, doc);
                 return {};
               }
-              terminal_.addLog(QStringLiteral("CFE SEM VENDA GRAVADA ") + p->codVenda, Decimal(), Decimal());
+              posto_.addLog(QStringLiteral("CFE SEM VENDA GRAVADA ") + p->codVenda, Decimal(), Decimal());
               naoGravada(p->codVenda, doc);
             }
             removerPendencia(paths);
@@ -536,14 +536,14 @@ QString FechamentoVenda::recuperarFechamento() {
           }
           case EstadoDocumento::NaoEmitido:
             removerPendencia(paths);
-            terminal_.addLog(QStringLiteral("CFE NAO EMITIDO ") + p->codVenda, Decimal(), Decimal());
+            posto_.addLog(QStringLiteral("CFE NAO EMITIDO ") + p->codVenda, Decimal(), Decimal());
             break;
           case EstadoDocumento::Desconhecido: {
             // The device cannot say: the operator checks the session on it. Told once.
             const QStringList linhas = p->aviso();
             d.aviso(linhas.value(0), linhas.value(1), linhas.value(2));
             removerPendencia(paths);
-            terminal_.addLog(QStringLiteral("CFE A CONFERIR ") + p->codVenda, Decimal::fromInt(p->sessao), Decimal());
+            posto_.addLog(QStringLiteral("CFE A CONFERIR ") + p->codVenda, Decimal::fromInt(p->sessao), Decimal());
             break;
           }
         }
@@ -557,9 +557,9 @@ QString FechamentoVenda::recuperarFechamento() {
     if (!reg.cod.isEmpty()) {
       if (!temCabecalho(reg.cod)) {
         if (!excluirDadosVenda(reg.cod)) return {};  // the record stays for the next start
-        terminal_.caixa().formaVenda.clear();
+        caixa_.formaVenda.clear();
         limpa = reg.cod;
-        terminal_.addLog(QStringLiteral("DESIST. DA VENDA ") + reg.cod, Decimal(), Decimal());
+        posto_.addLog(QStringLiteral("DESIST. DA VENDA ") + reg.cod, Decimal(), Decimal());
       }
     }
     desmarcar();
@@ -579,14 +579,14 @@ bool FechamentoVenda::resolverDocumentoPendente() {
   for (const NaoGravadaAinda& n : restantes) {
     if (liberadas_.contains(n.doc.chave)) continue;
     // Still not recorded: another document only on the operator's explicit word.
-    const bool seguir = terminal_.dialogs().pergunta(
+    const bool seguir = dialogs_.pergunta(
         QStringLiteral("O CF-e nº ") + n.doc.nCFe + QStringLiteral(" da venda ") + n.cod +
             s(" foi emitido e ainda não está gravado"),
         s("Não registre de novo os itens daquele cupom"), QStringLiteral("Finalizar outra venda mesmo assim?"),
         false);
     if (!seguir) return false;
     liberadas_ << n.doc.chave;
-    terminal_.addLog(QStringLiteral("CFE NAO GRAVADO LIBERADO ") + n.cod, Decimal(), Decimal());
+    posto_.addLog(QStringLiteral("CFE NAO GRAVADO LIBERADO ") + n.cod, Decimal(), Decimal());
   }
   return true;
 }
@@ -596,22 +596,22 @@ bool FechamentoVenda::resolverDocumentoPendente() {
 bool FechamentoVenda::pesquisarvendedor() {
   const std::optional<VendedorEscolhido> v = janelas().escolherVendedor();
   if (!v) return false;
-  Caixa& c = terminal_.caixa();
+  Caixa& c = caixa_;
   c.vendedorVenda = v->cod;
   c.nomeVendedor = v->nome;
   return true;
 }
 
 void FechamentoVenda::FinalizarVenda() {
-  Caixa& c = terminal_.caixa();
-  if (c.lbProd != QLatin1String("PRODUTO")) return;
-  Dialogs& d = terminal_.dialogs();
-  Venda& venda = terminal_.venda();
+  Caixa& c = caixa_;
+  if (c.porReferencia()) return;
+  Dialogs& d = dialogs_;
+  Venda& venda = venda_;
   SemEspera semEspera;
   Waiter& espera = venda.espera() ? *venda.espera() : static_cast<Waiter&>(semEspera);
 
   // The NFC-e is not issued by this terminal: refused before anyone pays.
-  if (terminal_.fiscal().configuracao().nfce.Habilitar) {
+  if (fiscal_.configuracao().nfce.Habilitar) {
     d.aviso(s("A emissão de NFC-e não está disponível neste terminal"),
             s("Desative a NFC-e nas configurações para emitir CF-e"));
     return;
@@ -620,14 +620,14 @@ void FechamentoVenda::FinalizarVenda() {
   if (!resolverDocumentoPendente()) return;
 
   // 1. The device must be in operation (CF-e only).
-  if (!terminal_.fiscal().configuracao().nfce.Habilitar) {
+  if (!fiscal_.configuracao().nfce.Habilitar) {
     d.waitShow(QStringLiteral("Verificando MFE..."));
-    const bool pronto = terminal_.fiscal().emOperacao();
+    const bool pronto = fiscal_.emOperacao();
     if (!pronto) {
       d.waitClose();
       d.aviso(s("Não foi possível a comunicação com o MFE"), QStringLiteral("Verifique se o monitor MFE está verde"),
               QStringLiteral("Os itens da venda poderam ser recupedos"));
-      if (terminal_.tabelaItens().count() > 0) venda.GravarEmAndamento();
+      if (posto_.tabelaItens().count() > 0) venda.GravarEmAndamento();
       espera.Aguardar(40);
       return;
     }
@@ -636,10 +636,10 @@ void FechamentoVenda::FinalizarVenda() {
   }
 
   // 2. Nothing to close.
-  if (terminal_.tabelaItens().count() == 0) return;
+  if (posto_.tabelaItens().count() == 0) return;
 
   // 3. The displayed total and the computed one agree within 3 %.
-  const Decimal T = parseDisplayed(c.totalg).value_or(Decimal());
+  const Decimal T = c.totalVenda();
   const Decimal C = c.totalCalculado;
   const Decimal margem = T * Decimal::fromRaw(300);  // 3 % of T
   if (T > C + margem || T + margem < C) {
@@ -648,7 +648,7 @@ void FechamentoVenda::FinalizarVenda() {
   }
 
   // 4. The unregistered buyer of 200 or more is identified.
-  if (T >= Decimal::fromInt(200) && c.painelNaoCadastrado) {
+  if (T >= Decimal::fromInt(200) && c.painelNaoCadastrado()) {
     if (c.naoCadastrado.nome().trimmed().isEmpty()) {
       d.aviso(QStringLiteral("Informe o nome do comprador"));
       return;
@@ -662,9 +662,9 @@ void FechamentoVenda::FinalizarVenda() {
 
   // 5. The customer of the sale.
   clienteDados_ = DadosClienteVenda{};
-  if (c.painelCliente) {
-    const PainelCliente& p = c.painelDadosCliente;
-    if (p.vip.trimmed() == QLatin1String("N") && p.limiteDisponivel < T) c.acimaLimite = QStringLiteral("S");
+  if (c.painelCliente()) {
+    const PainelCliente& p = c.painelDadosCliente();
+    if (p.vip.trimmed() == QLatin1String("N") && p.limiteDisponivel < T) c.acimaLimite = true;
     clienteDados_.tipo = p.tipo;
     clienteDados_.codigo = p.cod;
     clienteDados_.nome = p.nome;
@@ -672,7 +672,7 @@ void FechamentoVenda::FinalizarVenda() {
   }
 
   // 6. The seller.
-  if (terminal_.opcoesGerais().text(QStringLiteral("COMISSAO")).trimmed() != QLatin1String("S")) {
+  if (posto_.opcoesGerais().text(QStringLiteral("COMISSAO")).trimmed() != QLatin1String("S")) {
     c.vendedorVenda = QString::fromLatin1(kSemVendedor);
   } else if (!pesquisarvendedor()) {
     return;
@@ -685,21 +685,20 @@ void FechamentoVenda::FinalizarVenda() {
   // 8. Payment and recording.
   if (!Fechamento()) {
     QString texto = QStringLiteral("DESIST. DA VENDA ") + c.codVenda;
-    if (c.painelCliente) texto += QStringLiteral(" CLI ") + c.painelDadosCliente.cod;
-    terminal_.addLog(texto, T, Decimal());
+    if (c.painelCliente()) texto += QStringLiteral(" CLI ") + c.painelDadosCliente().cod;
+    posto_.addLog(texto, T, Decimal());
     return;
   }
 
   // 9-10.
-  c.acimaLimite = QStringLiteral("N");
+  c.acimaLimite = false;
   if (emitida_ && c.formaVenda == QLatin1String("CREDIARIO")) janelas().imprimirCrediario(codVendaEmitida_);
-  c.publicar();
 }
 
 bool FechamentoVenda::Fechamento() {
-  Caixa& c = terminal_.caixa();
-  Venda& venda = terminal_.venda();
-  const Decimal T = parseDisplayed(c.totalg).value_or(Decimal());
+  Caixa& c = caixa_;
+  Venda& venda = venda_;
+  const Decimal T = c.totalVenda();
   emitida_ = false;
   reconstruida_ = false;
   resultado_.reset();
@@ -708,29 +707,29 @@ bool FechamentoVenda::Fechamento() {
   EntradaPagamento e;
   e.codVenda = c.codVenda;
   e.caixa = c.caixaAtual;
-  e.letraCaixa = terminal_.opcoes().text(QStringLiteral("CX")).trimmed();
+  e.letraCaixa = posto_.opcoes().text(QStringLiteral("CX")).trimmed();
   e.vendedor = c.vendedorVenda;
   e.nomeVendedor = c.nomeVendedor;
   e.bruto = T;
   Decimal descontoCliente;
   try {
-    fb::Statement q(terminal_.dados().transacao(), QStringLiteral("select DESCONTO from TBCLIENTES where COD = :COD"));
-    q.set(QStringLiteral("COD"), c.clienteVenda);
+    fb::Statement q(dados_.transacao(), QStringLiteral("select DESCONTO from TBCLIENTES where COD = :COD"));
+    q.set(QStringLiteral("COD"), c.clienteVenda());
     if (std::optional<fb::Row> r = q.first()) descontoCliente = r->decimal(QStringLiteral("DESCONTO"));
   } catch (const std::exception&) {
     descontoCliente = Decimal();
   }
   e.desconto = roundHalfEven(descontoCliente * T / Decimal::fromInt(100), 2);
-  e.cliente = c.clienteVenda;
-  if (c.clienteVenda != QLatin1String(kClienteAvulso)) {
-    if (c.painelCliente && !c.painelDadosCliente.nome.isEmpty()) {
-      e.nomeCliente = c.painelDadosCliente.nome;
-      e.vip = c.painelDadosCliente.vip;
-      e.limite = c.painelDadosCliente.limiteDisponivel;
-      e.tipoCliente = c.painelDadosCliente.tipo;
+  e.cliente = c.clienteVenda();
+  if (c.clienteVenda() != QLatin1String(kClienteAvulso)) {
+    if (c.painelCliente() && !c.painelDadosCliente().nome.isEmpty()) {
+      e.nomeCliente = c.painelDadosCliente().nome;
+      e.vip = c.painelDadosCliente().vip;
+      e.limite = c.painelDadosCliente().limiteDisponivel;
+      e.tipoCliente = c.painelDadosCliente().tipo;
     } else {
-      c.clienteVenda = QString::fromLatin1(kClienteAvulso);
-      e.cliente = c.clienteVenda;
+      c.setClienteVenda(QString::fromLatin1(kClienteAvulso));
+      e.cliente = c.clienteVenda();
     }
   }
 
@@ -738,7 +737,7 @@ bool FechamentoVenda::Fechamento() {
   ValoresPagamento valores;
   valores.vendedorVenda = c.vendedorVenda;
   valores.nomeVendedor = c.nomeVendedor;
-  valores.clienteVenda = c.clienteVenda;
+  valores.clienteVenda = c.clienteVenda();
   marcar(c.codVenda);
   const bool pago = janelas().pagamento(e, valores);
   c.descontoVenda = valores.descontoVenda;
@@ -748,12 +747,11 @@ bool FechamentoVenda::Fechamento() {
   c.ultimaFormaRecebida = valores.ultimaFormaRecebida;
   c.vendedorVenda = valores.vendedorVenda;
   c.nomeVendedor = valores.nomeVendedor;
-  c.clienteVenda = valores.clienteVenda;
+  c.setClienteVenda(valores.clienteVenda);
   if (!pago) {
     // A sale cancelled from the window is off the screen already.
     if (excluirDadosVenda(e.codVenda)) desmarcar();
-    c.clienteVenda = QString::fromLatin1(kClienteAvulso);
-    c.publicar();
+    c.setClienteVenda(QString::fromLatin1(kClienteAvulso));
     return false;
   }
 
@@ -762,7 +760,7 @@ bool FechamentoVenda::Fechamento() {
 
   // 6-7. The fiscal document.
   const bool ok = FecharVenda(T);
-  if (!reconstruida_) c.totalg = QStringLiteral("0,00");
+  if (!reconstruida_) c.setTotalVenda(Decimal());
 
   if (ok) {
     // The summary starts from the balance shown before the panels are hidden.
@@ -774,21 +772,20 @@ bool FechamentoVenda::Fechamento() {
     // 8.2-8.3
     reconectar();
     // 8.4 The account summary of a registered customer.
-    terminal_.relerOpcoes();
-    if (c.clienteVenda != QLatin1String(kClienteAvulso)) {
-      if (std::optional<FigurasResumo> r = resumoAposVenda(terminal_.dados().bdGerente(), terminal_.opcoesGerais(),
-                                                           terminal_.opcoes(), c.clienteVenda, saldoAntes)) {
-        c.resumo = r->textos();
+    posto_.relerOpcoes();
+    if (c.clienteVenda() != QLatin1String(kClienteAvulso)) {
+      if (std::optional<FigurasResumo> r = resumoAposVenda(dados_.bdGerente(), posto_.opcoesGerais(),
+                                                           posto_.opcoes(), c.clienteVenda(), saldoAntes)) {
+        c.setResumo(r->textos());
         c.mostrarResumo();
       }
     }
-    c.clienteVenda = QString::fromLatin1(kClienteAvulso);
+    c.setClienteVenda(QString::fromLatin1(kClienteAvulso));
     c.saldosAbertos = false;
-    c.publicar();
     // The extract, once the sale is recorded and the screen shows the change and
     // the summary; each of them stays its full time after the printing ended.
-    const QString legenda = c.descricao;
-    const bool resumo = c.painelResumo;
+    const QString legenda = c.descricao();
+    const bool resumo = c.painelResumo();
     imprimirExtrato(codVendaEmitida_);
     if (legenda.contains(QLatin1String("T R O C O"))) c.mostrarTroco(legenda);
     if (resumo) c.mostrarResumo();
@@ -797,52 +794,49 @@ bool FechamentoVenda::Fechamento() {
     // in the table for F11.
     limparTela();
     reconectar();
-    c.publicar();
   }
   return true;
 }
 
 // Resets the totals and the entry values of the screen after a closing.
 void FechamentoVenda::limparTela() {
-  Caixa& c = terminal_.caixa();
+  Caixa& c = caixa_;
   c.totalCalculado = Decimal();
-  c.totalg = QStringLiteral("0,00");
-  c.total = QStringLiteral("0,00");
-  c.valor = QStringLiteral("0,00");
+  c.setTotalVenda(Decimal());
+  c.setTotalItem(Decimal());
+  c.setPrecoItem(Decimal());
   c.legendaLivre();
-  c.codigo.clear();
+  c.setCodigo(QString());
   c.limiteLiberado = false;
-  c.status2[Caixa::kPainelCredito].clear();
-  if (c.modoAtacado) c.status2[Caixa::kPainelAtacado] = QStringLiteral("F10 - Autorizar Limite");
+  c.setIndicador(Caixa::kPainelCredito, QString());
+  if (c.modoAtacado) c.setIndicador(Caixa::kPainelAtacado, QStringLiteral("F10 - Autorizar Limite"));
   c.modoAtacado = false;
 }
 
 // Commits what is open, connects the sale database again and hides the customer panels.
 void FechamentoVenda::reconectar() {
-  Caixa& c = terminal_.caixa();
+  Caixa& c = caixa_;
   try {
-    terminal_.venda().tsVendas().commit();
+    venda_.tsVendas().commit();
   } catch (const std::exception& e) {
-    terminal_.dados().erros().captureSilently(QStringLiteral("Reconectar"), QString::fromUtf8(e.what()));
+    dados_.erros().captureSilently(QStringLiteral("Reconectar"), QString::fromUtf8(e.what()));
   }
-  terminal_.dados().confirmar();
+  dados_.confirmar();
   try {
-    terminal_.Reconectar();
+    posto_.Reconectar();
   } catch (const std::exception& e) {
-    terminal_.dados().erros().captureSilently(QStringLiteral("Reconectar"), QString::fromUtf8(e.what()));
+    dados_.erros().captureSilently(QStringLiteral("Reconectar"), QString::fromUtf8(e.what()));
   }
-  terminal_.entrada().janelas().fecharCliente();
-  c.painelCliente = false;
-  c.painelNaoCadastrado = false;
+  c.fecharCliente();
 }
 
 // ---- recording ----
 
 void FechamentoVenda::gravarItens(const std::vector<ItemVenda>& itens) {
-  ErrorCapture& erros = terminal_.dados().erros();
-  const QTime hora = QTime::fromMSecsSinceStartOfDay(terminal_.clock().now().time().msecsSinceStartOfDay() / 1000 * 1000);
+  ErrorCapture& erros = dados_.erros();
+  const QTime hora = QTime::fromMSecsSinceStartOfDay(clock_.now().time().msecsSinceStartOfDay() / 1000 * 1000);
   try {
-    fb::Transaction tx(terminal_.dados().bdGerente());
+    fb::Transaction tx(dados_.bdGerente());
     inserirItens(tx, itens, hora);
     tx.commit();
   } catch (const std::exception& e) {
@@ -852,7 +846,7 @@ void FechamentoVenda::gravarItens(const std::vector<ItemVenda>& itens) {
 }
 
 void FechamentoVenda::inserirItens(fb::Transaction& tx, const std::vector<ItemVenda>& itens, const QTime& hora) {
-  ErrorCapture& erros = terminal_.dados().erros();
+  ErrorCapture& erros = dados_.erros();
   {
     fb::Statement st(tx, QStringLiteral(
                              "insert into TBVENDASDET (COD, ITEN, VENDA, DESCONTO, PRODUTO, ALIC, ALICOTA, UND, DATA, "
@@ -897,19 +891,19 @@ void FechamentoVenda::inserirItens(fb::Transaction& tx, const std::vector<ItemVe
 }
 
 ColunasCabecalho FechamentoVenda::colunasCabecalho(Decimal total) {
-  Caixa& c = terminal_.caixa();
-  const OptionsRow& g = terminal_.opcoesGerais();
+  Caixa& c = caixa_;
+  const OptionsRow& g = posto_.opcoesGerais();
   ColunasCabecalho h;
   if (g.text(QStringLiteral("COMISSAO")).trimmed() == QLatin1String("S"))
     h.COMISSAO = g.decimal(c.ultimaFormaRecebida != QLatin1String("DINHEIRO") ? QStringLiteral("COMISSAOAPRAZO")
                                                                               : QStringLiteral("COMISSAOAVISTA"));
-  CabecalhoVenda v = terminal_.venda().cabecalho().value_or(CabecalhoVenda{});
+  CabecalhoVenda v = venda_.cabecalho().value_or(CabecalhoVenda{});
   if (v.COD.isEmpty()) {
     v.COD = c.codVenda;
-    const QDateTime agora = terminal_.clock().now();
+    const QDateTime agora = clock_.now();
     v.DATA = agora.date();
     v.HORA = agora.time();
-    v.CAIXA = terminal_.opcoes().text(QStringLiteral("CAIXA"), c.caixaAtual).trimmed();
+    v.CAIXA = posto_.opcoes().text(QStringLiteral("CAIXA"), c.caixaAtual).trimmed();
   }
   h.COD = v.COD;
   h.DATA = v.DATA;
@@ -919,7 +913,7 @@ ColunasCabecalho FechamentoVenda::colunasCabecalho(Decimal total) {
   h.COMISSAOPAGA = v.COMISSAOPAGA;
   h.CONTACORRENTE = v.CONTACORRENTE;
   h.VENCIDA = v.VENCIDA;
-  h.CLIENTE = c.clienteVenda;
+  h.CLIENTE = c.clienteVenda();
   h.VENDEDOR = c.vendedorVenda;
   h.TIPO = c.ultimaFormaRecebida;
   h.VALORBRUTO = total;
@@ -931,7 +925,7 @@ ColunasCabecalho FechamentoVenda::colunasCabecalho(Decimal total) {
 
 bool FechamentoVenda::gravarCabecalho(const ColunasCabecalho& h) {
   try {
-    fb::Statement st(terminal_.venda().tsVendas(), QStringLiteral(
+    fb::Statement st(venda_.tsVendas(), QStringLiteral(
         "insert into TBVENDAS (COD, DATA, HORA, CLIENTE, VENDEDOR, TIPO, VALORBRUTO, DESCONTO, COMISSAO, ENTRADA, "
         "VALORLIQUIDO, CANCELADA, COMISSAOPAGA, CONTACORRENTE, VENCIDA, CAIXA, DT) values (:COD, :DATA, :HORA, "
         ":CLIENTE, :VENDEDOR, :TIPO, :VALORBRUTO, :DESCONTO, :COMISSAO, :ENTRADA, :VALORLIQUIDO, :CANCELADA, "
@@ -940,8 +934,8 @@ bool FechamentoVenda::gravarCabecalho(const ColunasCabecalho& h) {
     st.set(QStringLiteral("COD"), h.COD);
     st.execute();
   } catch (const std::exception& e) {
-    terminal_.dados().erros().captureSilently(QStringLiteral("Erro 0003"), QString::fromUtf8(e.what()));
-    terminal_.dialogs().aviso(QStringLiteral("Erro"), QStringLiteral("Informe o código abaixo ao suporte"),
+    dados_.erros().captureSilently(QStringLiteral("Erro 0003"), QString::fromUtf8(e.what()));
+    dialogs_.aviso(QStringLiteral("Erro"), QStringLiteral("Informe o código abaixo ao suporte"),
                               s("ERRO N°: 0003"));
     return false;
   }
@@ -949,14 +943,14 @@ bool FechamentoVenda::gravarCabecalho(const ColunasCabecalho& h) {
 }
 
 bool FechamentoVenda::FecharVenda(Decimal total) {
-  Caixa& c = terminal_.caixa();
-  Venda& venda = terminal_.venda();
-  Dialogs& d = terminal_.dialogs();
-  const Paths& paths = terminal_.dados().paths();
+  Caixa& c = caixa_;
+  Venda& venda = venda_;
+  Dialogs& d = dialogs_;
+  const Paths& paths = dados_.paths();
   const QString cod = c.codVenda;
   ResultadoFecharVenda r;
 
-  if (terminal_.fiscal().configuracao().nfce.Habilitar) {
+  if (fiscal_.configuracao().nfce.Habilitar) {
     // The NFC-e is not issued by this terminal yet: the sale is kept for a CF-e.
     d.aviso(QStringLiteral("Erro na venda"), s("A emissão de NFC-e não está disponível neste terminal"),
             s("Desative a NFC-e nas configurações para emitir CF-e"));
@@ -965,9 +959,9 @@ bool FechamentoVenda::FecharVenda(Decimal total) {
     return false;
   }
 
-  terminal_.addLog(QStringLiteral("VENDA FINALIZADA ") + cod, total, total - c.descontoVenda);
-  c.estadoCaixa = QString::fromLatin1(kCaixaLivre);
-  const std::vector<ItemVenda> itens = terminal_.tabelaItens().itemsByCod();
+  posto_.addLog(QStringLiteral("VENDA FINALIZADA ") + cod, total, total - c.descontoVenda);
+  c.setEstado(EstadoCaixa::Livre);
+  const std::vector<ItemVenda> itens = posto_.tabelaItens().itemsByCod();
   gravarItens(itens);
   etapa(kEtapaItensGravados);
 
@@ -981,7 +975,7 @@ bool FechamentoVenda::FecharVenda(Decimal total) {
     return false;
   }
 
-  DispositivoFiscal& fiscal = terminal_.fiscal();
+  DispositivoFiscal& fiscal = fiscal_;
   SatDevice* sat = fiscal.sat();
   if (!sat) {
     d.aviso(QStringLiteral("Erro na venda"), QStringLiteral("A venda foi cancelada e precisará ser realizada novamente"),
@@ -993,12 +987,12 @@ bool FechamentoVenda::FecharVenda(Decimal total) {
 
   SemEspera semEspera;
   Waiter& espera = venda.espera() ? *venda.espera() : static_cast<Waiter&>(semEspera);
-  LogSat log(paths.logDir(), terminal_.clock());
+  LogSat log(paths.logDir(), clock_);
   AmbienteCFe ambiente{paths,
                        fiscal.configuracao(),
                        *sat,
                        fiscal.sessao(),
-                       terminal_.clock(),
+                       clock_,
                        espera,
                        janelas().progresso(),
                        d,
@@ -1008,12 +1002,12 @@ bool FechamentoVenda::FecharVenda(Decimal total) {
   CFeContexto contexto;
   contexto.descontoVenda = c.descontoVenda;
   contexto.trocoVenda = c.trocoVenda;
-  contexto.linhaOperador = c.status1[Caixa::kPainelOperador];
-  contexto.avulsoVisivel = c.painelNaoCadastrado;
+  contexto.linhaOperador = c.sessao(Caixa::kPainelOperador);
+  contexto.avulsoVisivel = c.painelNaoCadastrado();
   contexto.documentoDigitado = c.naoCadastrado.documento();
   contexto.nomeDigitado = c.naoCadastrado.nome();
-  contexto.cadastradoVisivel = c.painelCliente;
-  contexto.clienteCadastrado = c.painelCliente ? c.painelDadosCliente.cod : QString();
+  contexto.cadastradoVisivel = c.painelCliente();
+  contexto.clienteCadastrado = c.painelCliente() ? c.painelDadosCliente().cod : QString();
 
   etapa(kEtapaAntesDoEnvio);
   FecharVendaCFe cfe(ambiente);
@@ -1036,7 +1030,7 @@ bool FechamentoVenda::FecharVenda(Decimal total) {
       if (documentoPendente(*p, consultado) == EstadoDocumento::Emitido && !consultado.chave.isEmpty())
         doc = consultado;
       else
-        terminal_.addLog(QStringLiteral("CFE A CONFERIR ") + cod, Decimal::fromInt(p->sessao), Decimal());
+        posto_.addLog(QStringLiteral("CFE A CONFERIR ") + cod, Decimal::fromInt(p->sessao), Decimal());
     }
   }
   if (doc.arquivoXml.isEmpty() && !doc.chave.isEmpty())
@@ -1049,7 +1043,7 @@ bool FechamentoVenda::FecharVenda(Decimal total) {
       venda.tsVendas().commit();
       gravada = true;
     } catch (const std::exception& e) {
-      terminal_.dados().erros().captureSilently(QStringLiteral("Gravar venda emitida ") + cod,
+      dados_.erros().captureSilently(QStringLiteral("Gravar venda emitida ") + cod,
                                                 QString::fromUtf8(e.what()));
     }
   }
@@ -1059,7 +1053,7 @@ bool FechamentoVenda::FecharVenda(Decimal total) {
       venda.tsVendas().rollback();
     } catch (const std::exception& e) {
       // A transaction the failure already ended: nothing of it is needed any more.
-      terminal_.dados().erros().captureSilently(QStringLiteral("Desfazer venda ") + cod, QString::fromUtf8(e.what()));
+      dados_.erros().captureSilently(QStringLiteral("Desfazer venda ") + cod, QString::fromUtf8(e.what()));
     }
     gravada = registrarComTentativas(cod, cabecalho, doc);
   }
@@ -1077,7 +1071,7 @@ bool FechamentoVenda::FecharVenda(Decimal total) {
       removerPendencia(paths);
       desmarcar();
     }
-    terminal_.addLog(QStringLiteral("CFE SEM VENDA GRAVADA ") + cod, total, total - c.descontoVenda);
+    posto_.addLog(QStringLiteral("CFE SEM VENDA GRAVADA ") + cod, total, total - c.descontoVenda);
     d.aviso(QStringLiteral("O CF-e nº ") + r.nCFe + QStringLiteral(" foi emitido, mas a venda ") + cod +
                 s(" não pôde ser gravada"),
             s("Ela será gravada na próxima venda ou ao reiniciar; não registre estes itens de novo"),
@@ -1095,12 +1089,12 @@ void FechamentoVenda::imprimirExtrato(const QString& cod) {
   // sale could not be read back (or not recorded).
   SatRetorno venda;
   try {
-    fb::Transaction tx(terminal_.dados().bdGerente());
+    fb::Transaction tx(dados_.bdGerente());
     fb::Statement q(tx, QStringLiteral("select XML from TBVENDAS where COD = :COD"));
     q.set(QStringLiteral("COD"), cod);
     if (std::optional<fb::Row> r = q.first()) venda.documento = r->text(QStringLiteral("XML")).toUtf8();
   } catch (const std::exception& e) {
-    terminal_.dados().erros().captureSilently(QStringLiteral("Extrato ") + cod, QString::fromUtf8(e.what()));
+    dados_.erros().captureSilently(QStringLiteral("Extrato ") + cod, QString::fromUtf8(e.what()));
   }
   if (venda.documento.isEmpty()) venda.documento = documento_.xml;
   if (venda.documento.isEmpty()) return;
@@ -1111,8 +1105,8 @@ void FechamentoVenda::imprimirExtrato(const QString& cod) {
     janelas().imprimirExtrato(venda);
   } catch (const std::exception& e) {
     // The sale is recorded: a printing failure only says so.
-    terminal_.dados().erros().captureSilently(QStringLiteral("Extrato ") + cod, QString::fromUtf8(e.what()));
-    terminal_.dialogs().aviso(QStringLiteral("Erro ao imprimir o extrato"), QString::fromUtf8(e.what()));
+    dados_.erros().captureSilently(QStringLiteral("Extrato ") + cod, QString::fromUtf8(e.what()));
+    dialogs_.aviso(QStringLiteral("Erro ao imprimir o extrato"), QString::fromUtf8(e.what()));
   }
 }
 
@@ -1120,23 +1114,22 @@ void FechamentoVenda::imprimirExtrato(const QString& cod) {
 // the database, and the items are entered again as a new sale, so that the
 // table, the list and the totals agree and F can issue it.
 void FechamentoVenda::depoisDaFalha(const ResultadoFecharVenda& r) {
-  Caixa& c = terminal_.caixa();
-  Venda& venda = terminal_.venda();
+  Caixa& c = caixa_;
+  Venda& venda = venda_;
   const QString cod = c.codVenda;
   try {
     venda.tsVendas().rollback();
   } catch (const std::exception& e) {
     // The sale's records are deleted next in any case.
-    terminal_.dados().erros().captureSilently(QStringLiteral("Desfazer venda"), QString::fromUtf8(e.what()));
+    dados_.erros().captureSilently(QStringLiteral("Desfazer venda"), QString::fromUtf8(e.what()));
   }
   if (excluirDadosVenda(cod)) desmarcar();
   (void)r;
-  if (terminal_.tabelaItens().count() > 0) {
+  if (posto_.tabelaItens().count() > 0) {
     reconstruida_ = venda.restauraritens2();
   } else {
     venda.encerrarVenda();
   }
-  c.publicar();
 }
 
 }  // namespace ventara

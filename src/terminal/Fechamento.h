@@ -21,6 +21,7 @@
 #include "fiscal/EnvioCFe.h"
 #include "payment/ContextoPagamento.h"
 #include "payment/credito/Crediario.h"
+#include "terminal/PostoVenda.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -34,7 +35,8 @@
 namespace ventara {
 
 class Paths;
-class Terminal;
+class DispositivoFiscal;
+class Venda;
 struct ItemVenda;
 
 // The header columns of a sale as the closing stores them (TBVENDAS).
@@ -89,10 +91,11 @@ inline constexpr const char* kEtapaExtrato = "extrato";         // while the ext
 // sent, the header's columns ([Cabecalho]).
 QString arquivoFechamentoEmCurso(const Paths& paths);
 
-class FechamentoVenda {
+class FechamentoVenda : public Finalizacao {
  public:
-  explicit FechamentoVenda(Terminal& terminal);
-  ~FechamentoVenda();
+  // `venda` is the sale on screen; `fiscal` the device that documents it.
+  FechamentoVenda(PecasVenda pecas, Venda& venda, DispositivoFiscal& fiscal);
+  ~FechamentoVenda() override;
 
   void setJanelas(JanelasFechamento* janelas) { janelas_ = janelas; }
   // Called with each named moment (tests).
@@ -100,7 +103,7 @@ class FechamentoVenda {
 
   // Key F / "Finalizar documento": the finishing sequence. Acts only while the
   // heading of the product field reads "PRODUTO".
-  void FinalizarVenda();
+  void FinalizarVenda() override;
   // Payment and recording; false = the payment window was left without completing.
   bool Fechamento();
   // The seller window; true when a seller was chosen (vendedorVenda, nomeVendedor set).
@@ -164,7 +167,13 @@ class FechamentoVenda {
   }
   JanelasFechamento& janelas();
 
-  Terminal& terminal_;
+  DataModule& dados_;
+  Caixa& caixa_;
+  Dialogs& dialogs_;
+  const Clock& clock_;
+  PostoVenda& posto_;
+  Venda& venda_;
+  DispositivoFiscal& fiscal_;
   JanelasFechamento* janelas_ = nullptr;
   std::function<void(const char*)> etapa_;
   std::optional<ResultadoFecharVenda> resultado_;

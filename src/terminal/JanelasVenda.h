@@ -1,6 +1,6 @@
 #pragma once
 // What the sale logic asks of the windows around it: the searches and choosers
-// it opens, the customer attach and the closing. FrmPrincipal implements it with
+// it opens. It only opens windows; what follows a choice is the sale's. FrmPrincipal implements it with
 // the real windows; tests give their own answers. Each call is modal: it
 // returns when the window has closed.
 #include "common/Decimal.h"
@@ -40,12 +40,6 @@ class JanelasVenda {
   // F3: the customer search; F9: the unregistered-buyer panel.
   virtual void procurarCliente() {}
   virtual void clienteNaoCadastrado() {}
-  // Attaches a registered customer to the sale (a reopened parked sale's).
-  virtual void AbrirCliente(const QString& /*codigo*/) {}
-  // Hides the customer panels and forgets the attached customer.
-  virtual void fecharCliente() {}
-  // F: the closing of the sale (filled by the payment work; nothing until then).
-  virtual void FecharVenda() {}
   // M: the cash drawer; F7: weigh now.
   virtual void abrirGaveta() {}
   virtual void pesarAgora() {}

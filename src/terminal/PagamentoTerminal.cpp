@@ -40,8 +40,7 @@ void PagamentoTerminal::setLimiteLiberado(bool liberado) { terminal_.caixa().lim
 
 void PagamentoTerminal::setPainelCredito(const QString& texto) {
   Caixa& c = terminal_.caixa();
-  c.status2[Caixa::kPainelCredito] = texto;
-  c.publicar();
+  c.setIndicador(Caixa::kPainelCredito, texto);
 }
 
 bool PagamentoTerminal::ratearDesconto(Decimal desconto, Decimal bruto) {
@@ -52,8 +51,7 @@ void PagamentoTerminal::mostrarTroco(const QString& legenda) { terminal_.caixa()
 
 void PagamentoTerminal::zerarTotal() {
   Caixa& c = terminal_.caixa();
-  c.totalg = QStringLiteral("0,00");
-  c.publicar();
+  c.setTotalVenda(Decimal());
 }
 
 void PagamentoTerminal::CancelaCupom() { terminal_.venda().CancelaCupom(); }

@@ -44,15 +44,23 @@ Terminal::Terminal(TerminalDeps d)
 
 Terminal::~Terminal() = default;
 
-Venda& Terminal::venda() {
-  if (!venda_) venda_ = std::make_unique<Venda>(*this);
-  return *venda_;
+// The sale parts, each given the others it uses; built together on first use.
+struct Terminal::PartesVenda {
+  PartesVenda(PecasVenda pecas, DispositivoFiscal& fiscal)
+      : venda(pecas, entrada), entrada(pecas, venda, fechamento), fechamento(pecas, venda, fiscal) {}
+  Venda venda;
+  EntradaItem entrada;
+  FechamentoVenda fechamento;
+};
+
+Terminal::PartesVenda& Terminal::partes() {
+  if (!partes_) partes_ = std::make_unique<PartesVenda>(PecasVenda{dados_, caixa_, dialogs_, clock_, *this}, fiscal());
+  return *partes_;
 }
 
-EntradaItem& Terminal::entrada() {
-  if (!entrada_) entrada_ = std::make_unique<EntradaItem>(*this);
-  return *entrada_;
-}
+Venda& Terminal::venda() { return partes().venda; }
+EntradaItem& Terminal::entrada() { return partes().entrada; }
+FechamentoVenda& Terminal::fechamento() { return partes().fechamento; }
 
 void Terminal::pausarLeitor() {
   if (!caixa_.leitorFixo || !leitorLigado_ || leitorPausado_) return;
@@ -92,7 +100,7 @@ Terminal::Inicio Terminal::iniciar() {
   }
   if (!dados_.ConectarServidor()) return Inicio::Encerrar;
 
-  caixa_.status1[Caixa::kPainelVersao] = versao();
+  caixa_.setSessao(Caixa::kPainelVersao, versao());
   dados_.erros().setFormAtual(QStringLiteral("FrmPrincipal"));
 
   // The terminal identifier as Config.dat says now.
@@ -103,7 +111,7 @@ Terminal::Inicio Terminal::iniciar() {
   relerOpcoes();
   caixa_.vendedorVenda = QString::fromLatin1(kSemVendedor);
 
-  caixa_.corLista = corWindows(opcoes_.integer(QStringLiteral("COR_LISTAITENS"), -1));
+  caixa_.setCorLista(corWindows(opcoes_.integer(QStringLiteral("COR_LISTAITENS"), -1)));
   caixa_.letraCaixa = opcoes_.text(QStringLiteral("CX")).trimmed().left(1);
 
   if (opcoes_.text(QStringLiteral("BALANCA")).trimmed() == QLatin1String("S")) {
@@ -132,7 +140,6 @@ Terminal::Inicio Terminal::iniciar() {
   restauracao_ = std::make_unique<Tb002>(pasta);
   itens_->clear();
   restauracao_->clear();
-  caixa_.status1[Caixa::kPainelEstado] = caixa_.estadoCaixa;
   // The fiscal settings and device (a device that cannot be reached is not fatal,
   // but a library that does not load is said now, as for the other devices,
   // not first at the sale's F).
@@ -142,7 +149,6 @@ Terminal::Inicio Terminal::iniciar() {
   // a document the device issued gets its sale recorded, the operator is told
   // what cannot be settled (once).
   fechamento().recuperarFechamento();
-  caixa_.publicar();
   return Inicio::Continuar;
 }
 
@@ -152,22 +158,17 @@ void Terminal::avisarBibliotecaSat() {
   const QString biblioteca = cfg.sat.NomeDLL.trimmed();
   const bool configurada = (cfg.sat.Modelo == 1 || cfg.sat.Modelo == 2) && !biblioteca.isEmpty();
   if (!configurada || f.sat()) {
-    caixa_.status2[Caixa::kPainelDispositivo].clear();
+    caixa_.setIndicador(Caixa::kPainelDispositivo, QString());
     return;
   }
   const QString arquivo = QFileInfo(biblioteca).fileName();
-  caixa_.status2[Caixa::kPainelDispositivo] = QStringLiteral("SAT NÃO CARREGADO");
+  caixa_.setIndicador(Caixa::kPainelDispositivo, QStringLiteral("SAT NÃO CARREGADO"));
   dados_.erros().captureSilently(QStringLiteral("FrmPrincipal - Iniciar o SAT"),
                                  f.erro().isEmpty() ? QStringLiteral("Biblioteca do SAT não carregada: ") + biblioteca
                                                     : f.erro() + QStringLiteral(" (") + biblioteca + u')');
   dados_.erros().setFormAtual(QStringLiteral("FrmPrincipal"));
   dialogs_.aviso(QStringLiteral("Não foi possível carregar a biblioteca do SAT"), arquivo,
                  QStringLiteral("verifique as configurações do SAT"));
-}
-
-FechamentoVenda& Terminal::fechamento() {
-  if (!fechamento_) fechamento_ = std::make_unique<FechamentoVenda>(*this);
-  return *fechamento_;
 }
 
 DispositivoFiscal& Terminal::fiscal() {
@@ -180,11 +181,10 @@ void Terminal::relerOpcoes() {
   opcoes_ = loadTerminalOptions(tx, caixa_.caixaAtual);
   opcoesGerais_ = loadGeneralOptions(tx);
   if (opcoesGerais_.text(QStringLiteral("CARGA")).trimmed().toUpper() == QLatin1String("S")) {
-    caixa_.status2[Caixa::kPainelCarga] =
-        opcoes_.text(QStringLiteral("RCARGA")).trimmed() == QLatin1String("S") ? QStringLiteral("CARGA PENDENTE")
-                                                                                : QString();
+    caixa_.setIndicador(Caixa::kPainelCarga, opcoes_.text(QStringLiteral("RCARGA")).trimmed() == QLatin1String("S")
+                                                  ? QStringLiteral("CARGA PENDENTE")
+                                                  : QString());
   }
-  caixa_.publicar();
 }
 
 Operadores& Terminal::operadores() {
@@ -201,11 +201,10 @@ void Terminal::aplicarLogin(const OperadorLogado& op) {
   caixa_.nivelOperador = op.nivel;
   caixa_.podeCancelar = op.podeCancelar;
   const QDateTime agora = clock_.now();
-  caixa_.status1[Caixa::kPainelOperador] = QStringLiteral("OPERADOR: ") + op.nome;
-  caixa_.status1[Caixa::kPainelData] = agora.date().toString(QStringLiteral("dd/MM/yyyy"));
-  caixa_.status1[Caixa::kPainelHora] = agora.time().toString(QStringLiteral("HH:mm:ss"));
-  caixa_.status1[Caixa::kPainelAcesso] = QStringLiteral("ACESSO: ") + QString::number(op.nivel);
-  caixa_.publicar();
+  caixa_.setSessao(Caixa::kPainelOperador, QStringLiteral("OPERADOR: ") + op.nome);
+  caixa_.setSessao(Caixa::kPainelData, agora.date().toString(QStringLiteral("dd/MM/yyyy")));
+  caixa_.setSessao(Caixa::kPainelHora, agora.time().toString(QStringLiteral("HH:mm:ss")));
+  caixa_.setSessao(Caixa::kPainelAcesso, QStringLiteral("ACESSO: ") + QString::number(op.nivel));
 }
 
 void Terminal::aposPrimeiroLogin() {
@@ -221,7 +220,6 @@ ResultadoAutorizacao Terminal::Autorizar(const QString& titulo) {
   ResultadoAutorizacao r = autorizador_->Autorizar(titulo);
   if (r.autorizado && !r.supervisor.isEmpty()) {
     caixa_.operadorAtual = r.supervisor;
-    caixa_.publicar();
   }
   return r;
 }
@@ -230,7 +228,6 @@ void Terminal::restaurarOperador() {
   if (caixa_.operadorSalvo.isEmpty()) return;
   caixa_.operadorAtual = caixa_.operadorSalvo;
   caixa_.operadorSalvo.clear();
-  caixa_.publicar();
 }
 
 bool Terminal::addLog(const QString& descricao, Decimal ax1, Decimal ax2) {
@@ -239,9 +236,14 @@ bool Terminal::addLog(const QString& descricao, Decimal ax1, Decimal ax2) {
   return log.addLog(descricao, ax1, ax2);
 }
 
+void Terminal::fecharComandos() noexcept {
+  if (!partes_) return;
+  partes_->venda.fecharComandos();
+  partes_->entrada.fecharComandos();
+}
+
 void Terminal::Reconectar() {
-  if (venda_) venda_->fecharComandos();
-  if (entrada_) entrada_->fecharComandos();
+  fecharComandos();
   dados_.Reconectar();
   relerOpcoes();
 }
@@ -285,14 +287,12 @@ void Terminal::IniciarSuporteRemoto() {
 }
 
 void Terminal::relogio() {
-  caixa_.status1[Caixa::kPainelHora] = clock_.now().time().toString(QStringLiteral("HH:mm:ss"));
-  caixa_.status1[Caixa::kPainelEstado] = caixa_.estadoCaixa;
-  caixa_.publicar();
+  caixa_.setSessao(Caixa::kPainelHora, clock_.now().time().toString(QStringLiteral("HH:mm:ss")));
 }
 
 void Terminal::pedirFinalizacao() {
   if (finalizado_) return;
-  if (itens_ && itens_->count() == 0) caixa_.estadoCaixa = QString::fromLatin1(kCaixaLivre);
+  if (itens_ && itens_->count() == 0) caixa_.setEstado(EstadoCaixa::Livre);
   if (caixa_.vendendo()) return;
   if (dialogs_.pergunta(QStringLiteral("FINALIZANDO O SISTEMA..."), QStringLiteral("Sair do Ventara?")))
     FinalizarOSistema();
@@ -308,8 +308,7 @@ void Terminal::FinalizarOSistema() {
   finalizado_ = true;
   passo(passos_.liberarJanelas);
   passo([this] {
-    if (venda_) venda_->fecharComandos();
-    if (entrada_) entrada_->fecharComandos();
+    fecharComandos();
   });
   passo([this] { dados_.confirmar(); });
   passo([this] { dados_.desconectar(); });
@@ -338,9 +337,9 @@ void Terminal::encerrarPorSinal() {
   // A failure while parking is filed, not shown: nobody is there to answer.
   const bool mostrava = erros.ShowExcep();
   erros.setShowExcep(false);
-  if (caixa_.vendendo() && caixa_.totalCalculado > Decimal() && venda_) {
+  if (caixa_.vendendo() && caixa_.totalCalculado > Decimal() && partes_) {
     try {
-      venda_->Guardar();
+      partes_->venda.Guardar();
     } catch (const std::exception& e) {
       erros.captureSilently(QStringLiteral("FrmPrincipal - Guardar a venda no fim"), QString::fromUtf8(e.what()));
     }

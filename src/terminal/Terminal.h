@@ -14,6 +14,7 @@
 #include "terminal/Caixa.h"
 #include "terminal/DataModule.h"
 #include "terminal/Dispositivos.h"
+#include "terminal/PostoVenda.h"
 #include "terminal/Processos.h"
 
 #include <functional>
@@ -40,21 +41,21 @@ class EntradaItem;
 class DispositivoFiscal;
 class FechamentoVenda;
 
-class Terminal {
+class Terminal : public PostoVenda {
  public:
   enum class Inicio { Continuar, Encerrar };
 
   explicit Terminal(TerminalDeps deps);
-  ~Terminal();
+  ~Terminal() override;
 
   // The steps run when the main window first shows: the Integrador must run,
   // the back office must connect, then the options, devices and local tables.
   // Encerrar: a message has been shown and the program must end (exit code 0).
   Inicio iniciar();
   // Re-reads the terminal's and the shop's option rows ("CARGA PENDENTE").
-  void relerOpcoes();
-  const OptionsRow& opcoes() const { return opcoes_; }
-  const OptionsRow& opcoesGerais() const { return opcoesGerais_; }
+  void relerOpcoes() override;
+  const OptionsRow& opcoes() const override { return opcoes_; }
+  const OptionsRow& opcoesGerais() const override { return opcoesGerais_; }
   // The current-items and restore tables (null before the start-up opened them).
   Tb001* itens() { return itens_.get(); }
   Tb002* restauracao() { return restauracao_.get(); }
@@ -72,24 +73,24 @@ class Terminal {
   // when granted by a user, that user stands in as the operator until
   // restaurarOperador().
   void setAutorizador(Autorizador* autorizador) { autorizador_ = autorizador; }
-  ResultadoAutorizacao Autorizar(const QString& titulo);
-  void restaurarOperador();
+  ResultadoAutorizacao Autorizar(const QString& titulo) override;
+  void restaurarOperador() override;
   // An operation-log row under the current operator.
-  bool addLog(const QString& descricao, Decimal ax1 = {}, Decimal ax2 = {});
+  bool addLog(const QString& descricao, Decimal ax1 = {}, Decimal ax2 = {}) override;
 
   // ---- menu ----
-  void Reconectar();
+  void Reconectar() override;
   void Atualizar();              // "Atualizar": the updater, then the end
   void IniciarSuporteRemoto();   // "Iniciar suporte remoto"
   static QString versao();       // the program's version
-  // The clock of status bar 1 (time and estadoCaixa).
+  // The clock of status bar 1.
   void relogio();
 
   // ---- the end ----
   // "Finalizar" (Ctrl+Q) and closing the window: asks when no sale is open.
   void pedirFinalizacao();
   // Key Q of the product field: asks "Finalizar o sistema?" even during a sale.
-  void teclaQ();
+  void teclaQ() override;
   // Ends the program: each step on its own, then the exit function with 0.
   void FinalizarOSistema();
   // The system asked the program to end (SIGTERM): an open sale is parked as
@@ -115,8 +116,8 @@ class Terminal {
   // While a window that takes codes itself is open (product search, price
   // consultation) the fixed reader is off; retomarLeitor switches it on again.
   // Both do nothing when the reader is not fixed or did not start.
-  void pausarLeitor();
-  void retomarLeitor();
+  void pausarLeitor() override;
+  void retomarLeitor() override;
 
   Caixa& caixa() { return caixa_; }
   DataModule& dados() { return dados_; }
@@ -127,7 +128,7 @@ class Terminal {
   Venda& venda();
   EntradaItem& entrada();
   // The current-items table, opened when the start-up has not done it yet.
-  Tb001& tabelaItens();
+  Tb001& tabelaItens() override;
 
   // ---- the fiscal device ----
   DispositivoFiscal& fiscal();
@@ -152,10 +153,11 @@ class Terminal {
   std::unique_ptr<Tb001> itens_;
   std::unique_ptr<Tb002> restauracao_;
   std::unique_ptr<Operadores> operadores_;
-  std::unique_ptr<Venda> venda_;
-  std::unique_ptr<EntradaItem> entrada_;
   std::unique_ptr<DispositivoFiscal> fiscal_;
-  std::unique_ptr<FechamentoVenda> fechamento_;
+  struct PartesVenda;
+  PartesVenda& partes();
+  void fecharComandos() noexcept;
+  std::unique_ptr<PartesVenda> partes_;
   Autorizador* autorizador_ = nullptr;
   PassosFinalizacao passos_;
   std::function<void(int)> encerrar_;

@@ -7,9 +7,9 @@
 #include "common/Rounding.h"
 #include "store/Carga.h"
 #include "store/Counters.h"
+#include "store/ErrorCapture.h"
 #include "store/OperationLog.h"
 #include "terminal/EntradaItem.h"
-#include "terminal/Terminal.h"
 
 #include <stdexcept>
 
@@ -51,11 +51,11 @@ struct Venda::Comandos {
       itensAndamento, clienteAndamento, codigoUsado, cancelaDocumento;
 };
 
-Venda::Venda(Terminal& terminal) : terminal_(terminal) {}
+Venda::Venda(PecasVenda p, EntradaItem& entrada) : dados_(p.dados), caixa_(p.caixa), dialogs_(p.dialogs), clock_(p.clock), posto_(p.posto), entrada_(entrada) {}
 Venda::~Venda() { fecharComandos(); }
 
 fb::Transaction& Venda::tsVendas() {
-  if (!tx_) tx_ = std::make_unique<fb::Transaction>(terminal_.dados().bdGerente());
+  if (!tx_) tx_ = std::make_unique<fb::Transaction>(dados_.bdGerente());
   return *tx_;
 }
 
@@ -72,25 +72,26 @@ void Venda::fecharComandos() noexcept {
 }
 
 void Venda::contarCarga(const ProdutoVenda& p, bool atacado, Decimal quantidade) {
-  Caixa& c = terminal_.caixa();
+  Caixa& c = caixa_;
   if (!c.cargaAtiva || p.COMPOSTO == QLatin1String("SIM")) return;
   try {
-    if (!carga_) carga_ = std::make_unique<ContagemCarga>(tsVendas(), terminal_.dados().erros(), c.caixaAtual);
+    if (!carga_) carga_ = std::make_unique<ContagemCarga>(tsVendas(), dados_.erros(), c.caixaAtual);
     carga_->contar(c.cargaAtiva, p.COD, p.DESCRICAO, p.COMPOSTO, atacado, quantidade);
   } catch (const std::exception& e) {
     // The stock count never stops a sale: its failure goes to the error file.
-    terminal_.dados().erros().captureSilently(QStringLiteral("Contagem de carga"), QString::fromUtf8(e.what()));
+    dados_.erros().captureSilently(QStringLiteral("Contagem de carga"), QString::fromUtf8(e.what()));
   }
 }
 
-Tb001& Venda::itens() { return terminal_.tabelaItens(); }
+Tb001& Venda::itens() { return posto_.tabelaItens(); }
 
 void Venda::AbrirVenda() {
-  Caixa& c = terminal_.caixa();
+  Caixa& c = caixa_;
   // The account summary starts from the attached customer's open balance.
   if (c.saldosAbertos) {
-    c.resumo = ResumoConta{};
-    c.resumo.saldoAntes = formatMoney(c.saldoAntes);
+    ResumoConta r;
+    r.saldoAntes = formatMoney(c.saldoAntes);
+    c.setResumo(r);
   }
   // The code keeps 7 digits of the counter, so after 10 000 000 sales codes
   // come round again: a code that a recorded or parked sale has is skipped,
@@ -98,42 +99,41 @@ void Venda::AbrirVenda() {
   CabecalhoVenda h;
   for (int tentativa = 0;; ++tentativa) {
     if (tentativa == kTentativasCodigoVenda) {
-      terminal_.dialogs().aviso(s("Não há código de venda livre"),
+      dialogs_.aviso(s("Não há código de venda livre"),
                                 s("Os códigos de venda deste caixa (7 dígitos) já foram usados"),
                                 s("Arquive as vendas antigas ou chame o suporte"));
       throw CodigosVendaEsgotados();
     }
-    const QString valor = terminal_.dados().counters().ProximoCodigo(QStringLiteral("Vendas"), 8);
+    const QString valor = dados_.counters().ProximoCodigo(QStringLiteral("Vendas"), 8);
     h.COD = Counters::codigoComLetra(c.letraCaixa, valor);
     fb::Statement& usado = comandos().codigoUsado;
     const bool existe = usado.set(QStringLiteral("COD"), h.COD).first().has_value();
     usado.close();
     if (!existe) break;
-    terminal_.dados().erros().captureSilently(QStringLiteral("AbrirVenda"),
+    dados_.erros().captureSilently(QStringLiteral("AbrirVenda"),
                                               QStringLiteral("Código de venda já usado, pulado: ") + h.COD);
   }
-  h.CAIXA = terminal_.opcoes().text(QStringLiteral("CAIXA"), c.caixaAtual).trimmed();
-  const QDateTime agora = terminal_.clock().now();
+  h.CAIXA = posto_.opcoes().text(QStringLiteral("CAIXA"), c.caixaAtual).trimmed();
+  const QDateTime agora = clock_.now();
   h.DATA = agora.date();
   h.HORA = agora.time();
   cabecalho_ = h;
   c.codVenda = h.COD;
   contador_ = 0;
   if (espera_ && c.esperaMs > 0) espera_->Aguardar(c.esperaMs);
-  c.estadoCaixa = QString::fromLatin1(kVendendo);
-  terminal_.addLog(QStringLiteral("VENDA INICIADA ") + c.codVenda, Decimal(), Decimal());
-  c.publicar();
+  c.setEstado(EstadoCaixa::Vendendo);
+  posto_.addLog(QStringLiteral("VENDA INICIADA ") + c.codVenda, Decimal(), Decimal());
 }
 
 bool Venda::AdcionarItem(const ProdutoVenda& p, Decimal quantidade, const PrecoItem& preco) {
-  Caixa& c = terminal_.caixa();
-  const QString trucar = terminal_.opcoes().text(QStringLiteral("TRUCAR"));
+  Caixa& c = caixa_;
+  const QString trucar = posto_.opcoes().text(QStringLiteral("TRUCAR"));
   ItemVenda item;
   try {
-    item.COD = terminal_.dados().counters().ProximoCodigo(QStringLiteral("vendasdet"), 8).toLongLong();
+    item.COD = dados_.counters().ProximoCodigo(QStringLiteral("vendasdet"), 8).toLongLong();
   } catch (const std::exception& e) {
     if (conexaoPerdida(e)) throw;
-    mostrarErroSuporte(terminal_.dialogs(), QStringLiteral("0004"));
+    mostrarErroSuporte(dialogs_, QStringLiteral("0004"));
     return false;
   }
   item.ITEN = contador_ + 1;
@@ -147,7 +147,7 @@ bool Venda::AdcionarItem(const ProdutoVenda& p, Decimal quantidade, const PrecoI
   item.BARRAS = barrasItem(p);
   item.UND = preco.atacado ? p.UNDC : p.UND;
   item.CUSTO = preco.atacado ? p.CUSTO_C : p.CUSTO;
-  item.DATA = terminal_.clock().today();
+  item.DATA = clock_.today();
   item.PRECO = truncar(preco.valor, trucar);
   item.LIQUIDO = quantidade.isZero() ? truncar(preco.valor, trucar)
                                      : truncar(preco.valor - item.DESCONTO / quantidade, trucar);
@@ -166,43 +166,43 @@ bool Venda::AdcionarItem(const ProdutoVenda& p, Decimal quantidade, const PrecoI
 
 // The item joins the sale's work table and the list on screen.
 bool Venda::juntarItem(ItemVenda& item) {
-  Caixa& c = terminal_.caixa();
+  Caixa& c = caixa_;
   try {
     itens().append(item);
   } catch (const std::exception&) {
-    mostrarErroSuporte(terminal_.dialogs(), QStringLiteral("0004"));
+    mostrarErroSuporte(dialogs_, QStringLiteral("0004"));
     return false;
   }
   contador_ = item.ITEN;
-  if (!c.listaOculta) acrescentarLinha(item);
-  c.estadoCaixa = QString::fromLatin1(kVendendo);
+  if (!c.listaOculta()) acrescentarLinha(item);
+  c.setEstado(EstadoCaixa::Vendendo);
   return true;
 }
 
 void Venda::acrescentarLinha(const ItemVenda& item) {
-  Caixa& c = terminal_.caixa();
-  c.linhasItens << linhaItem(int(c.linhasItens.size()) + 1, item.DESCRICAO, item.PRECO, item.QUANTIDADE, item.TOTAL);
-  atual_ = int(c.linhasItens.size()) - 1;
-  c.linhaAtual = atual_;
+  Caixa& c = caixa_;
+  c.acrescentarLinha(linhaItem(int(c.linhasItens().size()) + 1, item.DESCRICAO, item.PRECO, item.QUANTIDADE, item.TOTAL));
+  atual_ = int(c.linhasItens().size()) - 1;
+  c.setLinhaAtual(atual_);
   mostrarLupa(item);
 }
 
 void Venda::mostrarLupa(const ItemVenda& item) {
-  Caixa& c = terminal_.caixa();
-  c.lupa = {item.DESCRICAO, item.ALIC, formatMoney(item.PRECO), formatQty(item.QUANTIDADE), formatMoney(item.TOTAL)};
+  Caixa& c = caixa_;
+  c.setLupa({item.DESCRICAO, item.ALIC, formatMoney(item.PRECO), formatQty(item.QUANTIDADE), formatMoney(item.TOTAL)});
 }
 
 void Venda::atualizarLista() {
-  Caixa& c = terminal_.caixa();
-  c.linhasItens.clear();
+  Caixa& c = caixa_;
   const std::vector<ItemVenda> todos = itens().itemsByCod();
+  QStringList linhas;
   for (size_t i = 0; i < todos.size(); ++i)
-    c.linhasItens << linhaItem(int(i) + 1, todos[i].DESCRICAO, todos[i].PRECO, todos[i].QUANTIDADE, todos[i].TOTAL);
+    linhas << linhaItem(int(i) + 1, todos[i].DESCRICAO, todos[i].PRECO, todos[i].QUANTIDADE, todos[i].TOTAL);
+  c.setLinhasItens(linhas);
   atual_ = todos.empty() ? -1 : int(todos.size()) - 1;
-  c.linhaAtual = atual_;
+  c.setLinhaAtual(atual_);
   if (!todos.empty()) mostrarLupa(todos.back());
-  else c.lupa = {};
-  c.publicar();
+  else c.setLupa({});
 }
 
 void Venda::moverItem(int delta) { selecionarItem(atual_ + delta); }
@@ -211,9 +211,8 @@ void Venda::selecionarItem(int posicao) {
   const std::vector<ItemVenda> todos = itens().itemsByCod();
   if (todos.empty()) return;
   atual_ = std::clamp(posicao, 0, int(todos.size()) - 1);
-  terminal_.caixa().linhaAtual = atual_;
+  caixa_.setLinhaAtual(atual_);
   mostrarLupa(todos[size_t(atual_)]);
-  terminal_.caixa().publicar();
 }
 
 // Empties the work table of the items; a table that cannot be emptied is written
@@ -222,7 +221,7 @@ void Venda::limparItens() {
   try {
     itens().clear();
   } catch (const std::exception& e) {
-    terminal_.dados().erros().captureSilently(QStringLiteral("Itens da venda"), QString::fromUtf8(e.what()));
+    dados_.erros().captureSilently(QStringLiteral("Itens da venda"), QString::fromUtf8(e.what()));
   }
 }
 
@@ -231,7 +230,7 @@ Decimal Venda::pegaritensnavenda(const QString& produto) {
     return itens().productQuantity(produto);
   } catch (const std::exception& e) {
     // Counted as none in the sale; the failure goes to the error file.
-    terminal_.dados().erros().captureSilently(QStringLiteral("Itens da venda"), QString::fromUtf8(e.what()));
+    dados_.erros().captureSilently(QStringLiteral("Itens da venda"), QString::fromUtf8(e.what()));
     return {};
   }
 }
@@ -268,7 +267,7 @@ bool Venda::RatearDesconto(Decimal desconto, Decimal totalBruto) {
     for (const ItemVenda& i : lista) itens().update(i);
   } catch (const std::exception&) {
     atualizarLista();
-    terminal_.dialogs().aviso(s("Atenção"), QString(), QStringLiteral("Erro no rateio do desconto"));
+    dialogs_.aviso(s("Atenção"), QString(), QStringLiteral("Erro no rateio do desconto"));
     return false;
   }
   atualizarLista();
@@ -276,54 +275,53 @@ bool Venda::RatearDesconto(Decimal desconto, Decimal totalBruto) {
 }
 
 void Venda::CancelarItem() {
-  Caixa& c = terminal_.caixa();
+  Caixa& c = caixa_;
   const std::vector<ItemVenda> todos = itens().itemsByCod();
   if (todos.empty()) return;
   if (atual_ < 0 || atual_ >= int(todos.size())) atual_ = int(todos.size()) - 1;
   const ItemVenda item = todos[size_t(atual_)];
   if (item.CANCEL == QLatin1String("S")) return;
   bool autorizado = false;
-  if (terminal_.opcoes().text(QStringLiteral("EXCLUIRITEN")).trimmed() == QLatin1String("N")) {
-    if (!terminal_.Autorizar(s("Autorizar Exclusão do item")).autorizado) {
-      terminal_.restaurarOperador();
+  if (posto_.opcoes().text(QStringLiteral("EXCLUIRITEN")).trimmed() == QLatin1String("N")) {
+    if (!posto_.Autorizar(s("Autorizar Exclusão do item")).autorizado) {
+      posto_.restaurarOperador();
       return;
     }
     autorizado = true;
   }
-  if (!terminal_.dialogs().pergunta(QStringLiteral("Cancelar o item abaixo?"), QString(), item.DESCRICAO)) {
-    if (autorizado) terminal_.restaurarOperador();
+  if (!dialogs_.pergunta(QStringLiteral("Cancelar o item abaixo?"), QString(), item.DESCRICAO)) {
+    if (autorizado) posto_.restaurarOperador();
     return;
   }
   c.totalCalculado -= item.TOTAL;
-  c.totalg = formatMoney(c.totalCalculado);
-  terminal_.addLog(QStringLiteral("Cancel. item na Venda ") + c.codVenda, item.TOTAL, Decimal());
-  if (autorizado) terminal_.restaurarOperador();
+  c.setTotalVenda(c.totalCalculado);
+  posto_.addLog(QStringLiteral("Cancel. item na Venda ") + c.codVenda, item.TOTAL, Decimal());
+  if (autorizado) posto_.restaurarOperador();
   try {
     itens().remove(item.row);
   } catch (const std::exception&) {
     c.totalCalculado += item.TOTAL;
-    c.totalg = formatMoney(c.totalCalculado);
-    mostrarErroSuporte(terminal_.dialogs(), QStringLiteral("0004"));
+    c.setTotalVenda(c.totalCalculado);
+    mostrarErroSuporte(dialogs_, QStringLiteral("0004"));
     return;
   }
   restauraritens2();
-  c.total = QStringLiteral("0,00");
-  c.valor = QStringLiteral("0,00");
-  c.descricao = QStringLiteral("CANCELADO - ") + item.DESCRICAO;
-  c.quantidade = QStringLiteral("1,000");
-  c.acimaLimite = QStringLiteral("N");
-  c.publicar();
+  c.setTotalItem(Decimal());
+  c.setPrecoItem(Decimal());
+  c.setDescricao(QStringLiteral("CANCELADO - ") + item.DESCRICAO);
+  c.setQuantidade(Decimal::fromInt(1));
+  c.acimaLimite = false;
 }
 
 void Venda::CancelarVendaAtual() {
-  Caixa& c = terminal_.caixa();
-  Dialogs& d = terminal_.dialogs();
+  Caixa& c = caixa_;
+  Dialogs& d = dialogs_;
   bool autorizado = false;
   if (c.podeCancelar) {
     if (!d.pergunta(QStringLiteral("Cancelar Venda?"))) return;
   } else {
-    if (!terminal_.Autorizar(QStringLiteral("Autorizar cancelamento da venda")).autorizado) {
-      terminal_.restaurarOperador();
+    if (!posto_.Autorizar(QStringLiteral("Autorizar cancelamento da venda")).autorizado) {
+      posto_.restaurarOperador();
       return;
     }
     autorizado = true;
@@ -331,22 +329,21 @@ void Venda::CancelarVendaAtual() {
   d.waitShow(QStringLiteral("Cancelando a venda! Aguarde..."));
   DescartarVenda(false);
   d.waitClose();
-  if (autorizado) terminal_.restaurarOperador();
+  if (autorizado) posto_.restaurarOperador();
 }
 
 void Venda::DescartarVenda(bool rollbackContas) {
   Q_UNUSED(rollbackContas);  // the accounts transaction belongs to the payment window
-  Caixa& c = terminal_.caixa();
-  if (!c.vendendo()) terminal_.addLog(QStringLiteral("CANC. VENDA ") + c.codVenda, Decimal(), Decimal());
-  if (c.painelCliente) {
-    terminal_.addLog(QStringLiteral("DESIST. DA VENDA ") + c.codVenda + QStringLiteral(" CLI ") + c.clienteVenda,
+  Caixa& c = caixa_;
+  if (!c.vendendo()) posto_.addLog(QStringLiteral("CANC. VENDA ") + c.codVenda, Decimal(), Decimal());
+  if (c.painelCliente()) {
+    posto_.addLog(QStringLiteral("DESIST. DA VENDA ") + c.codVenda + QStringLiteral(" CLI ") + c.clienteVenda(),
                      c.totalCalculado, Decimal());
-    terminal_.entrada().janelas().fecharCliente();
-    c.painelCliente = false;
+    c.fecharCliente();
   } else {
-    terminal_.addLog(QStringLiteral("DESIST. DA VENDA ") + c.codVenda, c.totalCalculado, Decimal());
+    posto_.addLog(QStringLiteral("DESIST. DA VENDA ") + c.codVenda, c.totalCalculado, Decimal());
     // The unregistered buyer typed for this sale goes with it.
-    if (c.painelNaoCadastrado) terminal_.entrada().janelas().fecharCliente();
+    if (c.painelNaoCadastrado()) c.fecharCliente();
   }
   if (tx_) tx_->rollbackNoThrow();
   cabecalho_.reset();
@@ -368,65 +365,67 @@ void Venda::DescartarVenda(bool rollbackContas) {
   if (temDocumento(c.numeroDAV)) cancelar(c.numeroDAV, "D");
 
   if (espera_ && c.esperaMs > 0) espera_->Aguardar(c.esperaMs);
-  c.estadoCaixa = QString::fromLatin1(kCaixaLivre);
-  c.linhasItens.clear();
-  c.linhaAtual = -1;
+  c.setEstado(EstadoCaixa::Livre);
+  c.setLinhasItens({});
+  c.setLinhaAtual(-1);
   atual_ = -1;
   contador_ = 0;
   limparItens();
   c.numeroPrevenda = QStringLiteral("00");
   c.numeroDAV = QStringLiteral("00");
-  c.total = c.totalg = c.valor = QStringLiteral("0,00");
+  c.setTotalItem(Decimal());
+  c.setTotalVenda(Decimal());
+  c.setPrecoItem(Decimal());
   c.totalCalculado = Decimal();
-  if (!c.descricao.contains(QLatin1String("T R O C O"))) c.descricao = QString::fromLatin1(kLegendaLivre);
-  c.codigo.clear();
+  if (!c.descricao().contains(QLatin1String("T R O C O"))) c.setDescricao(QString::fromLatin1(kLegendaLivre));
+  c.setCodigo(QString());
   c.limiteLiberado = false;
-  c.status2[Caixa::kPainelCredito].clear();
-  if (c.modoAtacado) c.status2[Caixa::kPainelAtacado] = QStringLiteral("F10 - Autorizar Limite");
+  c.setIndicador(Caixa::kPainelCredito, QString());
+  if (c.modoAtacado) c.setIndicador(Caixa::kPainelAtacado, QStringLiteral("F10 - Autorizar Limite"));
   c.modoAtacado = false;
-  c.lupa = {};
-  c.publicar();
+  c.setLupa({});
 }
 
 void Venda::CancelaCupom() {
-  Caixa& c = terminal_.caixa();
-  const Paths& paths = terminal_.dados().paths();
+  Caixa& c = caixa_;
+  const Paths& paths = dados_.paths();
   const QString chave =
       IniFile(paths.fiscalIni()).readString(QStringLiteral("ECF"), QStringLiteral("ChaveGT"), QString::fromLatin1(kChaveGTPadrao));
   // No fiscal printer is active: its grand total reads as zero.
-  AtualizaGT(paths.ecfIni(), chave, [] { return Decimal(); }, terminal_.dialogs());
-  c.estadoCaixa = QString::fromLatin1(kCaixaLivre);
+  AtualizaGT(paths.ecfIni(), chave, [] { return Decimal(); }, dialogs_);
+  c.setEstado(EstadoCaixa::Livre);
   if (tx_) tx_->rollbackNoThrow();
   encerrarVenda();
-  c.total = c.totalg = c.valor = QStringLiteral("0,00");
+  c.setTotalItem(Decimal());
+  c.setTotalVenda(Decimal());
+  c.setPrecoItem(Decimal());
   c.totalCalculado = Decimal();
   c.legendaLivre();
-  c.codigo.clear();
+  c.setCodigo(QString());
   c.ocupado = false;
-  c.status2[Caixa::kPainelCredito].clear();
-  c.publicar();
+  c.setIndicador(Caixa::kPainelCredito, QString());
 }
 
 void Venda::encerrarVenda() {
-  Caixa& c = terminal_.caixa();
+  Caixa& c = caixa_;
   cabecalho_.reset();
-  c.linhasItens.clear();
-  c.linhaAtual = -1;
+  c.setLinhasItens({});
+  c.setLinhaAtual(-1);
   atual_ = -1;
   contador_ = 0;
   limparItens();
-  c.lupa = {};
+  c.setLupa({});
 }
 
 bool Venda::GravarEmAndamento() {
-  Caixa& c = terminal_.caixa();
+  Caixa& c = caixa_;
   falhaAndamento_ = false;
   if (!(c.totalCalculado > Decimal())) {
-    terminal_.dialogs().aviso(QStringLiteral("Não existe itens a serem guardados"));
+    dialogs_.aviso(QStringLiteral("Não existe itens a serem guardados"));
     return false;
   }
-  ErrorCapture& erros = terminal_.dados().erros();
-  const QDateTime agora = terminal_.clock().now();
+  ErrorCapture& erros = dados_.erros();
+  const QDateTime agora = clock_.now();
   int64_t id = 0;
   const char* lugar = kErroGravarAndamento;
   try {
@@ -494,7 +493,7 @@ bool Venda::GravarEmAndamento() {
 }
 
 void Venda::Guardar() {
-  Dialogs& d = terminal_.dialogs();
+  Dialogs& d = dialogs_;
   d.waitShow(QStringLiteral("Aguarde..."));
   GravarEmAndamento();
   if (!falhaAndamento_) DescartarVenda();
@@ -503,7 +502,7 @@ void Venda::Guardar() {
 }
 
 void Venda::AbrirEmAndamento() {
-  const std::optional<int> id = terminal_.entrada().janelas().escolherAndamento();
+  const std::optional<int> id = entrada_.janelas().escolherAndamento();
   if (id) reabrirAndamento(*id);
 }
 
@@ -534,26 +533,45 @@ ItemVenda Venda::itemDaCopia(const fb::Row& r) {
   return i;
 }
 
-bool Venda::restaurarItem(ItemVenda item) {
-  Caixa& c = terminal_.caixa();
+void Venda::anexarCliente(const QString& codigo) {
+  Caixa& c = caixa_;
+  OpcoesAnexo opcoes;
+  opcoes.limiteLiberado = c.limiteLiberado;
+  opcoes.mensagemCredito = posto_.opcoesGerais().text(QStringLiteral("MENSGAEM"));
+  ResultadoAnexo r;
   try {
-    item.COD = terminal_.dados().counters().ProximoCodigo(QStringLiteral("vendasdet"), 8).toLongLong();
+    r = AbrirCliente(dados_.transacao(), dialogs_, codigo, opcoes);
+  } catch (const std::exception& e) {
+    ErrorCapture& erros = dados_.erros();
+    const QString antes = erros.FormAtual();
+    erros.setFormAtual(QStringLiteral("Cliente da Venda"));
+    erros.handle(e);
+    erros.setFormAtual(antes);
+    return;
+  }
+  c.aplicarCliente(r);
+}
+
+bool Venda::restaurarItem(ItemVenda item) {
+  Caixa& c = caixa_;
+  try {
+    item.COD = dados_.counters().ProximoCodigo(QStringLiteral("vendasdet"), 8).toLongLong();
   } catch (const std::exception& e) {
     if (conexaoPerdida(e)) throw;
-    mostrarErroSuporte(terminal_.dialogs(), QStringLiteral("0004"));
+    mostrarErroSuporte(dialogs_, QStringLiteral("0004"));
     return false;
   }
   item.row = -1;
   item.ITEN = contador_ + 1;
   item.VENDA = cabecalho_ ? cabecalho_->COD : c.codVenda;
-  item.DATA = terminal_.clock().today();
+  item.DATA = clock_.today();
   if (item.CANCEL.isEmpty()) item.CANCEL = QStringLiteral("N");
   if (item.CANCELADA.isEmpty()) item.CANCELADA = QStringLiteral("N");
   return juntarItem(item);
 }
 
 bool Venda::reabrirAndamento(int id) {
-  Caixa& c = terminal_.caixa();
+  Caixa& c = caixa_;
   std::vector<fb::Row> linhas;
   QString cliente;
   try {
@@ -563,29 +581,28 @@ bool Venda::reabrirAndamento(int id) {
     cmd.clienteAndamento.close();
   } catch (const std::exception& e) {
     if (conexaoPerdida(e)) {
-      terminal_.entrada().avisarConexaoPerdida();
+      entrada_.avisarConexaoPerdida();
       return false;
     }
-    terminal_.dialogs().aviso(QStringLiteral("Erro ao abrir a venda em andamento"));
+    dialogs_.aviso(QStringLiteral("Erro ao abrir a venda em andamento"));
     return false;
   }
   for (const fb::Row& r : linhas) {
     const QString produto = r.text(QStringLiteral("PRODUTO")).trimmed();
     if (r.text(QStringLiteral("PROMOCAO")).trimmed() == QLatin1String("S")) {
       c.modoAtacado = true;
-      c.status2[Caixa::kPainelAtacado] = QStringLiteral("Venda em Atacado");
+      c.setIndicador(Caixa::kPainelAtacado, QStringLiteral("Venda em Atacado"));
     } else {
       c.modoAtacado = false;
-      c.status2[Caixa::kPainelAtacado].clear();
+      c.setIndicador(Caixa::kPainelAtacado, QString());
     }
     if (!r.isNull(QStringLiteral("DESCRICAO"))) {
       // A whole row was parked: it comes back as it was (price, discount,
       // desired price, grade item, wholesale), after the product checks.
-      terminal_.entrada().restaurarItem(itemDaCopia(r));
+      entrada_.restaurarItem(itemDaCopia(r));
       continue;
     }
-    const QString quantidade = formatPrintf(u"%6.3f", r.decimal(QStringLiteral("QUANTIDADE"))).trimmed();
-    terminal_.entrada().entrarCodigo(produto, quantidade);
+    entrada_.entrarCodigo(produto, r.decimal(QStringLiteral("QUANTIDADE")).rounded(3));
   }
   // The parked entry now carries the reopened sale's code: parking it again
   // replaces its items, and recording the sale marks it finished.
@@ -595,39 +612,37 @@ bool Venda::reabrirAndamento(int id) {
       tsVendas().commit();
     } catch (const std::exception& e) {
       if (tx_) tx_->rollbackNoThrow();
-      terminal_.dados().erros().captureSilently(QStringLiteral("Reabrir venda em andamento"), QString::fromUtf8(e.what()));
+      dados_.erros().captureSilently(QStringLiteral("Reabrir venda em andamento"), QString::fromUtf8(e.what()));
     }
   }
   const QString cli = cliente.trimmed();
-  if (!cli.isEmpty() && cli != QLatin1String("00000000")) terminal_.entrada().janelas().AbrirCliente(cli);
-  c.publicar();
+  if (!cli.isEmpty() && cli != QLatin1String("00000000")) anexarCliente(cli);
   return true;
 }
 
 bool Venda::restauraritens2() {
-  Caixa& c = terminal_.caixa();
-  Dialogs& d = terminal_.dialogs();
+  Caixa& c = caixa_;
+  Dialogs& d = dialogs_;
   d.waitShow(QStringLiteral("Aguarde..."));
-  terminal_.entrada().janelas().fecharCliente();
-  c.painelCliente = false;
+  c.fecharCliente();
 
   // A fresh connection first: when the database cannot be reached nothing on
   // screen is touched.
   fecharComandos();
-  terminal_.entrada().fecharComandos();
+  entrada_.fecharComandos();
   try {
-    terminal_.Reconectar();
+    posto_.Reconectar();
   } catch (const std::exception&) {
     atualizarLista();
     d.waitClose();
-    terminal_.entrada().avisarConexaoPerdida();
+    entrada_.avisarConexaoPerdida();
     return false;
   }
 
-  c.codigo.clear();
-  c.quantidade = QStringLiteral("1,000");
-  c.acimaLimite = QStringLiteral("N");
-  c.clienteVenda = QString::fromLatin1(kClienteAvulso);
+  c.setCodigo(QString());
+  c.setQuantidade(Decimal::fromInt(1));
+  c.acimaLimite = false;
+  c.setClienteVenda(QString::fromLatin1(kClienteAvulso));
 
   std::vector<std::pair<QString, Decimal>> pares;
   for (const ItemVenda& i : itens().itemsByCod()) pares.emplace_back(i.PRODUTO, i.QUANTIDADE);
@@ -635,13 +650,13 @@ bool Venda::restauraritens2() {
   cabecalho_.reset();
   limparItens();
   contador_ = 0;
-  c.totalg = QStringLiteral("0,00");
+  c.setTotalVenda(Decimal());
   c.totalCalculado = Decimal();
-  c.linhasItens.clear();
+  c.setLinhasItens({});
 
-  c.listaOculta = true;
-  for (const auto& [produto, quantidade] : pares) terminal_.entrada().entrarCodigo(produto, textoCurto(quantidade));
-  c.listaOculta = false;
+  c.setListaOculta(true);
+  for (const auto& [produto, quantidade] : pares) entrada_.entrarCodigo(produto, quantidade);
+  c.setListaOculta(false);
   atualizarLista();
   if (espera_) espera_->Aguardar(40);
   d.waitClose();

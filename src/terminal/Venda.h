@@ -8,6 +8,7 @@
 #include "common/Decimal.h"
 #include "store/dbf/Tb001.h"
 #include "store/firebird/Firebird.h"
+#include "terminal/PostoVenda.h"
 #include "terminal/Precos.h"
 
 #include <QDate>
@@ -20,8 +21,8 @@
 
 namespace ventara {
 
-class Terminal;
 class ContagemCarga;
+class EntradaItem;
 
 // The TBVENDAS row of the sale on screen, appended by AbrirVenda and stored
 // only by the closing.
@@ -53,7 +54,8 @@ struct CodigosVendaEsgotados : std::runtime_error {
 
 class Venda {
  public:
-  explicit Venda(Terminal& terminal);
+  // `entrada` re-enters the items of a rebuilt or reopened sale.
+  Venda(PecasVenda pecas, EntradaItem& entrada);
   ~Venda();
 
   // The sale transaction (read committed, record versions, no wait).
@@ -109,6 +111,10 @@ class Venda {
   // whole come back as they were; older copies (product and quantity only) go
   // through item entry again. The entry then carries the new sale's code.
   bool reabrirAndamento(int id);
+  // Attaches a registered customer to the sale (F3's choice, a reopened parked
+  // sale's): the checks and the customer panel; a database failure goes to the
+  // error capture under "Cliente da Venda".
+  void anexarCliente(const QString& codigo);
   // Appends a parked item row to the sale as it was (new item code and number).
   bool restaurarItem(ItemVenda item);
   // The current-items row of a TBVENDASADET row.
@@ -135,7 +141,12 @@ class Venda {
   void acrescentarLinha(const ItemVenda& item);
   void mostrarLupa(const ItemVenda& item);
 
-  Terminal& terminal_;
+  DataModule& dados_;
+  Caixa& caixa_;
+  Dialogs& dialogs_;
+  const Clock& clock_;
+  PostoVenda& posto_;
+  EntradaItem& entrada_;
   std::unique_ptr<fb::Transaction> tx_;
   std::unique_ptr<Comandos> cmd_;
   std::unique_ptr<ContagemCarga> carga_;

@@ -1,6 +1,5 @@
 #pragma once
-// Doubles for the closing of a sale: F sends the main window's closing, and a
-// payment window that pays the net amount with the given rows, each recorded as
+// Doubles for the closing of a sale: a payment window that pays the net amount with the given rows, each recorded as
 // the real window records it (one committed TBVENDASPAG row). Shared by the
 // closing tests and benchmark.
 #include "fiscal/EnvioCFe.h"
@@ -17,12 +16,6 @@
 #include <vector>
 
 namespace ventara::test {
-
-// F goes to the closing, as in the main window.
-struct JanelasDoCaixa : JanelasVenda {
-  Terminal* terminal = nullptr;
-  void FecharVenda() override { terminal->fechamento().FinalizarVenda(); }
-};
 
 // The payment window's double: pays the net amount with the given rows, each
 // recorded as the window records it (one committed TBVENDASPAG row).

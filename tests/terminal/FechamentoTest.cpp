@@ -36,7 +36,6 @@ class Fechamento : public ::testing::Test {
   Casa casa;
   QTemporaryDir satHome;
   std::unique_ptr<Montagem> m;
-  JanelasDoCaixa janelas;
   PagamentoFalso pagamento;
 
   void SetUp() override {
@@ -52,14 +51,12 @@ class Fechamento : public ::testing::Test {
     m = std::make_unique<Montagem>(casa);
     ASSERT_EQ(m->iniciar(), Terminal::Inicio::Continuar);
     m->caixa.operadorAtual = s("CAIXA");
-    m->caixa.status1[Caixa::kPainelOperador] = s("OPERADOR: CAIXA");
-    janelas.terminal = &m->terminal;
-    m->terminal.entrada().setJanelas(&janelas);
+    m->caixa.setSessao(Caixa::kPainelOperador, s("OPERADOR: CAIXA"));
     pagamento.banco = &m->dados.bdGerente();
     m->terminal.fechamento().setJanelas(&pagamento);
   }
   void item(const char* produto, const char* quantidade = "1") {
-    ASSERT_TRUE(m->terminal.entrada().entrarCodigo(s(produto), s(quantidade)));
+    ASSERT_TRUE(m->terminal.entrada().entrarCodigo(s(produto), d(quantidade)));
   }
   void F() { m->terminal.fechamento().FinalizarVenda(); }
 
@@ -132,12 +129,12 @@ TEST_F(Fechamento, CashSaleIsIssuedAndRecordedWhole) {
   EXPECT_EQ(contar("TBVENDASPAG", cod), 2);
 
   // The terminal is free again, with nothing left over.
-  EXPECT_EQ(m->caixa.estadoCaixa, s("CAIXA LIVRE"));
-  EXPECT_EQ(m->caixa.totalg, s("0,00"));
+  EXPECT_EQ(m->caixa.estado(), EstadoCaixa::Livre);
+  EXPECT_EQ(m->caixa.totalVenda(), Decimal());
   EXPECT_EQ(m->caixa.totalCalculado, Decimal());
-  EXPECT_TRUE(m->caixa.linhasItens.isEmpty());
+  EXPECT_TRUE(m->caixa.linhasItens().isEmpty());
   EXPECT_EQ(m->terminal.tabelaItens().count(), 0);
-  EXPECT_EQ(m->caixa.descricao, s("C A I X A   L I V R E"));
+  EXPECT_EQ(m->caixa.descricao(), s("C A I X A   L I V R E"));
   EXPECT_EQ(pagamento.extratos, 1);
   EXPECT_FALSE(QFileInfo::exists(arquivoFechamentoEmCurso(m->paths)));
   EXPECT_FALSE(verificarPendencia(m->paths));
@@ -159,7 +156,7 @@ TEST_F(Fechamento, LeavingThePaymentWindowDeletesItsRowsAndKeepsTheSale) {
   EXPECT_EQ(linhas(s("select * from TBVENDAS where COD = :V"), cod).size(), 0u);
   EXPECT_EQ(m->terminal.tabelaItens().count(), 1);
   EXPECT_EQ(m->caixa.totalCalculado, total);
-  EXPECT_EQ(m->caixa.clienteVenda, s("00000001"));
+  EXPECT_EQ(m->caixa.clienteVenda(), s("00000001"));
   EXPECT_EQ(m->caixa.formaVenda, s("EXCLUIDA"));
   EXPECT_TRUE(logs().contains(s("DESIST. DA VENDA ") + cod));
   EXPECT_FALSE(QFileInfo::exists(arquivoFechamentoEmCurso(m->paths)));
@@ -195,9 +192,9 @@ TEST_F(Fechamento, ChecksBeforePayment) {
   for (const Caso& c : casos) {
     m->dialogs.clear();
     const int antes = pagamento.pagamentos;
-    m->caixa.totalg = s(c.mostrado);
+    m->caixa.setTotalVenda(d(c.mostrado));
     m->caixa.totalCalculado = d(c.calculado);
-    m->caixa.painelNaoCadastrado = c.naoCadastrado;
+    m->caixa.setPainelNaoCadastrado(c.naoCadastrado);
     m->caixa.naoCadastrado.limpar();
     m->caixa.naoCadastrado.setNome(s(c.nomeComprador));
     m->caixa.naoCadastrado.setDocumento(s(c.documento));
@@ -265,9 +262,9 @@ TEST_F(Fechamento, FailedDocumentKeepsTheSaleReadyForAnotherTry) {
   EXPECT_EQ(contar("TBVENDASDET", cod), 0);
   // Rebuilt: the items, the list and the totals agree under a new sale.
   EXPECT_EQ(m->terminal.tabelaItens().count(), 2);
-  EXPECT_EQ(m->caixa.linhasItens.size(), 2);
+  EXPECT_EQ(m->caixa.linhasItens().size(), 2);
   EXPECT_EQ(m->caixa.totalCalculado, total);
-  EXPECT_EQ(m->caixa.totalg, formatMoney(total));
+  EXPECT_EQ(m->caixa.totalVenda(), total);
   EXPECT_NE(m->caixa.codVenda, cod);
   EXPECT_EQ(m->terminal.tabelaItens().activeTotal(), total);
 
@@ -301,7 +298,7 @@ TEST_F(Fechamento, ExtractComesFromTheCommittedSaleAndTheChangeOutlastsIt) {
   const auto cab = linhas(s("select XML from TBVENDAS where COD = :V"), cod);
   ASSERT_EQ(cab.size(), 1u);
   EXPECT_EQ(pagamento.extrato, cab[0].text(s("XML")).toUtf8());
-  EXPECT_EQ(m->caixa.descricao, troco);
+  EXPECT_EQ(m->caixa.descricao(), troco);
   EXPECT_EQ(timers, 2);  // started again once the printing ended
 }
 
@@ -343,7 +340,7 @@ TEST_F(Fechamento, CommitFailureAfterTheDeviceAnsweredStillRecordsTheSale) {
   EXPECT_EQ(contar("TBVENDASDET", cod), 2);
   EXPECT_EQ(contar("TBVENDASPAG", cod), 1);
   EXPECT_EQ(m->terminal.tabelaItens().count(), 0);
-  EXPECT_EQ(m->caixa.estadoCaixa, s("CAIXA LIVRE"));
+  EXPECT_EQ(m->caixa.estado(), EstadoCaixa::Livre);
   EXPECT_EQ(pagamento.extratos, 1);
   EXPECT_TRUE(mensagens().isEmpty()) << mensagens().join(u'|').toStdString();
   EXPECT_FALSE(verificarPendencia(m->paths));
@@ -371,7 +368,7 @@ TEST_F(Fechamento, IssuedSaleTheDatabaseRefusesIsKeptBlocksAnotherDocumentAndIsR
   EXPECT_TRUE(aviso.contains(cod + s(" não pôde ser gravada"))) << aviso.toStdString();
   EXPECT_TRUE(aviso.contains(s("Chave: "))) << aviso.toStdString();
   EXPECT_EQ(m->terminal.tabelaItens().count(), 0);  // the items have their document
-  EXPECT_TRUE(m->caixa.linhasItens.isEmpty());
+  EXPECT_TRUE(m->caixa.linhasItens().isEmpty());
   EXPECT_EQ(pagamento.extratos, 1);
 
   // Another sale: F asks first; the answer "Não" (the default) stops it before payment.
@@ -419,17 +416,14 @@ TEST(FechamentoFilho, DISABLED_Executa) {
   Montagem m(home);
   ASSERT_EQ(m.iniciar(), Terminal::Inicio::Continuar);
   m.caixa.operadorAtual = s("CAIXA");
-  JanelasDoCaixa janelas;
-  janelas.terminal = &m.terminal;
-  m.terminal.entrada().setJanelas(&janelas);
   PagamentoFalso pagamento;
   pagamento.banco = &m.dados.bdGerente();
   m.terminal.fechamento().setJanelas(&pagamento);
   m.terminal.fechamento().setEtapa([&alvo](const char* etapa) {
     if (alvo == QLatin1String(etapa)) ::raise(SIGKILL);
   });
-  ASSERT_TRUE(m.terminal.entrada().entrarCodigo(s(demo::kProductNormal), s("2")));
-  ASSERT_TRUE(m.terminal.entrada().entrarCodigo(s(demo::kProductPromotion), s("1")));
+  ASSERT_TRUE(m.terminal.entrada().entrarCodigo(s(demo::kProductNormal), d("2")));
+  ASSERT_TRUE(m.terminal.entrada().entrarCodigo(s(demo::kProductPromotion), d("1")));
   QFile f(home + s("/venda.txt"));
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   f.write(m.caixa.codVenda.toUtf8());

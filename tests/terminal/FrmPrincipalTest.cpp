@@ -6,6 +6,7 @@
 #include "support/Operador.h"
 #include "payment/ui/FrmClienteNaoCadastrado.h"
 #include "payment/ui/FrmSenha.h"
+#include "common/Format.h"
 #include "terminal/ui/FrmPrincipal.h"
 #include "terminal/ui/FrmSobre.h"
 #include "support/Valores.h"
@@ -283,13 +284,11 @@ TEST_F(Janela, F8ChangesTheOperatorOnlyOutsideASale) {
   abrir();
   ASSERT_TRUE(esperar([this] { return loginsConcluidos == 1; }));
 
-  for (const char* estado : {"VENDENDO", "vendendo"}) {
-    m.caixa.estadoCaixa = s(estado);
-    tecla(w->codigo(), Qt::Key_F8);
-    EXPECT_EQ(janelasDeLogin, 1) << estado;
-  }
+  m.caixa.setEstado(EstadoCaixa::Vendendo);
+  tecla(w->codigo(), Qt::Key_F8);
+  EXPECT_EQ(janelasDeLogin, 1);
 
-  m.caixa.estadoCaixa = s("CAIXA LIVRE");
+  m.caixa.setEstado(EstadoCaixa::Livre);
   entrar(demo::kSupervisorLogin, demo::kSupervisorPassword);
   tecla(w->codigo(), Qt::Key_F8);
   ASSERT_TRUE(esperar([this] { return loginsConcluidos == 2; }));
@@ -316,7 +315,7 @@ TEST_F(Janela, EndingFromTheWindow) {
   EXPECT_TRUE(w->isVisible());
 
   // Q is a command of the product field: "Finalizar o sistema?" even during a sale.
-  m.caixa.estadoCaixa = s("VENDENDO");
+  m.caixa.setEstado(EstadoCaixa::Vendendo);
   ItemVenda item;
   m.terminal.itens()->append(item);
   tecla(w->codigo(), Qt::Key_Q, Qt::ControlModifier);  // Ctrl+Q during a sale: nothing
@@ -434,7 +433,7 @@ TEST_F(Janela, UnavailableFunctionsSayItInTheStatusBar) {
 TEST_F(Janela, EndingDuringASaleSaysWhy) {
   pronta();
   registrar();
-  ASSERT_EQ(m.caixa.estadoCaixa, s("VENDENDO"));
+  ASSERT_EQ(m.caixa.estado(), EstadoCaixa::Vendendo);
   Operador op;
   op.tecla(Qt::Key_Q, Qt::ControlModifier);
   operar(op);
@@ -539,7 +538,7 @@ TEST_F(Janela, TheScreenAfterTheSaleAndWithLongDescriptions) {
   cancela.digitar(s("C"));
   operar(cancela);
   EXPECT_EQ(m.dialogs.firstLines(), QStringList{s("Cancelar Venda?")});
-  EXPECT_EQ(m.caixa.estadoCaixa, s("CAIXA LIVRE"));
+  EXPECT_EQ(m.caixa.estado(), EstadoCaixa::Livre);
   EXPECT_FALSE(w->findChild<QWidget*>(s("Panel9"))->isVisible());
   EXPECT_TRUE(m.caixa.naoCadastrado.nome().isEmpty());
 
@@ -552,10 +551,10 @@ TEST_F(Janela, TheScreenAfterTheSaleAndWithLongDescriptions) {
   const int largura = totalg->width();
   registrar(demo::kBarcodePromotion);
   QCoreApplication::processEvents();
-  ASSERT_TRUE(m.caixa.lupa[0].startsWith(s("ACHOCOLATADO")));
+  ASSERT_TRUE(m.caixa.lupa()[0].startsWith(s("ACHOCOLATADO")));
   EXPECT_EQ(totalg->width(), largura);
   EXPECT_LE(w->width(), w->screen()->availableGeometry().width());
-  EXPECT_EQ(texto("total"), m.caixa.total);
+  EXPECT_EQ(texto("total"), formatMoney(m.caixa.totalItem()));
 }
 
 // After a sale issued by the SAT emulator, TOTAL reads 0,00 like VALOR DA VENDA.
@@ -575,7 +574,7 @@ TEST_F(Janela, AfterTheSaleTheItemTotalIsClearedWithTheSaleTotal) {
   operar(op);
   qunsetenv("SATEMU_HOME");
   ASSERT_EQ(pagamento.pagamentos, 1);
-  ASSERT_EQ(m.caixa.estadoCaixa, s("CAIXA LIVRE")) << m.dialogs.firstLines().join(u'|').toStdString();
+  ASSERT_EQ(m.caixa.estado(), EstadoCaixa::Livre) << m.dialogs.firstLines().join(u'|').toStdString();
   EXPECT_EQ(texto("totalg"), s("0,00"));
   EXPECT_EQ(texto("total"), s("0,00"));
   EXPECT_EQ(QApplication::focusWidget(), w->codigo());

@@ -41,16 +41,15 @@ TEST(Inicio, ReachesTheIdleTerminalOnTheDemoShop) {
   const Caixa& c = m.caixa;
   EXPECT_EQ(c.caixaAtual, s(demo::kTerminal));
   EXPECT_EQ(c.letraCaixa, s(demo::kTerminalLetter));
-  EXPECT_EQ(c.estadoCaixa, s("CAIXA LIVRE"));
+  EXPECT_EQ(c.estado(), EstadoCaixa::Livre);
   EXPECT_EQ(c.vendedorVenda, s("00000000"));
-  EXPECT_EQ(c.clienteVenda, s("00000001"));
+  EXPECT_EQ(c.clienteVenda(), s("00000001"));
   EXPECT_EQ(c.esperaMs, 0);  // TM 0 in the demo
   EXPECT_FALSE(c.cargaAtiva);
   EXPECT_FALSE(c.leitorFixo);
-  EXPECT_EQ(c.corLista, QColor(0xFF, 0xFF, 0xF0));  // 0xF0FFFF as a Windows colour (BGR)
-  EXPECT_EQ(c.descricao, s("C A I X A   L I V R E"));
-  EXPECT_EQ(c.status1[Caixa::kPainelVersao], Terminal::versao());
-  EXPECT_EQ(c.status1[Caixa::kPainelEstado], s("CAIXA LIVRE"));
+  EXPECT_EQ(c.corLista(), QColor(0xFF, 0xFF, 0xF0));  // 0xF0FFFF as a Windows colour (BGR)
+  EXPECT_EQ(c.descricao(), s("C A I X A   L I V R E"));
+  EXPECT_EQ(c.sessao(Caixa::kPainelVersao), Terminal::versao());
   EXPECT_TRUE(m.balanca.chamadas.isEmpty());  // BALANCA "N"
 
   ASSERT_NE(m.terminal.itens(), nullptr);
@@ -164,7 +163,7 @@ TEST(Inicio, ASatLibraryThatDoesNotLoadIsSaidAtStartUp) {
     for (const auto& msg : m.dialogs.messages()) vistas << msg.text();
     EXPECT_EQ(vistas, QStringList{s("Não foi possível carregar a biblioteca do SAT|libsat-nao-existe.so|"
                                     "verifique as configurações do SAT")});
-    EXPECT_EQ(m.caixa.status2[Caixa::kPainelDispositivo], s("SAT NÃO CARREGADO"));
+    EXPECT_EQ(m.caixa.indicador(Caixa::kPainelDispositivo), s("SAT NÃO CARREGADO"));
     QFile log(casa.erros());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QString texto = QString::fromUtf8(log.readAll());
@@ -179,7 +178,7 @@ TEST(Inicio, ASatLibraryThatDoesNotLoadIsSaidAtStartUp) {
     Montagem m(casa);
     ASSERT_EQ(m.iniciar(), Terminal::Inicio::Continuar);
     EXPECT_TRUE(m.dialogs.messages().empty()) << m.dialogs.firstLines().join(u'|').toStdString();
-    EXPECT_TRUE(m.caixa.status2[Caixa::kPainelDispositivo].isEmpty());
+    EXPECT_TRUE(m.caixa.indicador(Caixa::kPainelDispositivo).isEmpty());
   }
 }
 
@@ -205,15 +204,15 @@ TEST(Inicio, OptionValues) {
   const std::vector<Caso> casos = {
       {"COR_LISTAITENS e TM nulos", "update TBOPCOES set COR_LISTAITENS = null, TM = null",
        [](const Caixa& c) {
-         EXPECT_FALSE(c.corLista.isValid());  // the button-face colour
+         EXPECT_FALSE(c.corLista().isValid());  // the button-face colour
          EXPECT_EQ(c.esperaMs, 0);
        }},
       {"cor de sistema", "update TBOPCOES set COR_LISTAITENS = -16777201",  // clBtnFace
-       [](const Caixa& c) { EXPECT_FALSE(c.corLista.isValid()); }},
+       [](const Caixa& c) { EXPECT_FALSE(c.corLista().isValid()); }},
       {"TM e cor", "update TBOPCOES set TM = 120, COR_LISTAITENS = 255",
        [](const Caixa& c) {
          EXPECT_EQ(c.esperaMs, 120);
-         EXPECT_EQ(c.corLista, QColor(255, 0, 0));
+         EXPECT_EQ(c.corLista(), QColor(255, 0, 0));
        }},
       {"CARGA minúsculo com carga pendente", "update TBOPCOESGERAIS set CARGA = 's'",
        [](const Caixa& c) { EXPECT_TRUE(c.cargaAtiva); }},
@@ -237,7 +236,7 @@ TEST(Inicio, LoadPendingPanelFollowsTheOptionsWhenLoadsAreOn) {
   casa.sql(s("update TBOPCOES set RCARGA = 'S'"));
   Montagem m(casa);
   ASSERT_EQ(m.iniciar(), Terminal::Inicio::Continuar);
-  EXPECT_EQ(m.caixa.status2[Caixa::kPainelCarga], s("CARGA PENDENTE"));
+  EXPECT_EQ(m.caixa.indicador(Caixa::kPainelCarga), s("CARGA PENDENTE"));
 
   // Received meanwhile: a reconnection re-reads the options and clears the panel.
   {
@@ -246,7 +245,7 @@ TEST(Inicio, LoadPendingPanelFollowsTheOptionsWhenLoadsAreOn) {
     tx.commit();
   }
   m.terminal.Reconectar();
-  EXPECT_EQ(m.caixa.status2[Caixa::kPainelCarga], QString());
+  EXPECT_EQ(m.caixa.indicador(Caixa::kPainelCarga), QString());
   EXPECT_TRUE(m.dados.bdGerente().isAttached());
   // The counters and the log work on the new connection.
   EXPECT_FALSE(m.dados.counters().ProximoCodigo(s("logpdv")).isEmpty());
@@ -256,9 +255,9 @@ TEST(Inicio, LoadPanelIsLeftAloneWhenLoadsAreOff) {
   Casa casa;
   casa.sql(s("update TBOPCOES set RCARGA = 'S'"));
   Montagem m(casa);
-  m.caixa.status2[Caixa::kPainelCarga] = s("anterior");
+  m.caixa.setIndicador(Caixa::kPainelCarga, s("anterior"));
   ASSERT_EQ(m.iniciar(), Terminal::Inicio::Continuar);
-  EXPECT_EQ(m.caixa.status2[Caixa::kPainelCarga], s("anterior"));
+  EXPECT_EQ(m.caixa.indicador(Caixa::kPainelCarga), s("anterior"));
 }
 
 }  // namespace

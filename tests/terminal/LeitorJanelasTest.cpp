@@ -37,7 +37,7 @@ TEST(LeitorJanelas, DesligadoDuranteAPesquisaEAConsultaDePreco) {
   };
   auto f1 = [](Montagem& m) { m.terminal.entrada().CodigoKeyPress(Qt::Key_F1, QString()); };
   auto pesquisa = [](Montagem& m) {
-    m.caixa.codigo = s("0");
+    m.caixa.setCodigo(s("0"));
     m.terminal.entrada().CodigoKeyPress(Qt::Key_Return, QString());
   };
   const Caso casos[] = {

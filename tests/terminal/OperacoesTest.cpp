@@ -27,7 +27,7 @@ struct Iniciado : ::testing::Test {
     item.VENDA = s("A0000001");
     item.PRODUTO = s(demo::kProductNormal);
     m.terminal.itens()->append(item);
-    m.caixa.estadoCaixa = s("VENDENDO");
+    m.caixa.setEstado(EstadoCaixa::Vendendo);
   }
   QString arquivoExecutavel(const QString& nome) {
     QString caminho = casa.home() + u'/' + nome;
@@ -42,17 +42,16 @@ struct Iniciado : ::testing::Test {
 TEST(Finalizacao, EndingAsksOnlyOutsideASale) {
   struct Caso {
     const char* nome;
-    const char* estado;
+    EstadoCaixa estado;
     bool comItem;
     int resposta;
     bool pergunta;
     bool encerra;
   } casos[] = {
-      {"livre, sim", "CAIXA LIVRE", false, kMrYes, true, true},
-      {"livre, não", "CAIXA LIVRE", false, kMrNo, true, false},
-      {"vendendo com itens", "VENDENDO", true, kMrYes, false, false},
-      {"vendendo em minúsculas", "vendendo", true, kMrYes, false, false},
-      {"vendendo sem itens na tabela", "VENDENDO", false, kMrYes, true, true},
+      {"livre, sim", EstadoCaixa::Livre, false, kMrYes, true, true},
+      {"livre, não", EstadoCaixa::Livre, false, kMrNo, true, false},
+      {"vendendo com itens", EstadoCaixa::Vendendo, true, kMrYes, false, false},
+      {"vendendo sem itens na tabela", EstadoCaixa::Vendendo, false, kMrYes, true, true},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
@@ -65,7 +64,7 @@ TEST(Finalizacao, EndingAsksOnlyOutsideASale) {
       item.VENDA = s("A0000001");
       t.terminal.itens()->append(item);
     }
-    t.caixa.estadoCaixa = s(c.estado);
+    t.caixa.setEstado(c.estado);
     t.dialogs.answerMessage(c.resposta);
     t.terminal.pedirFinalizacao();
     if (c.pergunta) {
@@ -79,7 +78,7 @@ TEST(Finalizacao, EndingAsksOnlyOutsideASale) {
     EXPECT_EQ(t.saidas, c.encerra ? std::vector<int>{0} : std::vector<int>{});
     EXPECT_EQ(t.dados.bdGerente().isAttached(), !c.encerra);
     if (!c.comItem) {
-      EXPECT_EQ(t.caixa.estadoCaixa, s("CAIXA LIVRE"));
+      EXPECT_EQ(t.caixa.estado(), EstadoCaixa::Livre);
     }
   }
 }
@@ -177,10 +176,10 @@ TEST_F(Iniciado, TheLoginTakesTheOperatorAndTheLogRowsCarryIt) {
   EXPECT_EQ(m.caixa.operadorAtual, s("CAIXA"));
   EXPECT_EQ(m.caixa.nivelOperador, 3);
   EXPECT_FALSE(m.caixa.podeCancelar);
-  EXPECT_EQ(m.caixa.status1[0], s("OPERADOR: CAIXA"));
-  EXPECT_EQ(m.caixa.status1[1], s("05/03/2024"));
-  EXPECT_EQ(m.caixa.status1[2], s("09:20:07"));
-  EXPECT_EQ(m.caixa.status1[3], s("ACESSO: 3"));
+  EXPECT_EQ(m.caixa.sessao(0), s("OPERADOR: CAIXA"));
+  EXPECT_EQ(m.caixa.sessao(1), s("05/03/2024"));
+  EXPECT_EQ(m.caixa.sessao(2), s("09:20:07"));
+  EXPECT_EQ(m.caixa.sessao(3), s("ACESSO: 3"));
 
   ASSERT_TRUE(m.terminal.addLog(s("VENDA INICIADA A0000001")));
   fb::Transaction tx(m.dados.bdGerente());
@@ -190,10 +189,9 @@ TEST_F(Iniciado, TheLoginTakesTheOperatorAndTheLogRowsCarryIt) {
 
   // The clock panel and the state.
   m.clock.setNow(QDateTime(QDate(2024, 3, 5), QTime(9, 21, 0)));
-  m.caixa.estadoCaixa = s("VENDENDO");
+  m.caixa.setEstado(EstadoCaixa::Vendendo);
   m.terminal.relogio();
-  EXPECT_EQ(m.caixa.status1[2], s("09:21:00"));
-  EXPECT_EQ(m.caixa.status1[5], s("VENDENDO"));
+  EXPECT_EQ(m.caixa.sessao(2), s("09:21:00"));
   EXPECT_FALSE(m.terminal.podeMudarUsuario());
 }
 

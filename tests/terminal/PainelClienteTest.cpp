@@ -59,11 +59,11 @@ TEST_F(PainelCliente, AnexarClienteDeCrediarioMostraOsValoresDePcsaldosEOResumoD
   const fb::Row sal = saldos(demo::kCustomerCredit);
   ASSERT_FALSE(visivel("Panel6"));
 
-  w->janelasPadrao().AbrirCliente(s(demo::kCustomerCredit));
+  m->terminal.venda().anexarCliente(s(demo::kCustomerCredit));
   QCoreApplication::processEvents();
 
   EXPECT_TRUE(visivel("Panel6"));
-  EXPECT_EQ(m->caixa.clienteVenda, s(demo::kCustomerCredit));
+  EXPECT_EQ(m->caixa.clienteVenda(), s(demo::kCustomerCredit));
   EXPECT_EQ(texto("cliCod"), s(demo::kCustomerCredit));
   EXPECT_EQ(texto("cliNome"), sal.text(QStringLiteral("NOME")).trimmed());
   EXPECT_EQ(texto("cliSaldoDevedor"), formatMoney(sal.decimal(QStringLiteral("TOTAL"))));
@@ -81,7 +81,9 @@ TEST_F(PainelCliente, AnexarClienteDeCrediarioMostraOsValoresDePcsaldosEOResumoD
     EXPECT_TRUE(fixos.contains(s(t))) << t;
 
   // The summary: cleared by an earlier value, then "Saldo antes:" at the opening.
-  m->caixa.resumo.saldoAtual = QStringLiteral("9,99");
+  ResumoConta anterior;
+  anterior.saldoAtual = QStringLiteral("9,99");
+  m->caixa.setResumo(anterior);
   QTest::keyClicks(w->codigo(), QStringLiteral("2"));
   QTest::keyClick(w->codigo(), Qt::Key_Return);
   ASSERT_TRUE(m->terminal.venda().aberta()) << m->dialogs.firstLines().join(u';').toStdString();
@@ -91,19 +93,17 @@ TEST_F(PainelCliente, AnexarClienteDeCrediarioMostraOsValoresDePcsaldosEOResumoD
   EXPECT_TRUE(visivel("Panel6"));
 
   // Back to the anonymous customer: the panel hides.
-  m->caixa.clienteVenda = s("00000001");
-  m->caixa.publicar();
+  m->caixa.setClienteVenda(s("00000001"));
   EXPECT_FALSE(visivel("Panel6"));
 }
 
 TEST_F(PainelCliente, AnonimoEFechamentoEscondemOPainel) {
   abrir();
-  w->janelasPadrao().AbrirCliente(s("00000001"));
+  m->terminal.venda().anexarCliente(s("00000001"));
   EXPECT_FALSE(visivel("Panel6"));
-  w->janelasPadrao().AbrirCliente(s(demo::kCustomerCredit));
+  m->terminal.venda().anexarCliente(s(demo::kCustomerCredit));
   ASSERT_TRUE(visivel("Panel6"));
-  w->janelasPadrao().fecharCliente();
-  m->caixa.publicar();
+  m->caixa.fecharCliente();
   EXPECT_FALSE(visivel("Panel6"));
   EXPECT_TRUE(texto("cliNome").isEmpty());
 }

@@ -53,7 +53,7 @@ TEST_F(PrecoDesejadoCFe, ItemWithADesiredPriceIsIssuedForTheReducedTotal) {
   EXPECT_TRUE(xml.contains(s("<vCFe>3.00</vCFe>"))) << xml.toStdString();
   EXPECT_TRUE(xml.contains(s("<vDesc>"))) << "the item's reduction is in the document";
   tx.commit();
-  EXPECT_EQ(m->caixa.estadoCaixa, s("CAIXA LIVRE"));
+  EXPECT_EQ(m->caixa.estado(), EstadoCaixa::Livre);
 }
 
 }  // namespace

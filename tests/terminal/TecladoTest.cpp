@@ -185,8 +185,7 @@ TEST_F(Teclado, AfterEveryCommandTheNextBarcodeRingsUp) {
     EXPECT_TRUE(op.executar()) << diagnostico(op).toStdString();
     EXPECT_EQ(m->terminal.finalizado(), false);
     // A failed case must not spoil the next one.
-    m->caixa.codigo.clear();
-    m->caixa.publicar();
+    m->caixa.setCodigo(QString());
     w->activateWindow();
     QTest::qWaitForWindowActive(w.get());
     w->codigo()->setFocus();
@@ -235,7 +234,7 @@ TEST_F(Teclado, NamesTypedInTheBuyersPanelStayNames) {
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_EQ(itens(), 1);
     EXPECT_EQ(m->caixa.codVenda, venda);
-    EXPECT_EQ(m->caixa.estadoCaixa, s("VENDENDO"));
+    EXPECT_EQ(m->caixa.estado(), EstadoCaixa::Vendendo);
     EXPECT_TRUE(w->aviso().isEmpty()) << w->aviso().toStdString();
     EXPECT_FALSE(m->terminal.finalizado());
     // Enter in the document gives the keyboard back to the product field.

@@ -5,9 +5,11 @@
 #include "store/dbf/Tb001.h"
 #include "terminal/Andamento.h"
 #include "terminal/EntradaItem.h"
+#include "terminal/Fechamento.h"
 #include "terminal/JanelasVenda.h"
 #include "terminal/Venda.h"
 #include "terminal/ui/FrmPrincipal.h"
+#include "support/ProgressoEmMemoria.h"
 #include "support/Valores.h"
 
 #include <QApplication>
@@ -32,8 +34,7 @@ struct JanelasDeTeste : JanelasVenda {
   std::optional<ProdutoEscolhido> produto;
   std::optional<GradeEscolhida> grade;
   std::optional<int> andamento;
-  int pesquisas = 0, grades = 0, fechamentos = 0, clientes = 0;
-  QStringList anexados;
+  int pesquisas = 0, grades = 0, clientes = 0;
   std::optional<ProdutoEscolhido> pesquisarProduto() override {
     ++pesquisas;
     return produto;
@@ -44,8 +45,19 @@ struct JanelasDeTeste : JanelasVenda {
   }
   std::optional<int> escolherAndamento() override { return andamento; }
   void procurarCliente() override { ++clientes; }
-  void AbrirCliente(const QString& codigo) override { anexados << codigo; }
-  void FecharVenda() override { ++fechamentos; }
+};
+
+// The closing's windows: F reaches the payment window, which is left at once.
+struct FechamentoDeTeste : JanelasFechamento {
+  int pagamentos = 0;
+  ProgressoEmMemoria progressoCFe;
+  bool pagamento(const EntradaPagamento&, ValoresPagamento&) override {
+    ++pagamentos;
+    return false;
+  }
+  std::optional<VendedorEscolhido> escolherVendedor() override { return std::nullopt; }
+  ProgressoCFe& progresso() override { return progressoCFe; }
+  void imprimirExtrato(const SatRetorno&) override {}
 };
 
 class TeclasVenda : public ::testing::Test {
@@ -54,6 +66,7 @@ class TeclasVenda : public ::testing::Test {
   std::unique_ptr<Montagem> m;
   std::unique_ptr<FrmPrincipal> w;
   JanelasDeTeste janelas;
+  FechamentoDeTeste fechamento;
   int logsAntes = 0;
 
   void SetUp() override {}
@@ -67,6 +80,7 @@ class TeclasVenda : public ::testing::Test {
     w = abrirJanelaOciosa(*m);
     ASSERT_TRUE(w) << m->dialogs.firstLines().join(u'|').toStdString();
     w->setJanelas(&janelas);
+    m->terminal.fechamento().setJanelas(&fechamento);
     logsAntes = int(logs(true).size());
   }
 
@@ -150,7 +164,7 @@ TEST_F(TeclasVenda, BarrasCodigoEMultiplicadorFormamAVenda) {
                                    linhaItem(2, it[1].DESCRICAO, it[1].PRECO, it[1].QUANTIDADE, it[1].TOTAL)}));
   EXPECT_EQ(w->lista()->currentRow(), 1);
   EXPECT_EQ(texto("quantidade"), QStringLiteral("1,000"));
-  EXPECT_EQ(caixa().estadoCaixa, QStringLiteral("VENDENDO"));
+  EXPECT_EQ(caixa().estado(), EstadoCaixa::Vendendo);
   EXPECT_EQ(logs(), QStringList{QStringLiteral("VENDA INICIADA ") + caixa().codVenda});
 
   // Arrows move the current item.
@@ -169,7 +183,7 @@ TEST_F(TeclasVenda, MultiplicadorRecusaEPergunta) {
   EXPECT_EQ(texto("quantidade"), QStringLiteral("1,5"));
 
   // The field filters letters, so "1-5" can only arrive as typed by other parts.
-  caixa().codigo = QStringLiteral("1-5");
+  caixa().setCodigo(QStringLiteral("1-5"));
   m->terminal.entrada().multiplicador();
   ASSERT_EQ(m->dialogs.messages().size(), 1u);
   EXPECT_EQ(m->dialogs.last()->text(), s("1 5|Não é uma quantidade válida|Favor informar novamente"));
@@ -196,7 +210,7 @@ TEST_F(TeclasVenda, PrecoDesejadoDaDescontoEAcimaDoPrecoERecusado) {
   ASSERT_EQ(m->dialogs.inputs().size(), 1u);
   EXPECT_EQ(m->dialogs.inputs()[0].title, s("Cálculo de desconto..."));
   EXPECT_EQ(m->dialogs.inputs()[0].heading, s("Preço desejado"));
-  EXPECT_EQ(texto("Valor"), QStringLiteral("    8,00"));
+  EXPECT_EQ(texto("Valor"), QStringLiteral("8,00"));
   enter(QStringLiteral("1"));
   std::vector<ItemVenda> it = itens();
   ASSERT_EQ(it.size(), 1u);
@@ -253,13 +267,13 @@ TEST_F(TeclasVenda, RemoverItemRefazAVendaComNovoCodigo) {
   EXPECT_TRUE(linhas().isEmpty());
   EXPECT_FALSE(m->terminal.venda().aberta());
   EXPECT_EQ(texto("totalg"), QStringLiteral("0,00"));
-  EXPECT_EQ(caixa().estadoCaixa, QStringLiteral("VENDENDO"));
+  EXPECT_EQ(caixa().estado(), EstadoCaixa::Vendendo);
   const size_t perguntas = m->dialogs.messages().size();
   tecla(Qt::Key_I);  // nothing to remove
   tecla(Qt::Key_C);  // nothing to cancel
   EXPECT_EQ(m->dialogs.messages().size(), perguntas);
   tecla(Qt::Key_Escape);
-  EXPECT_EQ(caixa().estadoCaixa, QStringLiteral("CAIXA LIVRE"));
+  EXPECT_EQ(caixa().estado(), EstadoCaixa::Livre);
 }
 
 TEST_F(TeclasVenda, CancelarVendaComPermissaoPerguntaEDescarta) {
@@ -276,7 +290,7 @@ TEST_F(TeclasVenda, CancelarVendaComPermissaoPerguntaEDescarta) {
   EXPECT_TRUE(linhas().isEmpty());
   EXPECT_EQ(texto("descricao"), QStringLiteral("C A I X A   L I V R E"));
   EXPECT_EQ(texto("totalg"), QStringLiteral("0,00"));
-  EXPECT_EQ(caixa().estadoCaixa, QStringLiteral("CAIXA LIVRE"));
+  EXPECT_EQ(caixa().estado(), EstadoCaixa::Livre);
   EXPECT_TRUE(m->dialogs.waitEvents().contains(QStringLiteral("Cancelando a venda! Aguarde...")));
   const auto r = consulta(QStringLiteral("select AX1 from TBLOGPDV where DESCRICAO starting with 'DESIST.'"));
   EXPECT_EQ(logs().last(), QStringLiteral("DESIST. DA VENDA ") + cod);
@@ -295,7 +309,7 @@ TEST_F(TeclasVenda, GuardarEReabrirAVendaEmAndamento) {
   const Decimal total = caixa().totalCalculado;
   tecla(Qt::Key_G);
   EXPECT_TRUE(itens().empty());
-  EXPECT_EQ(caixa().estadoCaixa, QStringLiteral("CAIXA LIVRE"));
+  EXPECT_EQ(caixa().estado(), EstadoCaixa::Livre);
   auto cab = consulta(QStringLiteral("select * from VENDASA"));
   ASSERT_EQ(cab.size(), 1u);
   EXPECT_EQ(cab[0].text(QStringLiteral("COD")), cod);
@@ -318,10 +332,10 @@ TEST_F(TeclasVenda, GuardarEReabrirAVendaEmAndamento) {
   EXPECT_EQ(it[1].PRODUTO, QStringLiteral("00000006"));
   EXPECT_NE(caixa().codVenda, cod);
   EXPECT_EQ(caixa().totalCalculado, total);
-  EXPECT_TRUE(janelas.anexados.isEmpty());
+  EXPECT_EQ(caixa().clienteVenda(), QString::fromLatin1(kClienteAvulso));
 
   // Parking the same code again replaces its items (one header, new items).
-  m->terminal.entrada().entrarCodigo(QStringLiteral("2"), QStringLiteral("1,000"));
+  m->terminal.entrada().entrarCodigo(QStringLiteral("2"), Decimal::fromInt(1));
   const QString cod2 = caixa().codVenda;
   ASSERT_TRUE(m->terminal.venda().GravarEmAndamento());
   ASSERT_TRUE(m->terminal.venda().GravarEmAndamento());
@@ -380,12 +394,18 @@ TEST_F(TeclasVenda, PesquisaGradeEtiquetaEReferencia) {
   teclas(QStringLiteral("QICF"));
   EXPECT_EQ(w->codigo()->text(), QStringLiteral("QICF"));
   EXPECT_FALSE(m->terminal.finalizado());
-  EXPECT_EQ(janelas.fechamentos, 0);
+  // The closing (reached by F) stops at the device, which this terminal does not have.
+  const auto fechamentos = [this] {
+    int n = 0;
+    for (const auto& msg : m->dialogs.messages()) n += msg.linha1 == s("Não foi possível a comunicação com o MFE");
+    return n;
+  };
+  EXPECT_EQ(fechamentos(), 0);
   tecla(Qt::Key_Escape);
   EXPECT_EQ(texto("lbProd"), QStringLiteral("PRODUTO"));
   EXPECT_TRUE(w->codigo()->text().isEmpty());
   tecla(Qt::Key_F);
-  EXPECT_EQ(janelas.fechamentos, 1);
+  EXPECT_EQ(fechamentos(), 1);
 }
 
 TEST_F(TeclasVenda, EstoqueEChecagensRecusamComMensagem) {
@@ -410,9 +430,9 @@ TEST_F(TeclasVenda, EstoqueEChecagensRecusamComMensagem) {
   const Decimal estoque =
       consulta(QStringLiteral("select ESTOQUE from PC_BUSCAR_ESTOQUE('00000001')")).front().decimal(
           QStringLiteral("ESTOQUE"));
-  caixa().quantidade = formatQty(estoque);
+  caixa().setQuantidade(estoque);
   tecla(Qt::Key_Escape);
-  caixa().quantidade = formatQty(estoque);
+  caixa().setQuantidade(estoque);
   enter(QStringLiteral("1"));
   ASSERT_EQ(itens().size(), 1u);
   enter(QStringLiteral("1"));
@@ -434,7 +454,7 @@ TEST_F(TeclasVenda, LeitorAchaPeloCodigoDeBarras) {
   m->terminal.entrada().LeitorLeCodigo(QStringLiteral("7890000000000"));
   EXPECT_EQ(m->dialogs.last()->text(), s("Produto não encontrado||"));
   EXPECT_EQ(itens().size(), 1u);
-  EXPECT_TRUE(caixa().codigo.isEmpty());
+  EXPECT_TRUE(caixa().codigo().isEmpty());
 }
 
 // Items of a captured document are checked with messages that name the product.
@@ -538,8 +558,8 @@ TEST_F(TeclasVenda, RatearDescontoPelosItens) {
 
 TEST_F(TeclasVenda, RefazerMaisDe250ItensGuardaTodos) {
   abrir();
-  caixa().situacaoCaptura = QStringLiteral("S");  // items of a captured document: no stock refusal
-  for (int i = 0; i < 260; ++i) m->terminal.entrada().entrarCodigo(QStringLiteral("2"), QStringLiteral("1"));
+  caixa().captura = Captura::Documento;  // items of a captured document: no stock refusal
+  for (int i = 0; i < 260; ++i) m->terminal.entrada().entrarCodigo(QStringLiteral("2"), Decimal::fromInt(1));
   ASSERT_EQ(itens().size(), 260u);
   tecla(Qt::Key_F11);
   EXPECT_EQ(itens().size(), 260u);
@@ -567,7 +587,7 @@ TEST_F(TeclasVenda, EtiquetaDePrecoCobraOValorImpresso) {
   EXPECT_EQ(it[1].QUANTIDADE, d("0.2814"));
   EXPECT_EQ(it[1].TOTAL, d("4.50"));
   EXPECT_EQ(caixa().totalCalculado, d("15.02"));
-  EXPECT_EQ(caixa().quantidade, QStringLiteral("1,000"));
+  EXPECT_EQ(caixa().quantidade(), Decimal::fromInt(1));
 }
 
 // Without a layout in the options the labels are read as "any other layout"

@@ -8,6 +8,7 @@
 #include "payment/ui/FrmPesTroca.h"
 #include "support/ScriptedAutorizador.h"
 #include "terminal/Fechamento.h"
+#include "terminal/Venda.h"
 #include "terminal/ui/FrmPrincipal.h"
 #include "support/Valores.h"
 
@@ -73,7 +74,7 @@ TEST_F(VendaCompleta, CashWithChangeIsIssuedPrintedAndShowsTheChange) {
   EXPECT_TRUE(legenda().startsWith(s("T R O C O:   R$ "))) << legenda().toStdString();
   EXPECT_TRUE(legenda().endsWith(formatMoney(troco)));
   EXPECT_TRUE(w->tmTrco()->isActive());
-  EXPECT_EQ(m->caixa.estadoCaixa, s("CAIXA LIVRE"));
+  EXPECT_EQ(m->caixa.estado(), EstadoCaixa::Livre);
   EXPECT_EQ(w->lista()->count(), 0);
   EXPECT_EQ(w->findChild<QLabel*>(s("totalg"))->text(), s("0,00"));
 
@@ -111,15 +112,15 @@ TEST_F(VendaCompleta, EscapeAfterAPartialPaymentCancelsTheSale) {
   EXPECT_TRUE(consulta(s("select * from TBVENDAS where COD = :V"), cod).empty());
   EXPECT_EQ(w->lista()->count(), 0);
   EXPECT_EQ(m->terminal.tabelaItens().count(), 0);
-  EXPECT_EQ(m->caixa.estadoCaixa, s("CAIXA LIVRE"));
+  EXPECT_EQ(m->caixa.estado(), EstadoCaixa::Livre);
   EXPECT_TRUE(QFileInfo::exists(m->paths.ecfIni()));
 }
 
 TEST_F(VendaCompleta, CreditSalePostsTheInstallmentAndShowsTheAccountSummary) {
   casa.sql(s("update TBOPCOESGERAIS set PARCELAUNICA = 'S', PARCELAMENTO = 'N', VISUALIZARIMPRESAO = 'N', RESMO = 'S'"));
   abrir();
-  w->janelasPadrao().AbrirCliente(s(demo::kCustomerCredit));
-  ASSERT_TRUE(m->caixa.painelCliente);
+  m->terminal.venda().anexarCliente(s(demo::kCustomerCredit));
+  ASSERT_TRUE(m->caixa.painelCliente());
   enter(s(demo::kBarcodeNormal));
   const QString cod = m->caixa.codVenda;
   const Decimal total = m->caixa.totalCalculado;
@@ -141,11 +142,11 @@ TEST_F(VendaCompleta, CreditSalePostsTheInstallmentAndShowsTheAccountSummary) {
   EXPECT_EQ(consulta(s("select * from TBHISTCLIENTE where DOC = :V"), cod).size(), 1u);
   EXPECT_EQ(consulta(s("select * from TBVENDASPAG where VENDA = :V"), cod).size(), 1u);
   // The account summary for 10 seconds, then the anonymous customer.
-  EXPECT_TRUE(m->caixa.painelResumo);
-  EXPECT_EQ(m->caixa.resumo.valorCompra, formatMoney(total));
-  EXPECT_EQ(m->caixa.clienteVenda, s("00000001"));
+  EXPECT_TRUE(m->caixa.painelResumo());
+  EXPECT_EQ(m->caixa.resumo().valorCompra, formatMoney(total));
+  EXPECT_EQ(m->caixa.clienteVenda(), s("00000001"));
   w->tmResumo()->start(1);
-  EXPECT_TRUE(esperar([&] { return !m->caixa.painelResumo; }));
+  EXPECT_TRUE(esperar([&] { return !m->caixa.painelResumo(); }));
 }
 
 // A sale paid partly with an exchange voucher whose document the device refuses:

@@ -1,6 +1,7 @@
 #include "fiscal/cfe/CFeSale.h"
 
 #include "fiscal/FiscalSettings.h"
+#include "store/Produtos.h"
 #include "store/firebird/Firebird.h"
 
 namespace ventara {
@@ -37,17 +38,14 @@ namespace {
 
 void lerProduto(fb::Transaction& tx, CFeItem& item) {
   try {
-    fb::Statement st(tx, QStringLiteral(
-        "SELECT NCM, CFOP, CSON, CSTPIS, PIS, CSTCOFINS, CONFINS FROM TBPRODUTOS WHERE COD = :COD"));
-    st.set(QStringLiteral("COD"), item.PRODUTO);
-    if (auto r = st.first()) {
-      item.NCM = r->text(QStringLiteral("NCM")).trimmed();
-      item.CFOP = r->text(QStringLiteral("CFOP")).trimmed();
-      item.CSON = r->text(QStringLiteral("CSON")).trimmed();
-      item.CSTPIS = r->text(QStringLiteral("CSTPIS")).trimmed();
-      item.PIS = r->decimal(QStringLiteral("PIS"));
-      item.CSTCOFINS = r->text(QStringLiteral("CSTCOFINS")).trimmed();
-      item.CONFINS = r->decimal(QStringLiteral("CONFINS"));
+    if (std::optional<FiscalProduto> f = FiscalDoProduto(tx)(item.PRODUTO)) {
+      item.NCM = f->NCM;
+      item.CFOP = f->CFOP;
+      item.CSON = f->CSON;
+      item.CSTPIS = f->CSTPIS;
+      item.PIS = f->PIS;
+      item.CSTCOFINS = f->CSTCOFINS;
+      item.CONFINS = f->CONFINS;
     }
   } catch (const fb::Error&) {
     item.produtoLido = false;

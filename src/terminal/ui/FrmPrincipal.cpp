@@ -1,5 +1,6 @@
 #include "terminal/ui/FrmPrincipal.h"
 
+#include "common/Format.h"
 #include "common/Text.h"
 #include "fiscal/ExtratoCFe.h"
 #include "fiscal/ui/JanelaProgressoEmissao.h"
@@ -12,6 +13,7 @@
 #include "payment/ui/FrmFechaVenda.h"
 #include "payment/ui/FrmPesVendedor.h"
 #include "terminal/PagamentoTerminal.h"
+#include "terminal/Precos.h"
 #include "payment/ui/FrmPesCli.h"
 #include "payment/ui/FrmSenha.h"
 #include "terminal/DispositivoFiscal.h"
@@ -189,7 +191,7 @@ void FrmPrincipal::Janelas::procurarCliente() {
     falhou("Pesquisa de Clientes", e);
     return;
   }
-  if (c) AbrirCliente(c->cod);
+  if (c) janela_.terminal_.venda().anexarCliente(c->cod);
 }
 
 void FrmPrincipal::Janelas::clienteNaoCadastrado() {
@@ -199,29 +201,12 @@ void FrmPrincipal::Janelas::clienteNaoCadastrado() {
     w.painelNaoCadastrado_->layout()->addWidget(w.frmNaoCadastrado_);
     w.frmNaoCadastrado_->aoConcluir = [&w] { w.codigo_->setFocus(); };
     w.frmNaoCadastrado_->aoSair = [&w] {
-      w.caixa_.painelNaoCadastrado = false;
-      w.caixa_.publicar();
+      w.caixa_.setPainelNaoCadastrado(false);
       w.codigo_->setFocus();
     };
   }
-  w.caixa_.painelNaoCadastrado = true;
-  w.caixa_.publicar();
+  w.caixa_.setPainelNaoCadastrado(true);
   w.frmNaoCadastrado_->abrir();
-}
-
-void FrmPrincipal::Janelas::AbrirCliente(const QString& codigo) {
-  Caixa& c = janela_.caixa_;
-  OpcoesAnexo opcoes;
-  opcoes.limiteLiberado = c.limiteLiberado;
-  opcoes.mensagemCredito = janela_.terminal_.opcoesGerais().text(QStringLiteral("MENSGAEM"));
-  ResultadoAnexo r;
-  try {
-    r = ventara::AbrirCliente(janela_.terminal_.dados().transacao(), janela_.dialogs_, codigo, opcoes);
-  } catch (const std::exception& e) {
-    falhou("Cliente da Venda", e);
-    return;
-  }
-  c.aplicarCliente(r);
 }
 
 void FrmPrincipal::Janelas::abrirGaveta() {
@@ -230,11 +215,6 @@ void FrmPrincipal::Janelas::abrirGaveta() {
 
 void FrmPrincipal::Janelas::pesarAgora() {
   janela_.avisar(QStringLiteral("F7 - Pesar: função não disponível neste terminal"));
-}
-
-void FrmPrincipal::Janelas::FecharVenda() {
-  janela_.terminal_.fechamento().FinalizarVenda();
-  janela_.codigo_->setFocus();
 }
 
 bool FrmPrincipal::JanelasDoFechamento::pagamento(const EntradaPagamento& entrada, ValoresPagamento& valores) {
@@ -298,19 +278,6 @@ void FrmPrincipal::JanelasDoFechamento::imprimirExtrato(const SatRetorno& venda)
   if (!r) janela_.dialogs_.aviso(QStringLiteral("Erro ao imprimir o extrato"), r.erro);
 }
 
-void FrmPrincipal::Janelas::fecharCliente() {
-  Caixa& c = janela_.caixa_;
-  c.painelCliente = false;
-  c.painelNaoCadastrado = false;
-  c.clienteVIP.clear();
-  c.clienteLimite = Decimal();
-  c.painelDadosCliente = PainelCliente{};
-  c.saldosAbertos = false;
-  c.saldoAntes = Decimal();
-  c.naoCadastrado.limpar();
-  if (janela_.frmNaoCadastrado_) janela_.frmNaoCadastrado_->hide();
-}
-
 void FrmPrincipal::setJanelas(JanelasVenda* janelas) {
   terminal_.entrada().setJanelas(janelas ? janelas : &janelas_);
 }
@@ -366,7 +333,7 @@ FrmPrincipal::FrmPrincipal(Terminal& terminal, Dialogs& dialogs, QWidget* parent
     connect(*timer, &QTimer::timeout, this, &FrmPrincipal::devolverTeclado);
   }
   terminal_.fechamento().setJanelas(&janelasFechamento_);
-  connect(codigo_, &QLineEdit::textEdited, this, [this](const QString& t) { caixa_.codigo = t; });
+  connect(codigo_, &QLineEdit::textEdited, this, [this](const QString& t) { caixa_.setCodigo(t); });
   connect(lista_, &QListWidget::itemClicked, this, [this](QListWidgetItem* i) {
     terminal_.venda().selecionarItem(lista_->row(i));
     codigo_->setFocus();
@@ -651,12 +618,10 @@ void FrmPrincipal::montarMenu() {
   QMenu* documentos = novoMenu(QStringLiteral("&Documentos"), false);
   ativar(item(documentos, QStringLiteral("Cancelar Item..."), QStringLiteral("CancelarItem1")), [this] {
     if (terminal_.tabelaItens().count() > 0) terminal_.venda().CancelarItem();
-    atualizar();
     voltarAoCodigo();
   });
   ativar(item(documentos, QStringLiteral("Cancelar venda atual"), QStringLiteral("Cancelarvendaatual1")), [this] {
     if (terminal_.tabelaItens().count() > 0) terminal_.venda().CancelarVendaAtual();
-    atualizar();
     voltarAoCodigo();
   });
   item(documentos, QStringLiteral("Finalizar Pré-venda..."), QStringLiteral("FinalizarPrevenda1"),
@@ -727,19 +692,22 @@ QMenu* FrmPrincipal::menu(const QString& titulo) const {
 }
 
 void FrmPrincipal::atualizar() {
-  descricao_->setText(caixa_.descricao);
-  totalg_->setText(caixa_.totalg);
-  total_->setText(caixa_.total);
-  valor_->setText(caixa_.valor);
-  quantidade_->setText(caixa_.quantidade);
-  lbProd_->setText(caixa_.lbProd);
-  for (size_t i = 0; i < paineisSessao_.size(); ++i) paineisSessao_[i]->setText(caixa_.status1[i]);
-  for (size_t i = 0; i < paineisIndicadores_.size(); ++i) paineisIndicadores_[i]->setText(caixa_.status2[i]);
-  for (size_t i = 0; i < lupaValores_.size(); ++i) lupaValores_[i]->setText(caixa_.lupa[i]);
+  // The one place the values of Caixa become screen text.
+  descricao_->setText(caixa_.descricao());
+  totalg_->setText(formatMoney(caixa_.totalVenda()));
+  total_->setText(formatMoney(caixa_.totalItem()));
+  valor_->setText(formatMoney(caixa_.precoItem()));
+  quantidade_->setText(caixa_.quantidadeDigitada() ? textoCurto(caixa_.quantidade()) : formatQty(caixa_.quantidade()));
+  lbProd_->setText(caixa_.porReferencia() ? QStringLiteral("REF. DO PRODUTO") : QStringLiteral("PRODUTO"));
+  for (size_t i = 0; i < paineisSessao_.size(); ++i) paineisSessao_[i]->setText(caixa_.sessao(int(i)));
+  paineisSessao_[Caixa::kPainelEstado]->setText(
+      QString::fromLatin1(caixa_.estado() == EstadoCaixa::Vendendo ? kVendendo : kCaixaLivre));
+  for (size_t i = 0; i < paineisIndicadores_.size(); ++i) paineisIndicadores_[i]->setText(caixa_.indicador(int(i)));
+  for (size_t i = 0; i < lupaValores_.size(); ++i) lupaValores_[i]->setText(caixa_.lupa()[i]);
   // The panel belongs to a registered customer: back to the anonymous one, it hides.
-  painelCliente_->setVisible(caixa_.painelCliente && caixa_.clienteVenda != QLatin1String(kClienteAvulso));
+  painelCliente_->setVisible(caixa_.painelCliente() && caixa_.clienteVenda() != QLatin1String(kClienteAvulso));
   {
-    const PainelCliente& d = caixa_.painelDadosCliente;
+    const PainelCliente& d = caixa_.painelDadosCliente();
     cliente_.cod->setText(d.cod);
     cliente_.nome->setText(d.nome);
     cliente_.endereco->setText(d.endereco);
@@ -755,33 +723,34 @@ void FrmPrincipal::atualizar() {
     cliente_.vencidos->setPalette(p);
     cliente_.cpfCnpj->setText(d.cpfCnpj);
   }
-  resumo_[0]->setText(caixa_.resumo.saldoAntes);
-  resumo_[1]->setText(caixa_.resumo.valorCompra);
-  resumo_[2]->setText(caixa_.resumo.saldoAtual);
-  painelNaoCadastrado_->setVisible(caixa_.painelNaoCadastrado);
-  pnResumo_->setVisible(caixa_.painelResumo);
+  resumo_[0]->setText(caixa_.resumo().saldoAntes);
+  resumo_[1]->setText(caixa_.resumo().valorCompra);
+  resumo_[2]->setText(caixa_.resumo().saldoAtual);
+  painelNaoCadastrado_->setVisible(caixa_.painelNaoCadastrado());
+  if (!caixa_.painelNaoCadastrado() && frmNaoCadastrado_) frmNaoCadastrado_->hide();
+  pnResumo_->setVisible(caixa_.painelResumo());
 
-  if (codigo_->text() != caixa_.codigo) codigo_->setText(caixa_.codigo);
-  lista_->setVisible(!caixa_.listaOculta);
-  if (!caixa_.listaOculta) {
+  if (codigo_->text() != caixa_.codigo()) codigo_->setText(caixa_.codigo());
+  lista_->setVisible(!caixa_.listaOculta());
+  if (!caixa_.listaOculta()) {
     // Lines are only ever appended, replaced as a whole or cleared.
     const int n = lista_->count();
-    bool iguais = n <= caixa_.linhasItens.size();
-    for (int i = 0; iguais && i < n; ++i) iguais = lista_->item(i)->text() == caixa_.linhasItens[i];
+    bool iguais = n <= caixa_.linhasItens().size();
+    for (int i = 0; iguais && i < n; ++i) iguais = lista_->item(i)->text() == caixa_.linhasItens()[i];
     if (!iguais) {
       lista_->clear();
-      lista_->addItems(caixa_.linhasItens);
-    } else if (n < caixa_.linhasItens.size()) {
-      lista_->addItems(caixa_.linhasItens.mid(n));
+      lista_->addItems(caixa_.linhasItens());
+    } else if (n < caixa_.linhasItens().size()) {
+      lista_->addItems(caixa_.linhasItens().mid(n));
     }
-    const int atual = caixa_.linhaAtual >= 0 && caixa_.linhaAtual < lista_->count() ? caixa_.linhaAtual
+    const int atual = caixa_.linhaAtual() >= 0 && caixa_.linhaAtual() < lista_->count() ? caixa_.linhaAtual()
                                                                                       : lista_->count() - 1;
     if (atual >= 0 && lista_->currentRow() != atual) lista_->setCurrentRow(atual);
   }
   QPalette p = lista_->palette();
   p.setColor(QPalette::Base, Qt::white);
   p.setColor(QPalette::AlternateBase,
-             caixa_.corLista.isValid() ? caixa_.corLista : palette().color(QPalette::Button));
+             caixa_.corLista().isValid() ? caixa_.corLista() : palette().color(QPalette::Button));
   lista_->setPalette(p);
 }
 
@@ -800,8 +769,7 @@ void FrmPrincipal::iniciar() {
     terminal_.encerrarProcesso();
     return;
   }
-  caixa_.linhasItens.clear();
-  atualizar();
+  caixa_.setLinhasItens({});
   codigo_->setFocus();
   relogio_->start();
   timerLogin_->start(atrasoLogin_);
@@ -897,15 +865,14 @@ void FrmPrincipal::pedirFinalizacao() {
 }
 
 void FrmPrincipal::avisar(const QString& texto) {
-  caixa_.status1[kPainelAviso] = texto;
-  caixa_.publicar();
+  caixa_.setSessao(kPainelAviso, texto);
   if (texto.isEmpty())
     timerAviso_->stop();
   else
     timerAviso_->start();
 }
 
-QString FrmPrincipal::aviso() const { return caixa_.status1[kPainelAviso]; }
+QString FrmPrincipal::aviso() const { return caixa_.sessao(kPainelAviso); }
 
 void FrmPrincipal::indisponivel(QAction* acao) {
   acao->setEnabled(true);
@@ -946,11 +913,10 @@ void FrmPrincipal::devolverTeclado() {
 bool FrmPrincipal::tecla(int tecla, const QString& texto) {
   if (terminal_.finalizado()) return false;
   if ((tecla == Qt::Key_Return || tecla == Qt::Key_Enter) && !caixa_.ocupado &&
-      !caixa_.codigo.trimmed().isEmpty() && caixa_.codigo.trimmed() != QLatin1String("0"))
+      !caixa_.codigo().trimmed().isEmpty() && caixa_.codigo().trimmed() != QLatin1String("0"))
     timerOcupado_->start();
   if (!aviso().isEmpty()) avisar(QString());
   const bool usada = terminal_.entrada().CodigoKeyPress(tecla, texto);
-  atualizar();
   voltarAoCodigo();
   return usada;
 }

@@ -100,9 +100,6 @@ class FrmPrincipal : public QMainWindow {
     std::optional<int> escolherAndamento() override;
     void procurarCliente() override;
     void clienteNaoCadastrado() override;
-    void AbrirCliente(const QString& codigo) override;
-    void fecharCliente() override;
-    void FecharVenda() override;
     void abrirGaveta() override;
     void pesarAgora() override;
 

@@ -1,0 +1,102 @@
+// Item entry built from its own pieces, without a terminal: a code entered
+// becomes an item of the current-items table and of the values the window shows
+// (each change signalled), and key F goes to the closing it was given.
+#include "Casa.h"
+#include "store/Options.h"
+#include "terminal/DispositivoFiscal.h"
+#include "terminal/EntradaItem.h"
+#include "terminal/PostoVenda.h"
+#include "terminal/Venda.h"
+#include "support/Valores.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace ventara;
+using namespace ventara::test;
+
+// The terminal's services as item entry uses them: options from the database,
+// a current-items table of its own, a log kept in memory, no supervisor.
+struct PostoDeTeste : PostoVenda {
+  PostoDeTeste(DataModule& d, const QString& pasta) : dados(d), itens(pasta) {}
+  DataModule& dados;
+  Tb001 itens;
+  OptionsRow terminal, geral;
+  QStringList logs;
+  int leitorPausado = 0;
+
+  const OptionsRow& opcoes() const override { return terminal; }
+  const OptionsRow& opcoesGerais() const override { return geral; }
+  void relerOpcoes() override {
+    terminal = loadTerminalOptions(dados.transacao(), QString::fromLatin1(demo::kTerminal));
+    geral = loadGeneralOptions(dados.transacao());
+  }
+  Tb001& tabelaItens() override { return itens; }
+  ResultadoAutorizacao Autorizar(const QString&) override { return {}; }
+  void restaurarOperador() override {}
+  bool addLog(const QString& descricao, Decimal, Decimal) override {
+    logs << descricao;
+    return true;
+  }
+  void Reconectar() override { dados.Reconectar(); }
+  void pausarLeitor() override { ++leitorPausado; }
+  void retomarLeitor() override { --leitorPausado; }
+  void teclaQ() override {}
+};
+
+struct FinalizacaoContada : Finalizacao {
+  int vezes = 0;
+  void FinalizarVenda() override { ++vezes; }
+};
+
+// Venda and EntradaItem know each other: built together, as the terminal builds them.
+struct ParVenda {
+  ParVenda(PecasVenda p, Finalizacao& f) : venda(p, entrada), entrada(p, venda, f) {}
+  Venda venda;
+  EntradaItem entrada;
+};
+
+TEST(EntradaItemSemTerminal, EntersAnItemAndSignalsTheWindowValues) {
+  Casa casa;
+  Paths paths(casa.home());
+  QDir().mkpath(paths.dataDir());
+  ScriptedDialogs dialogs;
+  TestClock clock{QDateTime(QDate(2024, 3, 5), QTime(9, 15, 0))};
+  DataModule dados(paths, dialogs, clock);
+  ASSERT_TRUE(dados.Criar());
+  Caixa caixa;
+  caixa.caixaAtual = QString::fromLatin1(demo::kTerminal);
+  caixa.crtEmitente = QString::fromLatin1(kCrtSimplesNacional);
+  PostoDeTeste posto(dados, paths.dataDir());
+  posto.relerOpcoes();
+  FinalizacaoContada fechamento;
+  ParVenda par(PecasVenda{dados, caixa, dialogs, clock, posto}, fechamento);
+  int sinais = 0;
+  QObject::connect(&caixa, &Caixa::alterado, [&sinais] { ++sinais; });
+
+  ASSERT_TRUE(par.entrada.entrarCodigo(QString::fromLatin1(demo::kProductNormal), d("2")))
+      << dialogs.firstLines().join(u'|').toStdString();
+  const std::vector<ItemVenda> itens = posto.itens.itemsByCod();
+  ASSERT_EQ(itens.size(), 1u);
+  EXPECT_EQ(itens[0].PRODUTO, QString::fromLatin1(demo::kProductNormal));
+  EXPECT_EQ(itens[0].QUANTIDADE, d("2"));
+  EXPECT_EQ(itens[0].VENDA, caixa.codVenda);
+  EXPECT_EQ(caixa.estado(), EstadoCaixa::Vendendo);
+  EXPECT_EQ(caixa.totalCalculado, itens[0].TOTAL);
+  EXPECT_EQ(caixa.totalVenda(), itens[0].TOTAL);
+  EXPECT_EQ(caixa.totalItem(), itens[0].TOTAL);
+  EXPECT_EQ(caixa.quantidade(), Decimal::fromInt(1));  // back to one unit for the next item
+  EXPECT_EQ(caixa.linhasItens().size(), 1);
+  EXPECT_TRUE(caixa.codigo().isEmpty());
+  EXPECT_GT(sinais, 0);
+  EXPECT_EQ(posto.logs, QStringList{QStringLiteral("VENDA INICIADA ") + caixa.codVenda});
+
+  // F goes to the closing item entry was given; the field keeps nothing.
+  EXPECT_TRUE(par.entrada.CodigoKeyPress(Qt::Key_F, QStringLiteral("F")));
+  EXPECT_EQ(fechamento.vezes, 1);
+  EXPECT_EQ(posto.leitorPausado, 0);
+}
+
+}  // namespace
