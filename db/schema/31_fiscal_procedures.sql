@@ -6,7 +6,12 @@ SET TERM ^ ;
 
 /* PC_ESTOQUES_DATA: every product with its stock at the end of day DT (movements and sales up to
    that day). CUSTO_C is the wholesale unit cost, the retail cost when it is not set; GRUPO the
-   product group code; MD5 is null (the rows carry no digest). */
+   product group code; MD5 is null (the rows carry no digest).
+   Stock is counted as PC_EST_PRODUTO counts it. A plain product (no grade, not a kit, not part of
+   a kit) is computed here in the loop: the latest movement of its line before the end of the day,
+   minus the valid items sold since; the others go through PC_EST_PRODUTO. One procedure call per
+   product cost more than both lookups together on a full catalogue (PC_PAF_MERCADORIAS does the
+   same). */
 CREATE OR ALTER PROCEDURE PC_ESTOQUES_DATA (
     DT DATE)
 RETURNS (
@@ -27,19 +32,60 @@ RETURNS (
     MD5 VARCHAR(32))
 AS
 DECLARE VARIABLE ATE TIMESTAMP;
+DECLARE VARIABLE ESPECIAL BOOLEAN;
+DECLARE VARIABLE BASE NUMERIC(18,3);
+DECLARE VARIABLE DESDE TIMESTAMP;
+DECLARE VARIABLE DI DATE;
+DECLARE VARIABLE DF DATE;
+DECLARE VARIABLE VENDIDO NUMERIC(18,3);
 BEGIN
     IF (DT IS NULL) THEN DT = CURRENT_DATE;
     ATE = CAST(DT + 1 AS TIMESTAMP);
+    DF = CAST(ATE AS DATE);
     MD5 = NULL;
     FOR SELECT P.COD, P.BARRAS, P.REFERENCIA, P.APLICACAO, P.MARCA, P.CURVA, P.UND, P.DESCRICAO,
-               COALESCE(P.CUSTO_C, P.CUSTO), P.PRECO, P.GRUPO, P.ESTOQUEMIN, P.ESTOQUEIDEAL
+               COALESCE(P.CUSTO_C, P.CUSTO), P.PRECO, P.GRUPO, P.ESTOQUEMIN, P.ESTOQUEIDEAL,
+               COALESCE(P.GRADE, '') = 'S' OR COALESCE(P.COMPOSTO, '') = 'SIM'
+               OR EXISTS (SELECT 1 FROM TBPRODCOMP C WHERE C.PRODUTO = P.COD AND C.PRODCOMP IS NOT NULL)
           FROM TBPRODUTOS P
          ORDER BY P.COD
           INTO :COD, :BARRAS, :REFERENCIA, :APLICACAO, :MARCA, :CURVA, :UND, :DESCRICAO,
-               :CUSTO_C, :PRECO, :GRUPO, :ESTOQUEMIN, :ESTOQUEIDEAL
+               :CUSTO_C, :PRECO, :GRUPO, :ESTOQUEMIN, :ESTOQUEIDEAL, :ESPECIAL
     DO
     BEGIN
-        EXECUTE PROCEDURE PC_EST_PRODUTO(:COD, :ATE) RETURNING_VALUES :ESTOQUE;
+        IF (ESPECIAL) THEN
+            EXECUTE PROCEDURE PC_EST_PRODUTO(:COD, :ATE) RETURNING_VALUES :ESTOQUE;
+        ELSE
+        BEGIN
+            BASE = 0;
+            DESDE = TIMESTAMP '1900-01-01 00:00:00';
+            SELECT FIRST 1 COALESCE(M.ESTOQUE, 0),
+                   COALESCE(M.DATA, DATE '1900-01-01') + COALESCE(M.HORA, TIME '00:00:00')
+              FROM TBESTOQUESDET M
+             WHERE M.PRODUTO = :COD
+               AND (M.CODGRADE IS NULL OR M.CODGRADE = '')
+               AND COALESCE(M.DATA, DATE '1900-01-01') + COALESCE(M.HORA, TIME '00:00:00') < :ATE
+             ORDER BY M.ID DESC
+              INTO :BASE, :DESDE;
+            DI = CAST(DESDE AS DATE);
+            VENDIDO = 0;
+            SELECT COALESCE(SUM(D.QUANTIDADE), 0)
+              FROM TBVENDASDET D
+             WHERE D.PRODUTO = :COD
+               AND D.DATA BETWEEN :DI AND :DF
+               AND D.DATA + COALESCE(D.HORA, TIME '00:00:00') >= :DESDE
+               AND D.DATA + COALESCE(D.HORA, TIME '00:00:00') < :ATE
+               AND (D.CODGRADE IS NULL OR D.CODGRADE = '')
+               AND COALESCE(D.CANCELADA, 'N') <> 'S'
+               AND COALESCE(D.DAV_CANCELADO, 'N') <> 'S'
+               AND COALESCE(D.TIPO_DOC, 'V') = 'V'
+               AND NOT EXISTS (SELECT 1 FROM TBVENDAS V
+                                WHERE V.COD = D.VENDA
+                                  AND (V.CANCELADA = 'S' OR V.DOC_TIPO IN ('P', 'D')))
+              PLAN (D INDEX (IX_TBVENDASDET_PRODUTO_DATA))
+              INTO :VENDIDO;
+            ESTOQUE = BASE - VENDIDO;
+        END
         ESTOQUE = COALESCE(ESTOQUE, 0);
         SUSPEND;
     END
@@ -76,7 +122,8 @@ END^
    when there is none; IAT: T truncation / A rounding (product setting, A by default); ST: S service,
    F substitution (060), I exempt (040), N not taxed (041), T taxed; ALICOTA: ISSQN rate of a service,
    ICMS rate of a taxed product, 0 otherwise; IPPT: P own production, T third party; ECF: serial number
-   of the first fiscal printer; MD5: '0' (the row carries no digest, so it is not flagged altered). */
+   of the first fiscal printer; MD5: '0' (the row carries no digest, so it is not flagged altered).
+   ESTOQUE is computed as in PC_ESTOQUES_DATA, with no end date. */
 CREATE OR ALTER PROCEDURE PC_PAF_MERCADORIAS
 RETURNS (
     ID INTEGER,
@@ -100,7 +147,16 @@ DECLARE VARIABLE PRODUCAO CHAR(1);
 DECLARE VARIABLE ICMS NUMERIC(18,3);
 DECLARE VARIABLE ISSQN NUMERIC(18,2);
 DECLARE VARIABLE E NUMERIC(18,3);
+DECLARE VARIABLE ATE TIMESTAMP;
+DECLARE VARIABLE ESPECIAL BOOLEAN;
+DECLARE VARIABLE BASE NUMERIC(18,3);
+DECLARE VARIABLE DESDE TIMESTAMP;
+DECLARE VARIABLE DI DATE;
+DECLARE VARIABLE DF DATE;
+DECLARE VARIABLE VENDIDO NUMERIC(18,3);
 BEGIN
+    ATE = TIMESTAMP '9999-12-31 23:59:59';
+    DF = CAST(ATE AS DATE);
     ECF = NULL;
     SELECT FIRST 1 ECF_NFAB FROM TB_SPED_ECF ORDER BY ID INTO :ECF;
     MD5 = '0';
@@ -108,7 +164,9 @@ BEGIN
     FOR SELECT P.COD, COALESCE(NULLIF(TRIM(P.BARRAS), ''), P.COD), P.UND,
                SUBSTRING(P.DESCRICAO FROM 1 FOR 60), P.PRECO,
                P.SIT_TRIBUTARIA, P.TRUNCA_ARREDONDA, P.PRODUCAO, COALESCE(P.SERVICO, 'N'),
-               COALESCE(P.ICMS, 0), COALESCE(P.ISSQN, 0)
+               COALESCE(P.ICMS, 0), COALESCE(P.ISSQN, 0),
+               COALESCE(P.GRADE, '') = 'S' OR COALESCE(P.COMPOSTO, '') = 'SIM'
+               OR EXISTS (SELECT 1 FROM TBPRODCOMP C WHERE C.PRODUTO = P.COD AND C.PRODCOMP IS NOT NULL)
           FROM TBPRODUTOS P
          WHERE COALESCE(P.ATIVO, 'S') <> 'N'
            AND COALESCE(P.MATPRIMA, 'N') <> 'S'
@@ -116,7 +174,7 @@ BEGIN
            AND COALESCE(P.IMOBILIZADO, 'N') <> 'S'
          ORDER BY P.COD
           INTO :COD, :GTIM, :UND, :DESCRICAO, :PRECO, :SIT, :TRUNCA, :PRODUCAO, :SERVICO,
-               :ICMS, :ISSQN
+               :ICMS, :ISSQN, :ESPECIAL
     DO
     BEGIN
         ID = ID + 1;
@@ -136,7 +194,39 @@ BEGIN
                    ELSE 'T' END;
             ALICOTA = CASE WHEN ST = 'T' THEN ICMS ELSE 0 END;
         END
-        EXECUTE PROCEDURE PC_EST_PRODUTO(:COD, NULL) RETURNING_VALUES :E;
+        IF (ESPECIAL) THEN
+            EXECUTE PROCEDURE PC_EST_PRODUTO(:COD, :ATE) RETURNING_VALUES :E;
+        ELSE
+        BEGIN
+            BASE = 0;
+            DESDE = TIMESTAMP '1900-01-01 00:00:00';
+            SELECT FIRST 1 COALESCE(M.ESTOQUE, 0),
+                   COALESCE(M.DATA, DATE '1900-01-01') + COALESCE(M.HORA, TIME '00:00:00')
+              FROM TBESTOQUESDET M
+             WHERE M.PRODUTO = :COD
+               AND (M.CODGRADE IS NULL OR M.CODGRADE = '')
+               AND COALESCE(M.DATA, DATE '1900-01-01') + COALESCE(M.HORA, TIME '00:00:00') < :ATE
+             ORDER BY M.ID DESC
+              INTO :BASE, :DESDE;
+            DI = CAST(DESDE AS DATE);
+            VENDIDO = 0;
+            SELECT COALESCE(SUM(D.QUANTIDADE), 0)
+              FROM TBVENDASDET D
+             WHERE D.PRODUTO = :COD
+               AND D.DATA BETWEEN :DI AND :DF
+               AND D.DATA + COALESCE(D.HORA, TIME '00:00:00') >= :DESDE
+               AND D.DATA + COALESCE(D.HORA, TIME '00:00:00') < :ATE
+               AND (D.CODGRADE IS NULL OR D.CODGRADE = '')
+               AND COALESCE(D.CANCELADA, 'N') <> 'S'
+               AND COALESCE(D.DAV_CANCELADO, 'N') <> 'S'
+               AND COALESCE(D.TIPO_DOC, 'V') = 'V'
+               AND NOT EXISTS (SELECT 1 FROM TBVENDAS V
+                                WHERE V.COD = D.VENDA
+                                  AND (V.CANCELADA = 'S' OR V.DOC_TIPO IN ('P', 'D')))
+              PLAN (D INDEX (IX_TBVENDASDET_PRODUTO_DATA))
+              INTO :VENDIDO;
+            E = BASE - VENDIDO;
+        END
         ESTOQUE = COALESCE(E, 0);
         SUSPEND;
     END
