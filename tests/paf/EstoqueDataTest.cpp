@@ -53,7 +53,7 @@ struct Sorteio {
 // 48 products in eight kinds (by code % 8): 0 without movement or sale, 1 plain with movements of
 // every kind (some on a blank grade, some without date or time, inserted out of date order so the
 // highest ID is not the latest), 2 moved only after every date checked, 3 grade product with two
-// grade items and lines of its own, 4 kit of the two products before it, 5 kit without components,
+// grade items and lines of its own, 4 kit of the products 2 and 3 after it, 5 kit without components,
 // 6 component of two kits, 7 sold only. Sales of every state around the dates, items of every state,
 // items without time or of a missing sale header.
 void gerar(fb::Database& db) {
@@ -91,7 +91,7 @@ void gerar(fb::Database& db) {
     if (tipo == 3)
       for (int g = 1; g <= 2; ++g) grade.set(S("COD"), gcod(i, g)).set(S("P"), cod(i)).execute();
     if (tipo == 4) {
-      comp.set(S("COD"), QString::number(++ncomp)).set(S("P"), cod(i - 3)).set(S("Q"), Decimal::fromInt(2))
+      comp.set(S("COD"), QString::number(++ncomp)).set(S("P"), cod(i + 3)).set(S("Q"), Decimal::fromInt(2))
           .set(S("K"), cod(i)).execute();
       comp.set(S("COD"), QString::number(++ncomp)).set(S("P"), cod(i + 2)).set(S("Q"), Decimal::fromScaled(5, 1))
           .set(S("K"), cod(i)).execute();
@@ -109,20 +109,33 @@ void gerar(fb::Database& db) {
       const int dia = tipo == 2 ? 10 + r(5) : -20 + r(24);
       QString g = S("<null>");
       if (tipo == 3) g = r.de({S("<null>"), gcod(i, 1), gcod(i, 2), gcod(i, 2)});
-      else if (r(4) == 0) g = S("");
+      else if (r(4) == 0) g = r.de({S(""), S("G9999991")});  // a stray grade item does not count
       mov.set(S("P"), cod(i));
       setOuNulo(mov, "G", g);
-      if (r(12) == 0)
+      const QDate data = kBase.addDays(dia);
+      const QTime hora(8 + r(10), 0);
+      const bool exata = tipo == 1 && k == n - 1;  // the latest by ID
+      if (r(12) == 0 && !exata)
         mov.setNull(S("DATA"));
       else
-        mov.set(S("DATA"), kBase.addDays(dia));
-      if (r(6) == 0)
+        mov.set(S("DATA"), data);
+      if (r(6) == 0 && !exata)
         mov.setNull(S("HORA"));
       else
-        mov.set(S("HORA"), QTime(8 + r(10), 0));
+        mov.set(S("HORA"), hora);
       mov.set(S("T"), r.de({S("E"), S("S"), S("B"), S("A")})).set(S("Q"), Decimal::fromInt(1 + r(9)))
           .set(S("E"), Decimal::fromInt(r(40)) + Decimal::fromScaled(r(3) == 0 ? 25 : 0, 2));
       mov.execute();
+      if (exata) {  // sold at the very moment of the movement: counts after it
+        venda.set(S("COD"), QStringLiteral("W%1").arg(i, 7, 10, QLatin1Char('0'))).set(S("DATA"), data)
+            .set(S("HORA"), hora).set(S("CANC"), S("N")).set(S("TIPO"), S("V"));
+        venda.execute();
+        item.set(S("COD"), QStringLiteral("W%1").arg(i)).set(S("V"), QStringLiteral("W%1").arg(i, 7, 10, QLatin1Char('0')))
+            .set(S("P"), cod(i)).set(S("DATA"), data).set(S("HORA"), hora).set(S("Q"), Decimal::fromInt(1))
+            .set(S("CANC"), S("N")).set(S("DAVC"), S("N")).set(S("TIPO"), S("V"));
+        item.setNull(S("G"));
+        item.execute();
+      }
     }
   }
   // Sales: headers of every state; items of every state, some of them on a header that is missing.
