@@ -2,7 +2,11 @@
 // sales with 5 items each on the generated 100,000-product database, written and
 // signed as the fiscal menu does. Goal: under 5 s per file.
 // The database is made once in $VENTARA_BENCH_PAF_DB (default
-// /tmp/ventara-bench-paf.fdb) and reused by later runs.
+// /tmp/ventara-bench-paf.fdb) and reused by later runs; each run first brings its
+// schema to the program's (procedures re-applied, as an upgrade does), unless
+// VENTARA_BENCH_PAF_ESQUEMA=manter keeps it as it is (to time an older schema).
+// Times: wall clock and the CPU of the whole process (the embedded engine works
+// in it); the machine may be shared, so read both.
 #include "DemoData.h"
 #include "common/Clock.h"
 #include "paf/AssinaturaEad.h"
@@ -138,6 +142,10 @@ QString bancoDaBancada() {
         gerarMes(db);
       }
       QFile::rename(parcial, p);
+    } else if (qEnvironmentVariable("VENTARA_BENCH_PAF_ESQUEMA") != QStringLiteral("manter")) {
+      fb::Database db;
+      db.attach(p);
+      SchemaApplier(db).apply(SchemaApplier::builtinScripts());
     }
     return p;
   }();
@@ -195,10 +203,15 @@ void BM_EstoquesDataMes(benchmark::State& state) {
 void BM_ProdutosMes(benchmark::State& state) {
   consulta(state, "select count(*) from PC_SPED_PRODUTOS_MES(:DI, :DF)");
 }
-BENCHMARK(BM_EstoquesDataMes)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_ProdutosMes)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_ArquivoSpedMes)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_ArquivoSintegraMes)->Unit(benchmark::kMillisecond)->Iterations(2);
+// The fiscal menu's product table with the current stock of the whole catalogue.
+void BM_MercadoriasPaf(benchmark::State& state) {
+  consulta(state, "select count(*) from PC_PAF_MERCADORIAS where ESTOQUE <> 0");
+}
+BENCHMARK(BM_EstoquesDataMes)->Unit(benchmark::kMillisecond)->Iterations(2)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_MercadoriasPaf)->Unit(benchmark::kMillisecond)->Iterations(2)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_ProdutosMes)->Unit(benchmark::kMillisecond)->Iterations(2)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_ArquivoSpedMes)->Unit(benchmark::kMillisecond)->Iterations(2)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_ArquivoSintegraMes)->Unit(benchmark::kMillisecond)->Iterations(2)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace
 

@@ -4,9 +4,112 @@
 
 SET TERM ^ ;
 
+/* PC_ESTOQUES_ATE: every product, in code order, with its stock before ATE (null = now), counted
+   exactly as PC_EST_PRODUTO counts it. Calling PC_EST_PRODUTO once per product costs a nested chain
+   of procedure calls and index probes per product; here a plain product (no grade, not a kit, not a
+   component of a kit) takes the latest movement of its line (highest ID) from one grouped pass over
+   the movements and subtracts its valid items sold since that movement from one grouped pass over
+   the sale items, both read in product order next to the products. Grade products, kits and kit
+   components (a few in a catalogue) still go through PC_EST_PRODUTO. */
+CREATE OR ALTER PROCEDURE PC_ESTOQUES_ATE (
+    ATE TIMESTAMP)
+RETURNS (
+    COD VARCHAR(8),
+    ESTOQUE NUMERIC(18,3))
+AS
+DECLARE VARIABLE ESPECIAL BOOLEAN;
+DECLARE VARIABLE MP VARCHAR(8);
+DECLARE VARIABLE MBASE NUMERIC(18,3);
+DECLARE VARIABLE MDESDE TIMESTAMP;
+DECLARE VARIABLE MFIM BOOLEAN = FALSE;
+DECLARE VARIABLE VP CHAR(14);
+DECLARE VARIABLE VQUANDO TIMESTAMP;
+DECLARE VARIABLE VQ NUMERIC(18,3);
+DECLARE VARIABLE VFIM BOOLEAN = FALSE;
+DECLARE VARIABLE DESDE TIMESTAMP;
+/* the latest movement before ATE of each product's own line */
+DECLARE CM CURSOR FOR (
+    SELECT U.PRODUTO,
+           COALESCE(M.ESTOQUE, 0) AS BASE,
+           COALESCE(M.DATA, DATE '1900-01-01') + COALESCE(M.HORA, TIME '00:00:00') AS DESDE
+      FROM (SELECT M.PRODUTO, MAX(M.ID) AS ID
+              FROM TBESTOQUESDET M
+             WHERE (M.CODGRADE IS NULL OR M.CODGRADE = '')
+               AND COALESCE(M.DATA, DATE '1900-01-01') + COALESCE(M.HORA, TIME '00:00:00') < :ATE
+             GROUP BY M.PRODUTO) U
+      JOIN TBESTOQUESDET M ON M.ID = U.ID
+     ORDER BY U.PRODUTO);
+/* the valid items without grade item sold before ATE, per product and moment (the moment is
+   compared with the product's latest movement in the loop; it also bounds the date) */
+DECLARE CV CURSOR FOR (
+    SELECT D.PRODUTO, D.DATA + COALESCE(D.HORA, TIME '00:00:00') AS QUANDO, SUM(D.QUANTIDADE) AS Q
+      FROM TBVENDASDET D
+     WHERE D.DATA <= CAST(:ATE AS DATE)
+       AND D.DATA + COALESCE(D.HORA, TIME '00:00:00') < :ATE
+       AND (D.CODGRADE IS NULL OR D.CODGRADE = '')
+       AND COALESCE(D.CANCELADA, 'N') <> 'S'
+       AND COALESCE(D.DAV_CANCELADO, 'N') <> 'S'
+       AND COALESCE(D.TIPO_DOC, 'V') = 'V'
+       AND NOT EXISTS (SELECT 1 FROM TBVENDAS V
+                        WHERE V.COD = D.VENDA
+                          AND (V.CANCELADA = 'S' OR V.DOC_TIPO IN ('P', 'D')))
+     GROUP BY 1, 2
+     ORDER BY 1);
+BEGIN
+    IF (ATE IS NULL) THEN ATE = TIMESTAMP '9999-12-31 23:59:59';
+    OPEN CM;
+    FETCH CM INTO :MP, :MBASE, :MDESDE;
+    IF (ROW_COUNT = 0) THEN MFIM = TRUE;
+    OPEN CV;
+    FETCH CV INTO :VP, :VQUANDO, :VQ;
+    IF (ROW_COUNT = 0) THEN VFIM = TRUE;
+    FOR SELECT P.COD,
+               COALESCE(P.GRADE, '') = 'S' OR COALESCE(P.COMPOSTO, '') = 'SIM'
+               OR EXISTS (SELECT 1 FROM TBPRODCOMP C WHERE C.PRODUTO = P.COD AND C.PRODCOMP IS NOT NULL)
+          FROM TBPRODUTOS P
+         ORDER BY P.COD
+          INTO :COD, :ESPECIAL
+    DO
+    BEGIN
+        WHILE (NOT MFIM AND MP < COD) DO
+        BEGIN
+            FETCH CM INTO :MP, :MBASE, :MDESDE;
+            IF (ROW_COUNT = 0) THEN MFIM = TRUE;
+        END
+        WHILE (NOT VFIM AND VP < COD) DO
+        BEGIN
+            FETCH CV INTO :VP, :VQUANDO, :VQ;
+            IF (ROW_COUNT = 0) THEN VFIM = TRUE;
+        END
+        IF (ESPECIAL) THEN
+            EXECUTE PROCEDURE PC_EST_PRODUTO(:COD, :ATE) RETURNING_VALUES :ESTOQUE;
+        ELSE
+        BEGIN
+            ESTOQUE = 0;
+            DESDE = TIMESTAMP '1900-01-01 00:00:00';
+            IF (NOT MFIM AND MP = COD) THEN
+            BEGIN
+                ESTOQUE = MBASE;
+                DESDE = MDESDE;
+            END
+            WHILE (NOT VFIM AND VP = COD) DO
+            BEGIN
+                IF (VQUANDO >= DESDE) THEN ESTOQUE = ESTOQUE - VQ;
+                FETCH CV INTO :VP, :VQUANDO, :VQ;
+                IF (ROW_COUNT = 0) THEN VFIM = TRUE;
+            END
+        END
+        ESTOQUE = COALESCE(ESTOQUE, 0);
+        SUSPEND;
+    END
+    CLOSE CM;
+    CLOSE CV;
+END^
+
 /* PC_ESTOQUES_DATA: every product with its stock at the end of day DT (movements and sales up to
    that day). CUSTO_C is the wholesale unit cost, the retail cost when it is not set; GRUPO the
-   product group code; MD5 is null (the rows carry no digest). */
+   product group code; MD5 is null (the rows carry no digest).
+   ESTOQUE comes from PC_ESTOQUES_ATE, read alongside the products in code order. */
 CREATE OR ALTER PROCEDURE PC_ESTOQUES_DATA (
     DT DATE)
 RETURNS (
@@ -27,10 +130,17 @@ RETURNS (
     MD5 VARCHAR(32))
 AS
 DECLARE VARIABLE ATE TIMESTAMP;
+DECLARE VARIABLE EC VARCHAR(8);
+DECLARE VARIABLE EE NUMERIC(18,3);
+DECLARE VARIABLE EFIM BOOLEAN = FALSE;
+DECLARE CE CURSOR FOR (SELECT E.COD, E.ESTOQUE FROM PC_ESTOQUES_ATE(:ATE) E);
 BEGIN
     IF (DT IS NULL) THEN DT = CURRENT_DATE;
     ATE = CAST(DT + 1 AS TIMESTAMP);
     MD5 = NULL;
+    OPEN CE;
+    FETCH CE INTO :EC, :EE;
+    IF (ROW_COUNT = 0) THEN EFIM = TRUE;
     FOR SELECT P.COD, P.BARRAS, P.REFERENCIA, P.APLICACAO, P.MARCA, P.CURVA, P.UND, P.DESCRICAO,
                COALESCE(P.CUSTO_C, P.CUSTO), P.PRECO, P.GRUPO, P.ESTOQUEMIN, P.ESTOQUEIDEAL
           FROM TBPRODUTOS P
@@ -39,10 +149,16 @@ BEGIN
                :CUSTO_C, :PRECO, :GRUPO, :ESTOQUEMIN, :ESTOQUEIDEAL
     DO
     BEGIN
-        EXECUTE PROCEDURE PC_EST_PRODUTO(:COD, :ATE) RETURNING_VALUES :ESTOQUE;
+        WHILE (NOT EFIM AND EC < COD) DO
+        BEGIN
+            FETCH CE INTO :EC, :EE;
+            IF (ROW_COUNT = 0) THEN EFIM = TRUE;
+        END
+        ESTOQUE = CASE WHEN NOT EFIM AND EC = COD THEN EE END;
         ESTOQUE = COALESCE(ESTOQUE, 0);
         SUSPEND;
     END
+    CLOSE CE;
 END^
 
 /* PC_ESTOQUES_DATA_PROD: puts the product PROD with its stock at the end of day DT into the
@@ -76,7 +192,8 @@ END^
    when there is none; IAT: T truncation / A rounding (product setting, A by default); ST: S service,
    F substitution (060), I exempt (040), N not taxed (041), T taxed; ALICOTA: ISSQN rate of a service,
    ICMS rate of a taxed product, 0 otherwise; IPPT: P own production, T third party; ECF: serial number
-   of the first fiscal printer; MD5: '0' (the row carries no digest, so it is not flagged altered). */
+   of the first fiscal printer; MD5: '0' (the row carries no digest, so it is not flagged altered).
+   ESTOQUE is the current stock from PC_ESTOQUES_ATE, read alongside the products in code order. */
 CREATE OR ALTER PROCEDURE PC_PAF_MERCADORIAS
 RETURNS (
     ID INTEGER,
@@ -100,7 +217,16 @@ DECLARE VARIABLE PRODUCAO CHAR(1);
 DECLARE VARIABLE ICMS NUMERIC(18,3);
 DECLARE VARIABLE ISSQN NUMERIC(18,2);
 DECLARE VARIABLE E NUMERIC(18,3);
+DECLARE VARIABLE ATE TIMESTAMP;
+DECLARE VARIABLE EC VARCHAR(8);
+DECLARE VARIABLE EE NUMERIC(18,3);
+DECLARE VARIABLE EFIM BOOLEAN = FALSE;
+DECLARE CE CURSOR FOR (SELECT E.COD, E.ESTOQUE FROM PC_ESTOQUES_ATE(:ATE) E);
 BEGIN
+    ATE = TIMESTAMP '9999-12-31 23:59:59';
+    OPEN CE;
+    FETCH CE INTO :EC, :EE;
+    IF (ROW_COUNT = 0) THEN EFIM = TRUE;
     ECF = NULL;
     SELECT FIRST 1 ECF_NFAB FROM TB_SPED_ECF ORDER BY ID INTO :ECF;
     MD5 = '0';
@@ -136,10 +262,16 @@ BEGIN
                    ELSE 'T' END;
             ALICOTA = CASE WHEN ST = 'T' THEN ICMS ELSE 0 END;
         END
-        EXECUTE PROCEDURE PC_EST_PRODUTO(:COD, NULL) RETURNING_VALUES :E;
+        WHILE (NOT EFIM AND EC < COD) DO
+        BEGIN
+            FETCH CE INTO :EC, :EE;
+            IF (ROW_COUNT = 0) THEN EFIM = TRUE;
+        END
+        E = CASE WHEN NOT EFIM AND EC = COD THEN EE END;
         ESTOQUE = COALESCE(E, 0);
         SUSPEND;
     END
+    CLOSE CE;
 END^
 
 /* PC_VENDAS_PAF: every column of the TBVENDAS rows (sales, pre-sales and DAVs) dated from DI to DF. */

@@ -1,0 +1,237 @@
+// Stock of the whole catalogue at a date (PC_ESTOQUES_DATA) and in the fiscal product table
+// (PC_PAF_MERCADORIAS) against the per-product computation PC_EST_PRODUTO, on a generated
+// database with every kind of product, movement and sale that changes the count.
+#include "store/Schema.h"
+#include "support/TestDatabase.h"
+#include "support/Valores.h"
+
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QTime>
+#include <map>
+
+using namespace ventara;
+
+namespace {
+
+QString S(const char* s) { return QString::fromUtf8(s); }
+
+const QDate kBase(2025, 3, 15);
+
+// The per-product computation, one call per product: what the catalogue procedures must match.
+const char* const kOraculo = R"SQL(
+SET TERM ^ ;
+CREATE OR ALTER PROCEDURE T_ESTOQUE_POR_PRODUTO (ATE TIMESTAMP)
+RETURNS (COD VARCHAR(8), ESTOQUE NUMERIC(18,3), ESTOQUE2 NUMERIC(18,2))
+AS
+BEGIN
+    FOR SELECT P.COD FROM TBPRODUTOS P ORDER BY P.COD INTO :COD
+    DO
+    BEGIN
+        EXECUTE PROCEDURE PC_EST_PRODUTO(:COD, :ATE) RETURNING_VALUES :ESTOQUE;
+        ESTOQUE = COALESCE(ESTOQUE, 0);
+        ESTOQUE2 = ESTOQUE;
+        SUSPEND;
+    END
+END^
+SET TERM ; ^
+)SQL";
+
+struct Sorteio {
+  quint64 s = 20250315;
+  int operator()(int m) {
+    s = s * 6364136223846793005ull + 1442695040888963407ull;
+    return int((s >> 33) % quint64(m));
+  }
+  template <class T>
+  const T& de(std::initializer_list<T> l) {
+    return l.begin()[(*this)(int(l.size()))];
+  }
+};
+
+// 48 products in eight kinds (by code % 8): 0 without movement or sale, 1 plain with movements of
+// every kind (some on a blank grade, some without date or time, inserted out of date order so the
+// highest ID is not the latest), 2 moved only after every date checked, 3 grade product with two
+// grade items and lines of its own, 4 kit of the products 2 and 3 after it, 5 kit without components,
+// 6 component of two kits, 7 sold only. Sales of every state around the dates, items of every state,
+// items without time or of a missing sale header.
+void gerar(fb::Database& db) {
+  SchemaApplier(db).apply({{S("oraculo"), S(kOraculo)}});
+  fb::Transaction tx(db);
+  Sorteio r;
+  fb::Statement prod(tx, S("insert into TBPRODUTOS (COD, DESCRICAO, UND, PRECO, GRADE, COMPOSTO, ATIVO, MATPRIMA) "
+                           "values (:COD, :D, 'UN', 10, :G, :C, :A, :M)"));
+  fb::Statement grade(tx, S("insert into TBPRODGRADE (COD, PRODUTO, DESCRICAO, ATIVO) values (:COD, :P, 'X', 'S')"));
+  fb::Statement comp(tx, S("insert into TBPRODCOMP (COD, PRODUTO, QUANT, PRODCOMP) values (:COD, :P, :Q, :K)"));
+  fb::Statement mov(tx, S("insert into TBESTOQUESDET (PRODUTO, CODGRADE, DATA, HORA, TIPO, QUANT, ESTOQUE) "
+                          "values (:P, :G, :DATA, :HORA, :T, :Q, :E)"));
+  fb::Statement venda(tx, S("insert into TBVENDAS (COD, DATA, HORA, CLIENTE, CANCELADA, DOC_TIPO, CAIXA) "
+                            "values (:COD, :DATA, :HORA, '00000001', :CANC, :TIPO, '01')"));
+  fb::Statement item(tx, S("insert into TBVENDASDET (COD, VENDA, PRODUTO, DATA, HORA, QUANTIDADE, PRECO, TOTAL, "
+                           "CANCELADA, DAV_CANCELADO, ITEN, TIPO_DOC, CODGRADE) values (:COD, :V, :P, :DATA, :HORA, "
+                           ":Q, 10, 10, :CANC, :DAVC, 1, :TIPO, :G)"));
+  auto cod = [](int i) { return QStringLiteral("9100%1").arg(i, 4, 10, QLatin1Char('0')); };
+  auto gcod = [](int i, int g) { return QStringLiteral("G%1%2").arg(i, 5, 10, QLatin1Char('0')).arg(g); };
+  auto setOuNulo = [](fb::Statement& st, const char* nome, const QString& v) {
+    if (v == S("<null>"))
+      st.setNull(S(nome));
+    else
+      st.set(S(nome), v);
+  };
+  const int kProdutos = 48;
+  int ncomp = 0;
+  for (int i = 0; i < kProdutos; ++i) {
+    const int tipo = i % 8;
+    prod.set(S("COD"), cod(i)).set(S("D"), QStringLiteral("PRODUTO %1").arg(i));
+    setOuNulo(prod, "G", tipo == 3 ? S("S") : r.de({S("N"), S("<null>")}));
+    setOuNulo(prod, "C", tipo == 4 || tipo == 5 ? S("SIM") : r.de({S("NAO"), S("<null>")}));
+    prod.set(S("A"), i == 9 ? S("N") : S("S")).set(S("M"), i == 17 ? S("S") : S("N"));
+    prod.execute();
+    if (tipo == 3)
+      for (int g = 1; g <= 2; ++g) grade.set(S("COD"), gcod(i, g)).set(S("P"), cod(i)).execute();
+    if (tipo == 4) {
+      comp.set(S("COD"), QString::number(++ncomp)).set(S("P"), cod(i + 3)).set(S("Q"), Decimal::fromInt(2))
+          .set(S("K"), cod(i)).execute();
+      comp.set(S("COD"), QString::number(++ncomp)).set(S("P"), cod(i + 2)).set(S("Q"), Decimal::fromScaled(5, 1))
+          .set(S("K"), cod(i)).execute();
+    }
+    if (tipo == 6)  // also a component of the next block's kit
+      comp.set(S("COD"), QString::number(++ncomp)).set(S("P"), cod(i)).set(S("Q"), Decimal::fromInt(3))
+          .set(S("K"), cod(i + 6)).execute();
+  }
+  // Movements: the days around the dates checked, lines of the product and of grade items.
+  for (int i = 0; i < kProdutos; ++i) {
+    const int tipo = i % 8;
+    if (tipo == 0 || tipo == 7) continue;
+    const int n = tipo == 2 ? 2 : 2 + r(4);
+    for (int k = 0; k < n; ++k) {
+      const int dia = tipo == 2 ? 10 + r(5) : -20 + r(24);
+      QString g = S("<null>");
+      if (tipo == 3) g = r.de({S("<null>"), gcod(i, 1), gcod(i, 2), gcod(i, 2)});
+      else if (r(4) == 0) g = r.de({S(""), S("G9999991")});  // a stray grade item does not count
+      mov.set(S("P"), cod(i));
+      setOuNulo(mov, "G", g);
+      const QDate data = kBase.addDays(dia);
+      const QTime hora(8 + r(10), 0);
+      const bool exata = tipo == 1 && k == n - 1;  // the latest by ID
+      if (r(12) == 0 && !exata)
+        mov.setNull(S("DATA"));
+      else
+        mov.set(S("DATA"), data);
+      if (r(6) == 0 && !exata)
+        mov.setNull(S("HORA"));
+      else
+        mov.set(S("HORA"), hora);
+      mov.set(S("T"), r.de({S("E"), S("S"), S("B"), S("A")})).set(S("Q"), Decimal::fromInt(1 + r(9)))
+          .set(S("E"), Decimal::fromInt(r(40)) + Decimal::fromScaled(r(3) == 0 ? 25 : 0, 2));
+      mov.execute();
+      if (exata) {  // sold at the very moment of the movement: counts after it
+        venda.set(S("COD"), QStringLiteral("W%1").arg(i, 7, 10, QLatin1Char('0'))).set(S("DATA"), data)
+            .set(S("HORA"), hora).set(S("CANC"), S("N")).set(S("TIPO"), S("V"));
+        venda.execute();
+        item.set(S("COD"), QStringLiteral("W%1").arg(i)).set(S("V"), QStringLiteral("W%1").arg(i, 7, 10, QLatin1Char('0')))
+            .set(S("P"), cod(i)).set(S("DATA"), data).set(S("HORA"), hora).set(S("Q"), Decimal::fromInt(1))
+            .set(S("CANC"), S("N")).set(S("DAVC"), S("N")).set(S("TIPO"), S("V"));
+        item.setNull(S("G"));
+        item.execute();
+      }
+    }
+  }
+  // Sales: headers of every state; items of every state, some of them on a header that is missing.
+  int nitem = 0;
+  for (int v = 0; v < 160; ++v) {
+    const QString cv = QStringLiteral("V%1").arg(v, 7, 10, QLatin1Char('0'));
+    const int dia = -22 + r(28);
+    if (v % 23 != 5) {
+      venda.set(S("COD"), cv).set(S("DATA"), kBase.addDays(dia)).set(S("HORA"), QTime(8 + r(10), 30));
+      setOuNulo(venda, "CANC", r.de({S("N"), S("N"), S("N"), S("S"), S("<null>")}));
+      setOuNulo(venda, "TIPO", r.de({S("V"), S("V"), S("V"), S("P"), S("D"), S("<null>")}));
+      venda.execute();
+    }
+    for (int k = 0, n = 1 + r(3); k < n; ++k) {
+      const int p = r(kProdutos);
+      QString g = r.de({S("<null>"), S("<null>"), S("")});
+      if (p % 8 == 3) g = r.de({S("<null>"), gcod(p, 1), gcod(p, 2)});
+      item.set(S("COD"), QString::number(++nitem)).set(S("V"), cv).set(S("P"), cod(p));
+      item.set(S("DATA"), kBase.addDays(dia + (r(8) == 0 ? 1 : 0)));
+      if (r(7) == 0)
+        item.setNull(S("HORA"));
+      else
+        item.set(S("HORA"), QTime(7 + r(12), 15));
+      item.set(S("Q"), Decimal::fromInt(1 + r(3)) + Decimal::fromScaled(r(4) == 0 ? 125 : 0, 3));
+      setOuNulo(item, "CANC", r.de({S("N"), S("N"), S("N"), S("S"), S("<null>")}));
+      setOuNulo(item, "DAVC", r.de({S("N"), S("N"), S("N"), S("S"), S("<null>")}));
+      setOuNulo(item, "TIPO", r.de({S("V"), S("V"), S("V"), S("P"), S("<null>")}));
+      setOuNulo(item, "G", g);
+      item.execute();
+    }
+  }
+  tx.commit();
+}
+
+fb::Database& banco() {
+  static auto db = test::freshDatabase(test::templateDatabase(S("estoque-data"), gerar));
+  return *db;
+}
+
+std::map<QString, Decimal> porProduto(fb::Transaction& tx, const QString& sql, const char* coluna,
+                                      const QVariant& ate = {}) {
+  fb::Statement st(tx, sql);
+  if (st.hasParameter(S("ATE"))) {
+    if (ate.isNull())
+      st.setNull(S("ATE"));
+    else
+      st.set(S("ATE"), ate.toDateTime());
+  }
+  if (st.hasParameter(S("DT"))) st.set(S("DT"), ate.toDateTime().date().addDays(-1));
+  std::map<QString, Decimal> m;
+  for (const fb::Row& r : st.all()) m[r.text(S("COD"))] = r.decimal(S(coluna));
+  return m;
+}
+
+TEST(EstoqueData, CadaDiaTemOEstoqueDoCalculoPorProduto) {
+  fb::Transaction tx(banco());
+  for (int dia : {-30, -15, -8, -3, -1, 0, 2, 20}) {
+    const QDate dt = kBase.addDays(dia);
+    const QVariant ate = QDateTime(dt.addDays(1), QTime(0, 0));
+    const auto esperado = porProduto(tx, S("select COD, ESTOQUE from T_ESTOQUE_POR_PRODUTO(:ATE)"), "ESTOQUE", ate);
+    fb::Statement st(tx, S("select COD, ESTOQUE from PC_ESTOQUES_DATA(:DT)"));
+    st.set(S("DT"), dt);
+    std::vector<QString> ordem;
+    std::map<QString, Decimal> obtido;
+    for (const fb::Row& r : st.all()) {
+      ordem.push_back(r.text(S("COD")));
+      obtido[ordem.back()] = r.decimal(S("ESTOQUE"));
+    }
+    EXPECT_TRUE(std::is_sorted(ordem.begin(), ordem.end())) << dt.toString(Qt::ISODate).toStdString();
+    ASSERT_EQ(obtido.size(), 48u);
+    EXPECT_EQ(obtido, esperado) << dt.toString(Qt::ISODate).toStdString();
+  }
+}
+
+TEST(EstoqueData, ATabelaDoRelatorioFiscalTemOEstoqueAtual) {
+  fb::Transaction tx(banco());
+  auto esperado = porProduto(tx, S("select COD, ESTOQUE2 from T_ESTOQUE_POR_PRODUTO(:ATE)"), "ESTOQUE2");
+  esperado.erase(S("91000009"));  // inactive
+  esperado.erase(S("91000017"));  // raw material
+  EXPECT_EQ(porProduto(tx, S("select COD, ESTOQUE from PC_PAF_MERCADORIAS"), "ESTOQUE"), esperado);
+}
+
+// The fixture is not flat: each date sees kits, grade lines and sales cut by movements.
+TEST(EstoqueData, OGeradoTemCasosQueContam) {
+  fb::Transaction tx(banco());
+  const auto hoje = porProduto(tx, S("select COD, ESTOQUE from T_ESTOQUE_POR_PRODUTO(:ATE)"), "ESTOQUE",
+                               QDateTime(kBase.addDays(1), QTime(0, 0)));
+  int negativos = 0, fracionados = 0;
+  for (const auto& [c, e] : hoje) {
+    negativos += e < Decimal();
+    fracionados += e != e.rounded(0);
+  }
+  EXPECT_GT(negativos, 0);
+  EXPECT_GT(fracionados, 0);
+  EXPECT_NE(hoje.at(S("91000004")), Decimal());  // kit
+  EXPECT_NE(hoje.at(S("91000003")), Decimal());  // grade product
+}
+
+}  // namespace
