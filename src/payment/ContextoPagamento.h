@@ -48,6 +48,20 @@ struct ValoresPagamento {
   bool cartaoRegistrado = false;  // an electronic card payment was recorded
 };
 
+// A card amount approved through the Integrador (or typed by hand from the POS
+// slip): the amount and what the payment row keeps in its SAT_* columns.
+struct PagamentoCartao {
+  Decimal valor;          // the amount received (SAT_VALOR)
+  QString idPagamento;    // SAT_IDPAG
+  QString bin;            // SAT_BIN ("NSU (BIN)")
+  QString autorizacao;    // SAT_AUTORIZACAO
+  QString parcelas;       // SAT_PARCELAS (a whole number, else left empty)
+  QString bandeira;       // SAT_BANDEIRA
+  QString adquirente;     // SAT_ADQUERENTE ("Instituição")
+  bool local = false;     // SAT_PAG_LOCAL "S": the card data were typed by hand
+  int codigoCredenciadora = 999;  // the chosen POS's acquirer (cAdmC of the CF-e)
+};
+
 // What the window asks of the main window.
 class ContextoPagamento {
  public:
@@ -97,6 +111,20 @@ class ContextoPagamento {
   // answers nullopt; otherwise the approved amount.
   virtual std::optional<Decimal> pagarComCartao(const EntradaPagamento& venda, const QString& forma,
                                                Decimal restante) = 0;
+  // Card amount through the Integrador (the POS choice, the payment request and the
+  // waiting window: payment::pagarComCartaoIntegrador): the approved payment with its
+  // card data, or nullopt when it ended without one. `liquido`: the sale's net
+  // amount; `restante`: what is still to pay. By default the amount of
+  // pagarComCartao() without card data.
+  virtual std::optional<PagamentoCartao> pagarCartao(const EntradaPagamento& venda, const QString& forma,
+                                                    Decimal liquido, Decimal restante) {
+    (void)liquido;
+    const std::optional<Decimal> v = pagarComCartao(venda, forma, restante);
+    if (!v) return std::nullopt;
+    PagamentoCartao p;
+    p.valor = *v;
+    return p;
+  }
 };
 
 }  // namespace ventara

@@ -282,14 +282,15 @@ Recebimento FechaVenda::receber() {
   if (forma_ == QLatin1String(kCheque)) valores_.formaVenda = forma_;
   // 8.
   if (cartao) {
-    const auto aprovado = ctx_.pagarComCartao(venda_, forma_, liquido_ - pago_);
-    if (!aprovado || *aprovado <= Decimal()) {
+    const auto aprovado = ctx_.pagarCartao(venda_, forma_, liquido_, liquido_ - pago_);
+    if (!aprovado || aprovado->valor <= Decimal()) {
       foco_ = Campo::Forma;
       return Recebimento::Parado;
     }
     valores_.formaVenda = forma_;
     cartao_ = forma_;
-    valor_ = aprovado->rounded(2);
+    valor_ = aprovado->valor.rounded(2);
+    if (!aprovado->idPagamento.isEmpty()) cartaoAtual_ = aprovado;
   }
   // 9.
   if (forma_ == QLatin1String(kTroca)) {
@@ -327,6 +328,17 @@ Recebimento FechaVenda::receber() {
   // 13.
   const Decimal gravado = pago_ > liquido_ ? valor_ + restante_ : valor_;
   if (!LancarPagamento(cartao ? cartao_ : forma_, gravado)) {
+    // An approved card that could not be recorded is the customer's money: the
+    // operator is told which payment to reverse.
+    if (cartaoAtual_) {
+      ctx_.dialogs().aviso(QStringLiteral("Pagamento em cartão aprovado e não registrado"),
+                           QStringLiteral("Estorne no POS o pagamento ID ") + cartaoAtual_->idPagamento,
+                           QStringLiteral("Valor: R$ ") + formatMoney(cartaoAtual_->valor));
+      ctx_.erros().captureSilently(QStringLiteral("frmFechaVenda - Cartão aprovado não registrado"),
+                                   QStringLiteral("Pagamento ID %1 de R$ %2 a estornar")
+                                       .arg(cartaoAtual_->idPagamento, formatMoney(cartaoAtual_->valor)));
+      cartaoAtual_.reset();
+    }
     ctx_.zerarTotal();
     valores_.pagamentoIniciado = false;
     podeFechar_ = s(kSim);
@@ -372,8 +384,11 @@ Recebimento FechaVenda::concluir() {
 std::unique_ptr<fb::Statement> prepararInsercaoPagamento(fb::Transaction& tx) {
   return std::make_unique<fb::Statement>(
       tx, QStringLiteral("insert into TBVENDASPAG (COD, CODCAIXA, DATA, FORMA, VENDA, VALOR, HORA, CX, CANCELADA, "
-                         "VENDEDOR, COMISSAO) values (:COD, :CODCAIXA, :DATA, :FORMA, :VENDA, :VALOR, :HORA, :CX, "
-                         ":CANCELADA, :VENDEDOR, :COMISSAO)"));
+                         "VENDEDOR, COMISSAO, SAT_IDPAG, SAT_BIN, SAT_AUTORIZACAO, SAT_VALOR, SAT_PARCELAS, "
+                         "SAT_BANDEIRA, SAT_ADQUERENTE, SAT_RESP_FISCAL, SAT_PAG_LOCAL) values (:COD, :CODCAIXA, "
+                         ":DATA, :FORMA, :VENDA, :VALOR, :HORA, :CX, :CANCELADA, :VENDEDOR, :COMISSAO, :SAT_IDPAG, "
+                         ":SAT_BIN, :SAT_AUTORIZACAO, :SAT_VALOR, :SAT_PARCELAS, :SAT_BANDEIRA, :SAT_ADQUERENTE, "
+                         ":SAT_RESP_FISCAL, :SAT_PAG_LOCAL)"));
 }
 
 void gravarPagamento(fb::Statement& insere, const LinhaPagamento& l) {
@@ -389,6 +404,27 @@ void gravarPagamento(fb::Statement& insere, const LinhaPagamento& l) {
       .set(QStringLiteral("CANCELADA"), QStringLiteral("N"))
       .set(QStringLiteral("VENDEDOR"), l.vendedor)
       .set(QStringLiteral("COMISSAO"), l.comissao);
+  static const char* const colunas[] = {"SAT_IDPAG",    "SAT_BIN",        "SAT_AUTORIZACAO", "SAT_VALOR",
+                                        "SAT_PARCELAS", "SAT_BANDEIRA",   "SAT_ADQUERENTE",  "SAT_RESP_FISCAL",
+                                        "SAT_PAG_LOCAL"};
+  for (const char* c : colunas) insere.setNull(QString::fromLatin1(c));
+  if (const auto& k = l.cartao) {
+    // Each column on its own: a value that does not fit stays null.
+    auto texto = [&](const char* coluna, const QString& v, int tamanho) {
+      if (!v.isEmpty() && v.size() <= tamanho) insere.set(QString::fromLatin1(coluna), v);
+    };
+    texto("SAT_IDPAG", k->idPagamento, 20);
+    texto("SAT_BIN", k->bin, 20);
+    texto("SAT_AUTORIZACAO", k->autorizacao, 20);
+    insere.set(QStringLiteral("SAT_VALOR"), k->valor.rounded(2));
+    bool ok = false;
+    const int parcelas = k->parcelas.trimmed().toInt(&ok);
+    if (ok) insere.set(QStringLiteral("SAT_PARCELAS"), parcelas);
+    texto("SAT_BANDEIRA", k->bandeira, 20);
+    texto("SAT_ADQUERENTE", k->adquirente, 50);
+    insere.set(QStringLiteral("SAT_RESP_FISCAL"), QStringLiteral("0"));
+    insere.set(QStringLiteral("SAT_PAG_LOCAL"), k->local ? QStringLiteral("S") : QStringLiteral("N"));
+  }
   insere.execute();
 }
 
@@ -409,9 +445,14 @@ bool FechaVenda::LancarPagamento(const QString& forma, Decimal valor) {
       l.cx = venda_.caixa;
       l.vendedor = valores_.vendedorVenda;
       l.comissao = comissao;
+      if (formaCartao(forma)) l.cartao = cartaoAtual_;
       gravarPagamento(*insere_, l);
       tsPagamentos_->commit();
-      if (formaCartao(forma)) valores_.cartaoRegistrado = true;
+      if (formaCartao(forma)) {
+        valores_.cartaoRegistrado = true;
+        if (cartaoAtual_) cartoes_.push_back(*cartaoAtual_);
+        cartaoAtual_.reset();
+      }
       return true;
     } catch (const fb::Error&) {
       tsPagamentos_->rollbackNoThrow();
@@ -498,6 +539,16 @@ bool FechaVenda::podeFecharJanela() {
       foco_ = Campo::Forma;
       return false;
     }
+    // The sale goes: every card approved for it must be reversed on the POS.
+    for (const PagamentoCartao& c : cartoes_) {
+      ctx_.dialogs().aviso(QStringLiteral("Venda cancelada com pagamento em cartão aprovado"),
+                           QStringLiteral("Estorne no POS o pagamento ID ") + c.idPagamento,
+                           QStringLiteral("Valor: R$ ") + formatMoney(c.valor));
+      ctx_.erros().captureSilently(QStringLiteral("frmFechaVenda - Venda cancelada com cartão"),
+                                   QStringLiteral("Pagamento ID %1 de R$ %2 a estornar")
+                                       .arg(c.idPagamento, formatMoney(c.valor)));
+    }
+    cartoes_.clear();
     ctx_.CancelaCupom();
     devolverTrocas();
     return true;

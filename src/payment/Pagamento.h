@@ -27,6 +27,9 @@ struct LinhaPagamento {
   QString venda, cx, vendedor;
   Decimal valor;     // rounded to cents
   Decimal comissao;
+  // A card paid through the Integrador: the SAT_* columns (SAT_RESP_FISCAL "0":
+  // the fiscal response is pending). Absent: those columns stay null.
+  std::optional<PagamentoCartao> cartao;
 };
 // The insert of a payment row on `tx`, prepared once and run per row by gravarPagamento.
 std::unique_ptr<fb::Statement> prepararInsercaoPagamento(fb::Transaction& tx);
@@ -95,6 +98,8 @@ class FechaVenda {
   const QString& podeFechar() const { return podeFechar_; }
   const QString& cancelamentoPedido() const { return cancelar_; }
   const QString& formaCartaoAprovada() const { return cartao_; }
+  // The card payments approved and recorded by this window (in order).
+  const std::vector<PagamentoCartao>& cartoesRegistrados() const { return cartoes_; }
   bool concluida() const { return concluida_; }
   Campo foco() const { return foco_; }
   const ValoresPagamento& valores() const { return valores_; }
@@ -161,6 +166,8 @@ class FechaVenda {
   QString rotuloRestante_ = QStringLiteral("Restante");
   QString forma_;
   QString cartao_;
+  std::optional<PagamentoCartao> cartaoAtual_;  // approved, to be recorded with the amount
+  std::vector<PagamentoCartao> cartoes_;
   QString podeFechar_ = QString::fromUtf8(kSim);
   QString cancelar_ = QString::fromUtf8(kNao);
   std::optional<Decimal> rateado_;  // the discount spread over the items

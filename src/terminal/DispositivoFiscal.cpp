@@ -2,6 +2,8 @@
 
 #include "fiscal/EnvioCFe.h"
 #include "fiscal/cfe/SatClient.h"
+#include "fiscal/integrador/IntegradorCliente.h"
+#include "fiscal/integrador/MfeIntegrador.h"
 #include "terminal/Terminal.h"
 
 #include <QFileInfo>
@@ -47,7 +49,19 @@ void DispositivoFiscal::reler() {
 
 void DispositivoFiscal::carregar() {
   const int modelo = config_.sat.Modelo;
-  const QString biblioteca = config_.bibliotecaSat(terminal_.dados().paths());
+  const Paths& paths = terminal_.dados().paths();
+  mfe_.reset();
+  integrador_ = std::make_unique<integrador::Cliente>(
+      config_.pastaEntradaIntegrador(paths), config_.pastaSaidaIntegrador(paths), config_.mfe.Timeout,
+      relogioIntegrador_ ? *relogioIntegrador_ : systemClock(), esperaIntegrador_);
+  if (modelo == 3) {
+    sat_.reset();
+    bibliotecaCarregada_.clear();
+    mfe_ = std::make_unique<MfeIntegrador>(*integrador_);
+    erro_.clear();
+    return;
+  }
+  const QString biblioteca = config_.bibliotecaSat(paths);
   if (modelo != 1 && modelo != 2) {
     sat_.reset();
     bibliotecaCarregada_.clear();
@@ -71,7 +85,22 @@ void DispositivoFiscal::carregar() {
   sat_ = std::move(cliente);
 }
 
-SatDevice* DispositivoFiscal::sat() { return intermediario_ ? intermediario_ : sat_.get(); }
+SatDevice* DispositivoFiscal::sat() {
+  if (intermediario_) return intermediario_;
+  if (mfe_) return mfe_.get();
+  return sat_.get();
+}
+
+integrador::Cliente* DispositivoFiscal::integrador() {
+  if (!integrador_) reler();
+  return integrador_.get();
+}
+
+void DispositivoFiscal::setRelogioIntegrador(const Clock* relogio, Waiter* espera) {
+  relogioIntegrador_ = relogio;
+  esperaIntegrador_ = espera;
+  if (integrador_) carregar();
+}
 
 QString DispositivoFiscal::opcaoCX() const { return terminal_.opcoes().text(QStringLiteral("CX")).trimmed(); }
 
@@ -94,8 +123,9 @@ bool DispositivoFiscal::emOperacao() {
 }
 
 QString DispositivoFiscal::ConsultarSAT() {
-  if (!sat_) return erro_;
-  const SatRetorno r = sat_->ConsultarSAT(proximaSessao());
+  SatDevice* d = sat_ ? static_cast<SatDevice*>(sat_.get()) : static_cast<SatDevice*>(mfe_.get());
+  if (!d) return erro_;
+  const SatRetorno r = d->ConsultarSAT(proximaSessao());
   if (r.codigo == 0 && !r.valido) return r.erro.isEmpty() ? r.bruto : r.erro;
   return QString::number(r.codigo) + QStringLiteral(" - ") + r.mensagem;
 }

@@ -1,9 +1,12 @@
 #pragma once
 // The terminal's fiscal device: the fiscal settings read at start-up, the SAT
 // library of [SAT] NomeDLL loaded once (a library that cannot be loaded is not
-// fatal: the fiscal menu says so when used), the session numbers of the device
+// fatal: the fiscal menu says so when used) or, with [SAT] Modelo 3, the MFE
+// through the state Integrador ([MFE] Input, Output, Timeout), the Integrador
+// client of the card payments (every model), the session numbers of the device
 // commands, the shop's tax regime (`crtEmitente`) and the shop's panel of the
 // status bar.
+#include "common/Clock.h"
 #include "common/Ini.h"
 #include "fiscal/FiscalSettings.h"
 #include "fiscal/cfe/SatRetorno.h"
@@ -13,8 +16,12 @@
 
 namespace ventara {
 
+class MfeIntegrador;
 class SatClient;
 class SatDevice;
+namespace integrador {
+class Cliente;
+}
 class SessaoCFe;
 class Terminal;
 
@@ -43,6 +50,11 @@ class DispositivoFiscal {
   // Puts another device in front of the loaded one (benchmarks that time the
   // unit's own share); null = the loaded library again.
   void setIntermediario(SatDevice* d) { intermediario_ = d; }
+  // The Integrador of the settings' folders and time-out (card payments, and the
+  // device with model 3). Never null after iniciar()/reler().
+  integrador::Cliente* integrador();
+  // The clock and wait of the Integrador's time-out (tests; the system's by default).
+  void setRelogioIntegrador(const Clock* relogio, Waiter* espera);
   // Why there is no device ("" when there is one).
   QString erro() const { return erro_; }
   // The terminal option CX the session numbers start with.
@@ -67,6 +79,10 @@ class DispositivoFiscal {
   Terminal& terminal_;
   FiscalSettings config_;
   std::unique_ptr<SatClient> sat_;
+  std::unique_ptr<integrador::Cliente> integrador_;
+  std::unique_ptr<MfeIntegrador> mfe_;
+  const Clock* relogioIntegrador_ = nullptr;
+  Waiter* esperaIntegrador_ = nullptr;
   QString erro_;
   QString bibliotecaCarregada_;
   std::unique_ptr<IniFile> ini_;

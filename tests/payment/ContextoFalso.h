@@ -19,6 +19,7 @@
 #include "support/DemoTemplate.h"
 
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 namespace ventara::test {
@@ -96,7 +97,18 @@ class ContextoFalso : public ContextoPagamento {
     return cartaoAprovado;
   }
 
+  std::optional<PagamentoCartao> pagarCartao(const EntradaPagamento& venda, const QString& forma, Decimal liquido,
+                                            Decimal restante) override {
+    if (!cartaoIntegrador) return ContextoPagamento::pagarCartao(venda, forma, liquido, restante);
+    cartoes << forma;
+    restantesCartao.push_back(restante);
+    return cartaoIntegrador(venda, forma, liquido, restante);
+  }
+
   // ---- what the test sets and reads ----
+  // The card branch through the Integrador (unset: pagarComCartao's amount).
+  std::function<std::optional<PagamentoCartao>(const EntradaPagamento&, const QString&, Decimal, Decimal)>
+      cartaoIntegrador;
   ScriptedDialogs dlg;
   TestClock relogio{QDateTime(QDate(2024, 3, 5), QTime(10, 30, 15))};
   ScriptedAutorizador autorizador;

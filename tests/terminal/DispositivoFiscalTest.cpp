@@ -29,3 +29,56 @@ TEST(DispositivoFiscal, BibliotecaComCaminhoWindowsCarregadaDaCasa) {
 }
 
 }  // namespace
+
+#include "fiscal/integrador/MfeIntegrador.h"
+#include "support/IntegradorFalso.h"
+
+namespace {
+
+// A wait that lets the in-process Integrador answer and moves the test clock on.
+struct EsperaComIntegrador : Waiter {
+  IntegradorFalso& integ;
+  TestClock& relogio;
+  EsperaComIntegrador(IntegradorFalso& i, TestClock& r) : integ(i), relogio(r) {}
+  void Aguardar(int ms) override {
+    integ.atenderPendentes();
+    relogio.advance(ms);
+  }
+};
+
+// Model 3: the device is the MFE through the Integrador of [MFE] Input/Output, and the
+// device check before a sale goes there.
+TEST(DispositivoFiscal, Modelo3EhOMfePeloIntegrador) {
+  Casa casa;
+  IntegradorFalso integ;
+  integ.atender = [](const integrador::RequisicaoLida& r) {
+    return IntegradorFalso::ap(r, {{QStringLiteral("retorno"), r.valor(QStringLiteral("numeroSessao")) +
+                                                                   QStringLiteral("|08000|SAT em operação||")}});
+  };
+  casa.ajuste(QStringLiteral("SAT"), QStringLiteral("Modelo"), QStringLiteral("3"));
+  casa.ajuste(QStringLiteral("MFE"), QStringLiteral("Input"), integ.entrada());
+  casa.ajuste(QStringLiteral("MFE"), QStringLiteral("Output"), integ.saida());
+  casa.ajuste(QStringLiteral("MFE"), QStringLiteral("Timeout"), QStringLiteral("3"));
+  Montagem m(casa);
+  ASSERT_TRUE(m.dados.Criar());
+  TestClock relogio;
+  EsperaComIntegrador espera(integ, relogio);
+  DispositivoFiscal& f = m.terminal.fiscal();
+  f.reler();
+  f.setRelogioIntegrador(&relogio, &espera);
+  ASSERT_NE(dynamic_cast<MfeIntegrador*>(f.sat()), nullptr) << f.erro().toStdString();
+  EXPECT_TRUE(f.erro().isEmpty());
+  EXPECT_TRUE(f.emOperacao());
+  ASSERT_FALSE(integ.recebidas.empty());
+  EXPECT_EQ(integ.recebidas.back().requisicao.componente, QStringLiteral("MF-e"));
+  EXPECT_EQ(integ.recebidas.back().requisicao.metodo, QStringLiteral("ConsultarSAT"));
+  EXPECT_EQ(f.integrador()->tempoLimiteSeg(), 3);
+
+  // The Integrador silent: not in operation, after the time-out of the settings.
+  integ.atender = nullptr;
+  relogio.setTick(1000);
+  EXPECT_FALSE(f.emOperacao());
+  EXPECT_TRUE(f.ConsultarSAT().contains(QStringLiteral("Sem Resposta do Integrador")));
+}
+
+}  // namespace
