@@ -328,8 +328,9 @@ void Terminal::FinalizarOSistema() {
     restauracao_.reset();
   });
   passo([this] {
+    // A scale configured again by a weighing after the start-up is switched off too.
     if (leitorLigado_) leitor_.desligar();
-    if (balancaLigada_) balanca_.desligar();
+    if (balancaLigada_ || balanca_.ligada()) balanca_.desligar();
   });
   passo(passos_.pararTimers);
   passo(passos_.soltarCaptura);

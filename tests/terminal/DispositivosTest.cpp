@@ -167,6 +167,22 @@ TEST_F(Dispositivos, F7SemBalancaPedeAConfiguracao) {
   EXPECT_TRUE(focoNoCodigo());
 }
 
+// A scale switched on by F7 after the start-up (BALANCA "N") is switched off
+// when the program ends.
+TEST_F(Dispositivos, BalancaLigadaPeloF7DesligaNoFim) {
+  Simulador sim({s("balanca"), s("--modelo"), s("TOLEDO"), s("--peso"), s("2,5")});
+  ASSERT_TRUE(sim.pronto());
+  portas(sim.porta());
+  casa.sql(s("update TBOPCOES set MODELO = 'TOLEDO', PORTA = 'COM3'"));
+  abrir();
+  tecla(Qt::Key_F7);  // configures it
+  tecla(Qt::Key_F7);
+  EXPECT_EQ(quantidade(), s("2,500"));
+  ASSERT_TRUE(m->balanca.ligada());
+  m->terminal.FinalizarOSistema();
+  EXPECT_FALSE(m->balanca.ligada());
+}
+
 // A weighable product with the automatic weighing goes in at the weight read;
 // with the scale silent it is refused (not entered at 1,000) and its code stays
 // in the field for another try.
