@@ -15,6 +15,9 @@
 #include "terminal/Caixa.h"
 #include "terminal/DataModule.h"
 #include "terminal/FimPorSinal.h"
+#include "devices/BalancaSerial.h"
+#include "devices/LeitorSerial.h"
+#include "devices/PortaSerial.h"
 #include "terminal/Dispositivos.h"
 #include "terminal/InstanciaUnica.h"
 #include "terminal/Processos.h"
@@ -106,8 +109,13 @@ int main(int argc, char** argv) {
   Caixa caixa;
   ProcessosDoSistema processos;
   ProgramasDoSistema programas;
-  BalancaAusente balanca;
-  LeitorAusente leitor;
+  // The scale and the fixed reader on the serial ports of the options; "COMn"
+  // maps to this machine's device through [Portas] of the settings.
+  const MapaDePortas portas = lerMapaDePortas(settings);
+  BalancaSerial balanca;
+  balanca.setPortas(portas);
+  LeitorSerial leitor;
+  leitor.setPortas(portas);
   Terminal terminal({dados, caixa, *dialogos, processos, programas, balanca, leitor, clock});
   terminal.passosFinalizacao().soltarCaptura = [&app] { app.setErrorCapture(nullptr); };
   // The pauses of the sale (esperaMs) are real waits in the program.

@@ -2,10 +2,14 @@
 // The devices of the checkout as the terminal sees them: the shop scale
 // (Balanca: switch on, weigh now), the fixed barcode reader (Leitor: switch
 // on/off, codes handed to a function) and the cash drawer (Gaveta). Their
-// protocols and drivers live in devices/; the terminal only asks.
+// protocols and drivers live in devices/; the terminal only asks. Weighing
+// (F7, the automatic weighing) goes through Pesagem; key M through the drawer
+// of the printer the settings name (GavetaDoTerminal).
 #include "devices/Balanca.h"
 #include "devices/Gaveta.h"
+#include "devices/GavetaImpressora.h"
 #include "devices/Leitor.h"
+#include "devices/Pesagem.h"
 
 namespace ventara {
 

@@ -109,7 +109,7 @@ bool EntradaItem::CodigoKeyPress(int tecla, const QString& texto) {
       janelas().procurarCliente();
       return true;
     case Qt::Key_F7:
-      janelas().pesarAgora();
+      pesar();
       return true;
     case Qt::Key_F9:
       janelas().clienteNaoCadastrado();
@@ -170,7 +170,7 @@ bool EntradaItem::CodigoKeyPress(int tecla, const QString& texto) {
       v.AbrirEmAndamento();
       return true;
     case u'M':
-      janelas().abrirGaveta();
+      abrirGaveta();
       return true;
     case u'C':
       if (posto_.tabelaItens().count() > 0) v.CancelarVendaAtual();
@@ -194,6 +194,29 @@ bool EntradaItem::CodigoKeyPress(int tecla, const QString& texto) {
 }
 
 void EntradaItem::liberarOcupado() { caixa_.ocupado = false; }
+
+// ---------------------------------------------------------------- devices
+
+bool EntradaItem::pesar() {
+  if (!pesagem_) return false;
+  const ResultadoPesagem r = pesagem_->LerPesoStart();
+  if (r.pesou) {
+    caixa_.setQuantidade(r.peso);
+    return true;
+  }
+  if (r.aviso == ResultadoPesagem::Aviso::Espera) {
+    dialogs_.waitShow(r.mensagem);
+    janelas().esperarTecla(kAvisoPesoMs);
+    dialogs_.waitClose();
+  } else if (r.aviso == ResultadoPesagem::Aviso::Informacao) {
+    dialogs_.aviso(r.mensagem);
+  }
+  return false;
+}
+
+void EntradaItem::abrirGaveta() {
+  if (gaveta_) gaveta_->AbreGaveta();
+}
 
 bool EntradaItem::entrarCodigo(const QString& codigo, Decimal quantidade) {
   Caixa& c = caixa_;
@@ -545,7 +568,11 @@ bool EntradaItem::Enter() {
     c.setDescricao(p->DESCRICAO);
     if (p->PESAVEL == QLatin1String("S") &&
         posto_.opcoes().text(QStringLiteral("PESAR_AUTOMATICO")).trimmed() == QLatin1String("S")) {
-      if (std::optional<Decimal> peso = janelas().pesar()) c.setQuantidade(*peso);
+      // No weight, no item: the code stays in the field for another try.
+      if (!pesar()) {
+        c.ocupado = false;
+        return false;
+      }
     }
     return adicionar(*p, false);
   } catch (const CodigosVendaEsgotados&) {

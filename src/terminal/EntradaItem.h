@@ -4,6 +4,7 @@
 // the stock check, and the way from an Enter to a priced item in the sale.
 // The field's text lives in `Caixa::codigo`; the window forwards every key here.
 #include "common/Decimal.h"
+#include "terminal/Dispositivos.h"
 #include "terminal/JanelasVenda.h"
 #include "store/Produtos.h"
 #include "store/dbf/Tb001.h"
@@ -30,6 +31,12 @@ class EntradaItem {
 
   void setJanelas(JanelasVenda* janelas) { janelas_ = janelas; }
   JanelasVenda& janelas();
+  // The scale's weighing (F7, automatic weighing) and the drawer (M); without
+  // them neither key does anything.
+  void setDispositivos(Pesagem* pesagem, Gaveta* gaveta) {
+    pesagem_ = pesagem;
+    gaveta_ = gaveta;
+  }
 
   // A key of the product field or of the window (Qt::Key, its text). Answers
   // whether the key was consumed; an unconsumed key is nothing to the field.
@@ -72,6 +79,11 @@ class EntradaItem {
   void resetar();
   void autorizarLimite();  // F10
   void pesquisar();        // "0" + Enter
+  // F7 and the automatic weighing: the weight read becomes the quantity; with
+  // none the operator is told why. Answers whether a weight was read.
+  bool pesar();
+  // M: the drawer opens; a failure is ignored without a word.
+  void abrirGaveta();
 
   // "the database cannot be reached" message.
   void avisarConexaoPerdida();
@@ -100,6 +112,8 @@ class EntradaItem {
   Finalizacao& fechamento_;
   JanelasVenda padrao_;
   JanelasVenda* janelas_ = nullptr;
+  Pesagem* pesagem_ = nullptr;
+  Gaveta* gaveta_ = nullptr;
   std::unique_ptr<Comandos> cmd_;
   QString gradePesquisa_;  // product whose grade item the product search chose
 };

@@ -40,11 +40,9 @@ class JanelasVenda {
   // F3: the customer search; F9: the unregistered-buyer panel.
   virtual void procurarCliente() {}
   virtual void clienteNaoCadastrado() {}
-  // M: the cash drawer; F7: weigh now.
-  virtual void abrirGaveta() {}
-  virtual void pesarAgora() {}
-  // Weighs the product for an automatic weighing; nullopt when no weight came.
-  virtual std::optional<Decimal> pesar() { return std::nullopt; }
+  // Holds a notice on screen (the scale's status in the wait window) for at
+  // most `ms`, or until the operator presses a key.
+  virtual void esperarTecla(int /*ms*/) {}
 };
 
 }  // namespace ventara

@@ -4,6 +4,7 @@
 #include "terminal/Fechamento.h"
 
 #include "common/Ini.h"
+#include "fiscal/FiscalSettings.h"
 #include "payment/Seguranca.h"
 #include "terminal/DispositivoFiscal.h"
 #include "terminal/EntradaItem.h"
@@ -54,7 +55,10 @@ struct Terminal::PartesVenda {
 };
 
 Terminal::PartesVenda& Terminal::partes() {
-  if (!partes_) partes_ = std::make_unique<PartesVenda>(PecasVenda{dados_, caixa_, dialogs_, clock_, *this}, fiscal());
+  if (!partes_) {
+    partes_ = std::make_unique<PartesVenda>(PecasVenda{dados_, caixa_, dialogs_, clock_, *this}, fiscal());
+    partes_->entrada.setDispositivos(&pesagem_, &gaveta_);
+  }
   return *partes_;
 }
 
@@ -113,6 +117,10 @@ Terminal::Inicio Terminal::iniciar() {
 
   caixa_.setCorLista(corWindows(opcoes_.integer(QStringLiteral("COR_LISTAITENS"), -1)));
   caixa_.letraCaixa = opcoes_.text(QStringLiteral("CX")).trimmed().left(1);
+
+  // The drawer hangs on the receipt printer of the settings.
+  const FiscalSettings::PosPrinter pos = FiscalSettings::fromFiles(dados_.paths()).posPrinter;
+  gaveta_.setRecibo(gavetaDaImpressora(pos.Porta, pos.ParamsString, pos.Modelo, &dados_.paths()));
 
   if (opcoes_.text(QStringLiteral("BALANCA")).trimmed() == QLatin1String("S")) {
     balancaLigada_ = balanca_.ligar(opcoes_.text(QStringLiteral("MODELO")).trimmed(),
@@ -180,6 +188,8 @@ void Terminal::relerOpcoes() {
   fb::Transaction& tx = dados_.transacao();
   opcoes_ = loadTerminalOptions(tx, caixa_.caixaAtual);
   opcoesGerais_ = loadGeneralOptions(tx);
+  pesagem_.setConfiguracao(opcoes_.text(QStringLiteral("MODELO")).trimmed(),
+                           opcoes_.text(QStringLiteral("PORTA")).trimmed());
   if (opcoesGerais_.text(QStringLiteral("CARGA")).trimmed().toUpper() == QLatin1String("S")) {
     caixa_.setIndicador(Caixa::kPainelCarga, opcoes_.text(QStringLiteral("RCARGA")).trimmed() == QLatin1String("S")
                                                   ? QStringLiteral("CARGA PENDENTE")
@@ -318,8 +328,9 @@ void Terminal::FinalizarOSistema() {
     restauracao_.reset();
   });
   passo([this] {
+    // A scale configured again by a weighing after the start-up is switched off too.
     if (leitorLigado_) leitor_.desligar();
-    if (balancaLigada_) balanca_.desligar();
+    if (balancaLigada_ || balanca_.ligada()) balanca_.desligar();
   });
   passo(passos_.pararTimers);
   passo(passos_.soltarCaptura);

@@ -110,8 +110,16 @@ class Terminal : public PostoVenda {
   // QCoreApplication::exit unless replaced (tests).
   void setEncerrar(std::function<void(int)> encerrar) { encerrar_ = std::move(encerrar); }
 
+  // ---- devices ----
+  // The scale's weighing with the options MODELO and PORTA in force.
+  Pesagem& pesagem() { return pesagem_; }
+  // The cash drawer of key M: the receipt printer's of the settings ([PosPrinter]).
+  Gaveta& gaveta() { return gaveta_; }
+
   // ---- barcode reader ----
   Leitor& leitor() { return leitor_; }
+  // The fixed reader's port (PORTALIETOR), for a window that opens its own reader.
+  const QString& portaLeitor() const { return portaLeitor_; }
   bool leitorLigado() const { return leitorLigado_; }
   // While a window that takes codes itself is open (product search, price
   // consultation) the fixed reader is off; retomarLeitor switches it on again.
@@ -149,6 +157,8 @@ class Terminal : public PostoVenda {
   Balanca& balanca_;
   Leitor& leitor_;
   const Clock& clock_;
+  Pesagem pesagem_{balanca_};
+  GavetaDoTerminal gaveta_{nullptr};
   OptionsRow opcoes_, opcoesGerais_;
   std::unique_ptr<Tb001> itens_;
   std::unique_ptr<Tb002> restauracao_;

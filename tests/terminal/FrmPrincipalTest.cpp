@@ -408,8 +408,6 @@ TEST_F(Janela, UnavailableFunctionsSayItInTheStatusBar) {
       {Qt::Key_O, Qt::ControlModifier, "Ctrl+O - Oraçamentos"},
       {Qt::Key_C, Qt::ControlModifier, "Ctrl+C - Cancelamento de Vendas"},
       {Qt::Key_F5, Qt::NoModifier, "F5 - Reimpressão de cupons"},
-      {Qt::Key_F7, Qt::NoModifier, "F7 - Pesar"},
-      {Qt::Key_M, Qt::NoModifier, "M - Abrir gaveta"},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.aviso);

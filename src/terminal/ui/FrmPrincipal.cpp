@@ -40,6 +40,8 @@
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QStyle>
+#include <QEventLoop>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -160,7 +162,17 @@ std::optional<GradeEscolhida> FrmPrincipal::Janelas::escolherGrade(const QString
 
 void FrmPrincipal::Janelas::consultarPreco() {
   try {
-    FrmConsultaPreco::consultar(janela_.terminal_.dados().transacao(), &janela_);
+    Terminal& t = janela_.terminal_;
+    FrmConsultaPreco frm(t.dados().transacao(), &janela_);
+    // The window reads the fixed reader's codes itself, on the port the main
+    // reader left (it is off while the window is open).
+    std::unique_ptr<Leitor> proprio;
+    if (janela_.caixa_.leitorFixo && !t.portaLeitor().isEmpty()) proprio = t.leitor().novoLeitor();
+    if (proprio) {
+      proprio->setAoLerCodigo([&frm](const QString& c) { frm.leituraDoLeitor(c); });
+      proprio->ligar(t.portaLeitor());
+    }
+    frm.exec();
   } catch (const std::exception& e) {
     falhou("Consulta de Preço", e);
   }
@@ -209,12 +221,28 @@ void FrmPrincipal::Janelas::clienteNaoCadastrado() {
   w.frmNaoCadastrado_->abrir();
 }
 
-void FrmPrincipal::Janelas::abrirGaveta() {
-  janela_.avisar(QStringLiteral("M - Abrir gaveta: função não disponível neste terminal"));
+void FrmPrincipal::Janelas::esperarTecla(int ms) {
+  // A key ends the wait and is not typed anywhere.
+  struct FimNaTecla : QObject {
+    QEventLoop& laco;
+    explicit FimNaTecla(QEventLoop& l) : laco(l) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() != QEvent::KeyPress) return false;
+      laco.quit();
+      return true;
+    }
+  };
+  QEventLoop laco;
+  FimNaTecla filtro(laco);
+  qApp->installEventFilter(&filtro);
+  QTimer::singleShot(ms, &laco, &QEventLoop::quit);
+  laco.exec();
+  qApp->removeEventFilter(&filtro);
 }
 
-void FrmPrincipal::Janelas::pesarAgora() {
-  janela_.avisar(QStringLiteral("F7 - Pesar: função não disponível neste terminal"));
+void FrmPrincipal::leituraDoLeitor(const QString& codigo) {
+  terminal_.entrada().LeitorLeCodigo(codigo);
+  voltarAoCodigo();
 }
 
 bool FrmPrincipal::JanelasDoFechamento::pagamento(const EntradaPagamento& entrada, ValoresPagamento& valores) {
@@ -296,6 +324,13 @@ FrmPrincipal::FrmPrincipal(Terminal& terminal, Dialogs& dialogs, QWidget* parent
   terminal_.dados().erros().setFormAtual(QStringLiteral("Form Principal"));
   terminal_.setAutorizador(&autorizador_);
   terminal_.entrada().setJanelas(&janelas_);
+  // The fixed reader's codes come to this window, one at a time, never while
+  // another window (a message, a search) is open over the sale.
+  terminal_.leitor().setAoLerCodigo([this](const QString& c) { leituraDoLeitor(c); });
+  terminal_.leitor().setPodeEntregar([] {
+    return !QApplication::activeModalWidget() && !QApplication::activePopupWidget() &&
+           QThread::currentThread()->loopLevel() <= 1;
+  });
 
   montarTela();
   montarMenu();
@@ -364,6 +399,8 @@ FrmPrincipal::FrmPrincipal(Terminal& terminal, Dialogs& dialogs, QWidget* parent
 }
 
 FrmPrincipal::~FrmPrincipal() {
+  terminal_.leitor().setAoLerCodigo(nullptr);
+  terminal_.leitor().setPodeEntregar(nullptr);
   terminal_.setAutorizador(nullptr);
   terminal_.entrada().setJanelas(nullptr);
   terminal_.fechamento().setJanelas(nullptr);

@@ -47,6 +47,9 @@ class FrmPrincipal : public QMainWindow {
   void mudarUsuario();
   // Brings the window to the front (a second copy of the program asked).
   void trazerParaFrente();
+  // A code from the fixed barcode reader: into the sale, and the keyboard back
+  // in the product field.
+  void leituraDoLeitor(const QString& codigo);
 
   // The menu item with this text, in any menu (hidden ones included).
   QAction* acao(const QString& texto) const;
@@ -100,8 +103,7 @@ class FrmPrincipal : public QMainWindow {
     std::optional<int> escolherAndamento() override;
     void procurarCliente() override;
     void clienteNaoCadastrado() override;
-    void abrirGaveta() override;
-    void pesarAgora() override;
+    void esperarTecla(int ms) override;
 
    private:
     void falhou(const char* janela, const std::exception& e) { janela_.falhou(janela, e); }
