@@ -755,9 +755,12 @@ void FrmPrincipal::atualizar() {
     cliente_.rotuloLimite->setText(d.rotuloLimite);
     cliente_.limite->setText(d.limite);
     cliente_.vencidos->setText(d.vencidos);
-    QPalette p = cliente_.vencidos->palette();
-    p.setColor(QPalette::WindowText, d.vencidosVermelho ? Qt::red : Qt::black);
-    cliente_.vencidos->setPalette(p);
+    const QColor corVencidos = d.vencidosVermelho ? QColor(Qt::red) : QColor(Qt::black);
+    if (cliente_.vencidos->palette().color(QPalette::WindowText) != corVencidos) {
+      QPalette p = cliente_.vencidos->palette();
+      p.setColor(QPalette::WindowText, corVencidos);
+      cliente_.vencidos->setPalette(p);
+    }
     cliente_.cpfCnpj->setText(d.cpfCnpj);
   }
   resumo_[0]->setText(caixa_.resumo().saldoAntes);
@@ -770,25 +773,33 @@ void FrmPrincipal::atualizar() {
   if (codigo_->text() != caixa_.codigo()) codigo_->setText(caixa_.codigo());
   lista_->setVisible(!caixa_.listaOculta());
   if (!caixa_.listaOculta()) {
-    // Lines are only ever appended, replaced as a whole or cleared.
-    const int n = lista_->count();
-    bool iguais = n <= caixa_.linhasItens().size();
-    for (int i = 0; iguais && i < n; ++i) iguais = lista_->item(i)->text() == caixa_.linhasItens()[i];
-    if (!iguais) {
-      lista_->clear();
-      lista_->addItems(caixa_.linhasItens());
-    } else if (n < caixa_.linhasItens().size()) {
-      lista_->addItems(caixa_.linhasItens().mid(n));
+    // Lines are only ever appended, replaced as a whole or cleared. The lines
+    // shown are kept (shared with Caixa) so that an unchanged list costs nothing.
+    const QStringList& linhas = caixa_.linhasItens();
+    if (linhas.constData() != linhasMostradas_.constData() || linhas.size() != linhasMostradas_.size()) {
+      const int n = lista_->count();
+      bool iguais = n <= linhas.size();
+      for (int i = 0; iguais && i < n; ++i) iguais = lista_->item(i)->text() == linhas[i];
+      if (!iguais) {
+        lista_->clear();
+        lista_->addItems(linhas);
+      } else if (n < linhas.size()) {
+        lista_->addItems(linhas.mid(n));
+      }
+      linhasMostradas_ = linhas;
     }
     const int atual = caixa_.linhaAtual() >= 0 && caixa_.linhaAtual() < lista_->count() ? caixa_.linhaAtual()
                                                                                       : lista_->count() - 1;
     if (atual >= 0 && lista_->currentRow() != atual) lista_->setCurrentRow(atual);
   }
-  QPalette p = lista_->palette();
-  p.setColor(QPalette::Base, Qt::white);
-  p.setColor(QPalette::AlternateBase,
-             caixa_.corLista().isValid() ? caixa_.corLista() : palette().color(QPalette::Button));
-  lista_->setPalette(p);
+  const QColor corLista = caixa_.corLista().isValid() ? caixa_.corLista() : palette().color(QPalette::Button);
+  if (lista_->palette().color(QPalette::Base) != QColor(Qt::white) ||
+      lista_->palette().color(QPalette::AlternateBase) != corLista) {
+    QPalette p = lista_->palette();
+    p.setColor(QPalette::Base, Qt::white);
+    p.setColor(QPalette::AlternateBase, corLista);
+    lista_->setPalette(p);
+  }
 }
 
 void FrmPrincipal::showEvent(QShowEvent* e) {

@@ -182,6 +182,7 @@ class FrmPrincipal : public QMainWindow {
   QLabel* lbProd_ = nullptr;
   QLineEdit* codigo_ = nullptr;
   QListWidget* lista_ = nullptr;
+  QStringList linhasMostradas_;  // the item lines the list shows (shared with Caixa)
   QFrame* painelCliente_ = nullptr;        // "Informações do Cliente" of the attached customer
   QFrame* painelNaoCadastrado_ = nullptr;  // identifies a customer without a record
   QFrame* pnResumo_ = nullptr;
