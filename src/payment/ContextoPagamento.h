@@ -8,6 +8,7 @@
 #include "payment/Operadores.h"
 
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace ventara {
@@ -19,6 +20,9 @@ class ErrorCapture;
 class OptionsRow;
 namespace fb {
 class Database;
+}
+namespace integrador {
+class PagamentoIntegrador;
 }
 
 // Values the closing puts into the window before showing it.
@@ -46,6 +50,7 @@ struct ValoresPagamento {
   QString clienteVenda;  // changed by F3 in the window
   bool pagamentoIniciado = false;
   bool cartaoRegistrado = false;  // an electronic card payment was recorded
+  int codigoCredenciadora = 999;  // the acquirer of the last card recorded (cAdmC of the CF-e)
 };
 
 // A card amount approved through the Integrador (or typed by hand from the POS
@@ -62,10 +67,21 @@ struct PagamentoCartao {
   int codigoCredenciadora = 999;  // the chosen POS's acquirer (cAdmC of the CF-e)
 };
 
+// The card windows (the POS choice, the payment request and the waiting window)
+// over the given Integrador payments: the approved payment, or nullopt.
+using JanelaCartao = std::function<std::optional<PagamentoCartao>(
+    fb::Database& banco, Dialogs& dialogs, integrador::PagamentoIntegrador& pagamentos, const QString& forma,
+    Decimal bruto, Decimal liquido, Decimal restante)>;
+
 // What the window asks of the main window.
 class ContextoPagamento {
  public:
   virtual ~ContextoPagamento() = default;
+
+  // Set by the payment window while it is open (the card windows open over it);
+  // empty without windows.
+  void setJanelaCartao(JanelaCartao janela) { janelaCartao_ = std::move(janela); }
+  const JanelaCartao& janelaCartao() const { return janelaCartao_; }
 
   // The sale database (the window opens its own transaction tsPagamentos on it),
   // its counters, the general options in force, the operator dialogs, the clock
@@ -125,6 +141,9 @@ class ContextoPagamento {
     p.valor = *v;
     return p;
   }
+
+ private:
+  JanelaCartao janelaCartao_;
 };
 
 }  // namespace ventara

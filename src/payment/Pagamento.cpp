@@ -48,6 +48,7 @@ void FechaVenda::abrir() {
   descontoAutorizado_ = false;
   valores_.pagamentoIniciado = false;
   valores_.cartaoRegistrado = false;
+  valores_.codigoCredenciadora = 999;
   valores_.descontoVenda = Decimal();
   valores_.entradaVenda = Decimal();
   valores_.trocoVenda = Decimal();
@@ -450,7 +451,10 @@ bool FechaVenda::LancarPagamento(const QString& forma, Decimal valor) {
       tsPagamentos_->commit();
       if (formaCartao(forma)) {
         valores_.cartaoRegistrado = true;
-        if (cartaoAtual_) cartoes_.push_back(*cartaoAtual_);
+        if (cartaoAtual_) {
+          valores_.codigoCredenciadora = cartaoAtual_->codigoCredenciadora;
+          cartoes_.push_back(*cartaoAtual_);
+        }
         cartaoAtual_.reset();
       }
       return true;

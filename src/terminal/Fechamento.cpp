@@ -11,6 +11,7 @@
 #include "store/dbf/Tb001.h"
 #include "terminal/DispositivoFiscal.h"
 #include "terminal/EntradaItem.h"
+#include "terminal/PagamentoTerminal.h"
 #include "terminal/Venda.h"
 
 #include <QDir>
@@ -556,6 +557,7 @@ QString FechamentoVenda::recuperarFechamento() {
     // 3. A closing that stopped before the device issued anything: nothing of it stays.
     if (!reg.cod.isEmpty()) {
       if (!temCabecalho(reg.cod)) {
+        avisarCartoesDaVendaExcluida(dados_.bdGerente(), d, reg.cod);
         if (!excluirDadosVenda(reg.cod)) return {};  // the record stays for the next start
         caixa_.formaVenda.clear();
         limpa = reg.cod;
@@ -748,6 +750,8 @@ bool FechamentoVenda::Fechamento() {
   c.vendedorVenda = valores.vendedorVenda;
   c.nomeVendedor = valores.nomeVendedor;
   c.setClienteVenda(valores.clienteVenda);
+  cartaoRegistrado_ = valores.cartaoRegistrado;
+  codigoCredenciadora_ = valores.codigoCredenciadora;
   if (!pago) {
     // A sale cancelled from the window is off the screen already.
     if (excluirDadosVenda(e.codVenda)) desmarcar();
@@ -1003,6 +1007,7 @@ bool FechamentoVenda::FecharVenda(Decimal total) {
   contexto.descontoVenda = c.descontoVenda;
   contexto.trocoVenda = c.trocoVenda;
   contexto.linhaOperador = c.sessao(Caixa::kPainelOperador);
+  contexto.codigoCredenciadora = codigoCredenciadora_;
   contexto.avulsoVisivel = c.painelNaoCadastrado();
   contexto.documentoDigitado = c.naoCadastrado.documento();
   contexto.nomeDigitado = c.naoCadastrado.nome();
@@ -1081,6 +1086,10 @@ bool FechamentoVenda::FecharVenda(Decimal total) {
   removerPendencia(paths);
   desmarcar();
   etapa(kEtapaConfirmada);
+  if (cartaoRegistrado_) {
+    enviarRespostasFiscaisDaVenda(fiscal, paths, dados_.bdGerente(), janelas().progresso(), cod, doc.chave, doc.nCFe,
+                                  doc.xml, QStringLiteral("Falha ao enviar esposta fiscal"));
+  }
   return true;
 }
 
@@ -1123,6 +1132,7 @@ void FechamentoVenda::depoisDaFalha(const ResultadoFecharVenda& r) {
     // The sale's records are deleted next in any case.
     dados_.erros().captureSilently(QStringLiteral("Desfazer venda"), QString::fromUtf8(e.what()));
   }
+  avisarCartoesDaVendaExcluida(dados_.bdGerente(), dialogs_, cod);
   if (excluirDadosVenda(cod)) desmarcar();
   (void)r;
   if (posto_.tabelaItens().count() > 0) {

@@ -185,6 +185,9 @@ class FechamentoVenda : public Finalizacao {
   QStringList liberadas_;
   bool emitida_ = false;
   bool reconstruida_ = false;
+  // The payment window recorded an electronic card payment, and its POS's acquirer code.
+  bool cartaoRegistrado_ = false;
+  int codigoCredenciadora_ = 999;
 };
 
 }  // namespace ventara

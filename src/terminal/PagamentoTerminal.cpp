@@ -3,11 +3,20 @@
 #include "common/Paths.h"
 #include "terminal/Fechamento.h"
 
+#include "fiscal/EnvioCFe.h"
+#include "fiscal/ExtratoCFe.h"
+#include "fiscal/FiscalSettings.h"
+#include "payment/Cartoes.h"
+#include "fiscal/integrador/PagamentoIntegrador.h"
+#include "terminal/DispositivoFiscal.h"
+
 #include "common/Format.h"
 #include "store/Counters.h"
 #include "store/OperationLog.h"
 #include "terminal/Terminal.h"
 #include "terminal/Venda.h"
+
+#include <stdexcept>
 
 namespace ventara {
 
@@ -73,6 +82,49 @@ std::optional<Decimal> PagamentoTerminal::pagarComCartao(const EntradaPagamento&
   terminal_.dialogs().aviso(QStringLiteral("Pagamento com cartão não disponível neste terminal"),
                             QStringLiteral("Escolha outra forma de pagamento"));
   return std::nullopt;
+}
+
+std::optional<PagamentoCartao> PagamentoTerminal::pagarCartao(const EntradaPagamento& venda, const QString& forma,
+                                                              Decimal liquido, Decimal restante) {
+  DispositivoFiscal& fiscal = terminal_.fiscal();
+  integrador::Cliente* cliente = fiscal.integrador();
+  if (!cliente || !janelaCartao()) return ContextoPagamento::pagarCartao(venda, forma, liquido, restante);
+  const FiscalSettings& cfg = fiscal.configuracao();
+  integrador::PagamentoIntegrador pag(*cliente, cfg.emitente.CA, cfg.emitente.CNPJ);
+  return janelaCartao()(banco(), dialogs(), pag, forma, venda.bruto, liquido, restante);
+}
+
+int enviarRespostasFiscaisDaVenda(DispositivoFiscal& fiscal, const Paths& paths, fb::Database& banco,
+                                  ProgressoCFe& progresso, const QString& codVenda, const QString& chave,
+                                  const QString& numero, const QByteArray& xml, const QString& falha) {
+  integrador::Cliente* cliente = fiscal.integrador();
+  progresso.adicionar(QStringLiteral("Enviardo resposta fiscal"));
+  int falhas = 0;
+  try {
+    if (!cliente) throw std::runtime_error("no Integrador");
+    QString impressao;
+    if (const std::optional<DocumentoCFe> d = lerDocumentoCFe(xml)) {
+      const ExtratoCFe extrato(ExtratoConfig::from(fiscal.configuracao(), &paths), &paths);
+      impressao = extrato.texto(*d).join(QLatin1Char('\n'));
+    }
+    const FiscalSettings& cfg = fiscal.configuracao();
+    integrador::PagamentoIntegrador pag(*cliente, cfg.emitente.CA, cfg.emitente.CNPJ);
+    falhas = enviarRespostasFiscais(banco, pag, codVenda, chave, numero, impressao);
+  } catch (const std::exception&) {
+    falhas = 1;  // what was not sent stays pending for the list
+  }
+  if (falhas > 0) progresso.adicionar(falha);
+  return falhas;
+}
+
+void avisarCartoesDaVendaExcluida(fb::Database& banco, Dialogs& dialogs, const QString& codVenda) {
+  std::vector<RespostaPendente> cartoes;
+  try {
+    cartoes = cartoesDaVenda(banco, codVenda);
+  } catch (const std::exception&) {
+    return;  // unreadable: the deletion that follows fails the same way and keeps the rows
+  }
+  avisarEstornoCartoes(dialogs, cartoes);
 }
 
 }  // namespace ventara

@@ -14,6 +14,24 @@ class QWidget;
 namespace ventara {
 
 class Terminal;
+class DispositivoFiscal;
+class ProgressoCFe;
+class Paths;
+
+// After a sale with an electronic card payment is recorded with its document: the
+// fiscal responses of its card payments still pending, through the Integrador, with
+// the document's key and number and the extract's receipt text (from `xml`, the
+// returned document). The progress window gets "Enviardo resposta fiscal", and
+// `falha` once when one or more were refused (they stay pending for the list).
+// Answers how many failed.
+int enviarRespostasFiscaisDaVenda(DispositivoFiscal& fiscal, const Paths& paths, fb::Database& banco,
+                                  ProgressoCFe& progresso, const QString& codVenda, const QString& chave,
+                                  const QString& numero, const QByteArray& xml, const QString& falha);
+
+// Before a sale without a document is deleted: the operator is told which approved
+// card payments of it must be reversed on the POS (none: nothing shown). A failure
+// to read them is only logged by the caller's capture.
+void avisarCartoesDaVendaExcluida(fb::Database& banco, Dialogs& dialogs, const QString& codVenda);
 
 class PagamentoTerminal : public ContextoPagamento, public ContextoCrediario {
  public:
@@ -48,6 +66,9 @@ class PagamentoTerminal : public ContextoPagamento, public ContextoCrediario {
   bool lancarCrediario(const EntradaPagamento& venda, Decimal valor) override;
   std::optional<Decimal> pagarComCartao(const EntradaPagamento& venda, const QString& forma,
                                        Decimal restante) override;
+  // The POS choice, the payment request through the Integrador and the waiting window.
+  std::optional<PagamentoCartao> pagarCartao(const EntradaPagamento& venda, const QString& forma, Decimal liquido,
+                                             Decimal restante) override;
 
  private:
   Terminal& terminal_;

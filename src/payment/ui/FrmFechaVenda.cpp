@@ -1,5 +1,7 @@
 #include "payment/ui/FrmFechaVenda.h"
 
+#include "payment/ui/FrmAguardapag.h"
+
 #include "common/Format.h"
 #include "common/ui/EditSenha.h"
 #include "payment/ui/FrmDesconto.h"
@@ -410,6 +412,15 @@ void FrmFechaVenda::closeEvent(QCloseEvent* e) {
 bool exibirFechaVenda(ContextoPagamento& ctx, const EntradaPagamento& entrada, ValoresPagamento& valores,
                       QWidget* parent) {
   FrmFechaVenda janela(ctx, entrada, valores, parent);
+  // The card windows open over this one, for as long as it is open.
+  struct JanelaCartaoAberta {
+    ContextoPagamento& ctx;
+    ~JanelaCartaoAberta() { ctx.setJanelaCartao({}); }
+  } aberta{ctx};
+  ctx.setJanelaCartao([&janela](fb::Database& banco, Dialogs& dialogs, integrador::PagamentoIntegrador& pagamentos,
+                                const QString& forma, Decimal bruto, Decimal liquido, Decimal restante) {
+    return pagarComCartaoIntegrador(&janela, banco, dialogs, pagamentos, forma, bruto, liquido, restante);
+  });
   return janela.exec() == QDialog::Accepted && janela.sessao().concluida();
 }
 
