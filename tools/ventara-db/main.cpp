@@ -39,6 +39,7 @@ int usage() {
            "     ventara-db generate BANCO --products N --sales M\n"
            "     ventara-db senha-servico ARQUIVO.ini   (a senha de \"Configurar\" vem da entrada padrão)\n"
            "     ventara-db chaves-ead ARQUIVO.ini [--bits N]   (par de chaves que assina os arquivos fiscais)\n"
+           "     ventara-db dispositivos BANCO CAIXA   (balança TOLEDO em COM3 e leitor fixo em COM4 do caixa)\n"
            "BANCO: caminho de um arquivo (motor embutido) ou servidor:caminho.\n"
            "Usuário e senha do servidor: variáveis ISC_USER e ISC_PASSWORD.\n";
   err().flush();
@@ -152,6 +153,21 @@ int setServicePassword(const QString& iniPath) {
   return 0;
 }
 
+// Switches on the scale (TOLEDO on COM3) and the fixed reader (COM4) of one
+// terminal, as a demo home whose ports are mapped to the device simulators.
+int ligarDispositivos(const QString& path, const QString& caixa) {
+  fb::Database db;
+  db.attach(path, connectParams());
+  fb::Transaction tx(db);
+  fb::Statement st(tx, QStringLiteral("update TBOPCOES set BALANCA = 'S', MODELO = 'TOLEDO', PORTA = 'COM3', "
+                                      "LEITORFIXO = 'S', PORTALIETOR = 'COM4' where CAIXA = :CAIXA"));
+  st.set(QStringLiteral("CAIXA"), caixa);
+  st.execute();
+  tx.commit();
+  out() << "Balança (TOLEDO, COM3) e leitor fixo (COM4) ligados no caixa " << caixa << " de " << path << "\n";
+  return 0;
+}
+
 bool readCount(const QStringList& args, const QString& flag, qint64& value) {
   qsizetype i = args.indexOf(flag);
   if (i < 0) return true;
@@ -172,6 +188,7 @@ int main(int argc, char** argv) {
     if (cmd == QLatin1String("chaves-ead")) return comandoChavesEad(args);
     if (cmd == QLatin1String("create")) return createDatabase(path);
     if (cmd == QLatin1String("upgrade")) return upgradeDatabase(path);
+    if (cmd == QLatin1String("dispositivos")) return args.size() == 3 ? ligarDispositivos(path, args[2]) : usage();
     if (cmd == QLatin1String("senha-servico")) return args.size() == 2 ? setServicePassword(path) : usage();
     if (cmd == QLatin1String("demo")) {
       fb::Database db;
