@@ -182,9 +182,9 @@ TEST_F(Janela, MenuCarriesEveryItemWithItsShortcut) {
   } itens[] = {
       {"Sistema", "Usar lupa para itens", "Ctrl+L", true},
       {"Sistema", "Mudar Usuário", "F8", true},
-      {"Sistema", "Suprimento", "Ctrl+R", false},
-      {"Sistema", "Sangria", "Ctrl+S", false},
-      {"Sistema", "Consultar o caixa", "Ctrl+X", false},
+      {"Sistema", "Suprimento", "Ctrl+R", true},
+      {"Sistema", "Sangria", "Ctrl+S", true},
+      {"Sistema", "Consultar o caixa", "Ctrl+X", true},
       {"Sistema", "Finalizar", "Ctrl+Q", true},
       {"Clientes", "Procurar Cliente...", "F3", true},
       {"Clientes", "Informar clientes não cadastrado - PF / PJ", "F9", true},
@@ -402,9 +402,6 @@ TEST_F(Janela, UnavailableFunctionsSayItInTheStatusBar) {
     Qt::KeyboardModifiers mods;
     const char* aviso;
   } casos[] = {
-      {Qt::Key_R, Qt::ControlModifier, "Ctrl+R - Suprimento"},
-      {Qt::Key_S, Qt::ControlModifier, "Ctrl+S - Sangria"},
-      {Qt::Key_X, Qt::ControlModifier, "Ctrl+X - Consultar o caixa"},
       {Qt::Key_O, Qt::ControlModifier, "Ctrl+O - Oraçamentos"},
       {Qt::Key_C, Qt::ControlModifier, "Ctrl+C - Cancelamento de Vendas"},
       {Qt::Key_F5, Qt::NoModifier, "F5 - Reimpressão de cupons"},

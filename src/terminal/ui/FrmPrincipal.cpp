@@ -1,5 +1,6 @@
 #include "terminal/ui/FrmPrincipal.h"
 
+#include "cash/ui/Entradas.h"
 #include "common/Format.h"
 #include "common/Text.h"
 #include "fiscal/ExtratoCFe.h"
@@ -290,7 +291,7 @@ FrmPrincipal::FrmPrincipal(Terminal& terminal, Dialogs& dialogs, QWidget* parent
       caixa_(terminal.caixa()),
       dialogs_(dialogs),
       autorizador_(*this),
-      janelas_(*this), janelasFechamento_(*this) {
+      janelas_(*this), janelasFechamento_(*this), contextoCaixa_(terminal) {
   setObjectName(QStringLiteral("frmPrincipal"));
   setWindowTitle(QStringLiteral("Ventara"));
   terminal_.dados().erros().setFormAtual(QStringLiteral("Form Principal"));
@@ -588,10 +589,22 @@ void FrmPrincipal::montarMenu() {
            mudarUsuario();
            voltarAoCodigo();
          });
-  item(sistema, QStringLiteral("Suprimento"), QStringLiteral("Suprimento1"), QKeySequence(Qt::CTRL | Qt::Key_R));
-  item(sistema, QStringLiteral("Sangria"), QStringLiteral("Sangria1"), QKeySequence(Qt::CTRL | Qt::Key_S));
-  item(sistema, QStringLiteral("Consultar o caixa"), QStringLiteral("Consultarocaixa1"),
-       QKeySequence(Qt::CTRL | Qt::Key_X));
+  ativar(item(sistema, QStringLiteral("Suprimento"), QStringLiteral("Suprimento1"), QKeySequence(Qt::CTRL | Qt::Key_R)),
+         [this] {
+           cash::abrirMovimento(this, contextoCaixa_, cash::TipoMovimento::Suprimento);
+           voltarAoCodigo();
+         });
+  ativar(item(sistema, QStringLiteral("Sangria"), QStringLiteral("Sangria1"), QKeySequence(Qt::CTRL | Qt::Key_S)),
+         [this] {
+           cash::abrirMovimento(this, contextoCaixa_, cash::TipoMovimento::Sangria);
+           voltarAoCodigo();
+         });
+  ativar(item(sistema, QStringLiteral("Consultar o caixa"), QStringLiteral("Consultarocaixa1"),
+              QKeySequence(Qt::CTRL | Qt::Key_X)),
+         [this] {
+           cash::abrirCaixa(this, contextoCaixa_);
+           voltarAoCodigo();
+         });
   sistema->addSeparator();
   ativar(item(sistema, QStringLiteral("Finalizar"), QStringLiteral("Finalizar1"), QKeySequence(Qt::CTRL | Qt::Key_Q)),
          [this] { pedirFinalizacao(); });

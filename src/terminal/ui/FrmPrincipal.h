@@ -6,6 +6,7 @@
 #include "terminal/Fechamento.h"
 #include "terminal/JanelasVenda.h"
 #include "terminal/Terminal.h"
+#include "terminal/ui/CaixaDoTerminal.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -167,6 +168,7 @@ class FrmPrincipal : public QMainWindow {
   AutorizadorJanela autorizador_;
   Janelas janelas_;
   JanelasDoFechamento janelasFechamento_;
+  CaixaDoTerminal contextoCaixa_;  // supply, withdrawal and the day's cash
   FrmClienteNaoCadastrado* frmNaoCadastrado_ = nullptr;  // made on first use, inside painelNaoCadastrado_
   int atrasoLogin_ = kAtrasoLoginMs;
   bool iniciado_ = false;
