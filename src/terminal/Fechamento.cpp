@@ -1,5 +1,7 @@
 #include "terminal/Fechamento.h"
 
+#include "paf/PreVenda.h"
+
 #include "common/Format.h"
 #include "common/Ini.h"
 #include "common/Rounding.h"
@@ -274,8 +276,9 @@ QString arquivoFechamentoEmCurso(const Paths& paths) {
   return QDir(paths.dataDir()).filePath(QStringLiteral("FechamentoEmCurso.txt"));
 }
 
-FechamentoVenda::FechamentoVenda(PecasVenda p, Venda& venda, DispositivoFiscal& fiscal)
-    : dados_(p.dados), caixa_(p.caixa), dialogs_(p.dialogs), clock_(p.clock), posto_(p.posto), venda_(venda), fiscal_(fiscal), guarda_(p.clock) {}
+FechamentoVenda::FechamentoVenda(PecasVenda p, Venda& venda, DispositivoFiscal& fiscal, CapturaDocumento* captura)
+    : dados_(p.dados), caixa_(p.caixa), dialogs_(p.dialogs), clock_(p.clock), posto_(p.posto), venda_(venda), fiscal_(fiscal),
+      captura_(captura), guarda_(p.clock) {}
 FechamentoVenda::~FechamentoVenda() = default;
 
 JanelasFechamento& FechamentoVenda::janelas() {
@@ -754,6 +757,9 @@ bool FechamentoVenda::Fechamento() {
     c.setClienteVenda(QString::fromLatin1(kClienteAvulso));
     return false;
   }
+  // 4. A captured pre-sale stays finalised with the paid sale.
+  if (captura_ && !c.numeroPrevenda.isEmpty() && c.numeroPrevenda != QLatin1String("00"))
+    captura_->confirmarNoFechamento();
 
   // 5. esperaMs.
   if (Waiter* w = venda.espera(); w && c.esperaMs > 0) w->Aguardar(c.esperaMs);

@@ -91,10 +91,13 @@ inline constexpr const char* kEtapaExtrato = "extrato";         // while the ext
 // sent, the header's columns ([Cabecalho]).
 QString arquivoFechamentoEmCurso(const Paths& paths);
 
+class CapturaDocumento;
+
 class FechamentoVenda : public Finalizacao {
  public:
   // `venda` is the sale on screen; `fiscal` the device that documents it.
-  FechamentoVenda(PecasVenda pecas, Venda& venda, DispositivoFiscal& fiscal);
+  // `captura` holds a captured pre-sale's finalisation until the sale is paid.
+  FechamentoVenda(PecasVenda pecas, Venda& venda, DispositivoFiscal& fiscal, CapturaDocumento* captura = nullptr);
   ~FechamentoVenda() override;
 
   void setJanelas(JanelasFechamento* janelas) { janelas_ = janelas; }
@@ -174,6 +177,7 @@ class FechamentoVenda : public Finalizacao {
   PostoVenda& posto_;
   Venda& venda_;
   DispositivoFiscal& fiscal_;
+  CapturaDocumento* captura_ = nullptr;
   JanelasFechamento* janelas_ = nullptr;
   std::function<void(const char*)> etapa_;
   std::optional<ResultadoFecharVenda> resultado_;

@@ -190,7 +190,7 @@ TEST_F(Janela, MenuCarriesEveryItemWithItsShortcut) {
       {"Clientes", "Informar clientes não cadastrado - PF / PJ", "F9", true},
       {"Documentos", "Cancelar Item...", "", true},
       {"Documentos", "Cancelar venda atual", "", true},
-      {"Documentos", "Oraçamentos", "Ctrl+O", false},
+      {"Documentos", "Oraçamentos", "Ctrl+O", true},
       {"Documentos", "Finalizar venda", "Ctrl+F", true},
       {"Documentos", "Enviar XMLs ao contador", "", false},
       {"MFE", "Cadastro de POS", "", false},
@@ -225,11 +225,11 @@ TEST_F(Janela, MenuCarriesEveryItemWithItsShortcut) {
     EXPECT_TRUE(a->isEnabled());
     EXPECT_EQ(a->property("indisponivel").toBool(), !it.disponivel);
   }
-  // Hidden items: not in a shown menu, shortcut kept, off until their operation exists.
+  // Hidden items: not in a shown menu, their shortcuts act.
   for (const char* texto : {"Capturar DAV", "Listar DAVs pendentes", "Finalizar Pré-venda..."}) {
     QAction* a = w->acao(s(texto));
     ASSERT_NE(a, nullptr) << texto;
-    EXPECT_FALSE(a->isEnabled()) << texto;
+    EXPECT_TRUE(a->isEnabled()) << texto;
     EXPECT_TRUE(w->actions().contains(a)) << texto;
   }
   QAction* pv = w->acao(s("Finalizar Pré-venda..."));
@@ -402,7 +402,6 @@ TEST_F(Janela, UnavailableFunctionsSayItInTheStatusBar) {
     Qt::KeyboardModifiers mods;
     const char* aviso;
   } casos[] = {
-      {Qt::Key_O, Qt::ControlModifier, "Ctrl+O - Oraçamentos"},
       {Qt::Key_C, Qt::ControlModifier, "Ctrl+C - Cancelamento de Vendas"},
       {Qt::Key_F5, Qt::NoModifier, "F5 - Reimpressão de cupons"},
       {Qt::Key_F7, Qt::NoModifier, "F7 - Pesar"},

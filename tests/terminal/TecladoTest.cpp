@@ -173,6 +173,26 @@ TEST_F(Teclado, AfterEveryCommandTheNextBarcodeRingsUp) {
          op.tecla(Qt::Key_S, Qt::ControlModifier).esperarJanela(s("frmReforcoCaixa")).pausa(100).tecla(Qt::Key_Escape);
        }},
       {"M (gaveta)", [](Operador& op) { op.digitar(s("M")); }},
+      {"Ctrl+P, Esc (pré-vendas)",
+       [&](Operador& op) {
+         op.tecla(Qt::Key_P, Qt::ControlModifier).esperarJanela().pausa(100);
+         fecharComEsc(op);
+       }},
+      {"Ctrl+O, Esc (DAVs)",
+       [&](Operador& op) {
+         op.tecla(Qt::Key_O, Qt::ControlModifier).esperarJanela().pausa(100);
+         fecharComEsc(op);
+       }},
+      {"Ctrl+B, Esc (DAVs pendentes)",
+       [&](Operador& op) {
+         op.tecla(Qt::Key_B, Qt::ControlModifier).esperarJanela().pausa(100);
+         fecharComEsc(op);
+       }},
+      {"Ctrl+A, OK (capturar DAV)",
+       [](Operador& op) {
+         op.tecla(Qt::Key_A, Qt::ControlModifier).esperarJanela(s("FrmMensagemInformacao")).pausa(100);
+         op.tecla(Qt::Key_Return);
+       }},
   };
   for (const Caso& caso : casos) {
     SCOPED_TRACE(caso.nome);

@@ -2,6 +2,8 @@
 
 #include "cash/ui/Entradas.h"
 #include "common/Format.h"
+#include "paf/PreVenda.h"
+#include "paf/ui/FrmDocumentos.h"
 #include "common/Text.h"
 #include "fiscal/ExtratoCFe.h"
 #include "fiscal/ui/JanelaProgressoEmissao.h"
@@ -619,11 +621,20 @@ void FrmPrincipal::montarMenu() {
 
   // Two menus that are never shown; their items act through their shortcuts.
   QMenu* dav = novoMenu(QStringLiteral("DAV"), true);
-  item(dav, QStringLiteral("Capturar DAV"), QStringLiteral("CapturarDAV1"), QKeySequence(Qt::CTRL | Qt::Key_A), true);
+  ativar(item(dav, QStringLiteral("Capturar DAV"), QStringLiteral("CapturarDAV1"), QKeySequence(Qt::CTRL | Qt::Key_A),
+              true),
+         [this] {
+           CapturarDAV1Click(dialogs_);
+           voltarAoCodigo();
+         });
   item(dav, QStringLiteral("Finalizar documento"), QStringLiteral("FinalizardocumentoDAV1"),
        QKeySequence(Qt::CTRL | Qt::Key_F), true);
-  item(dav, QStringLiteral("Listar DAVs pendentes"), QStringLiteral("ListarDAVspendentes1"),
-       QKeySequence(Qt::CTRL | Qt::Key_B), true);
+  ativar(item(dav, QStringLiteral("Listar DAVs pendentes"), QStringLiteral("ListarDAVspendentes1"),
+              QKeySequence(Qt::CTRL | Qt::Key_B), true),
+         [this] {
+           listarDAVsPendentes(this, contextoDocumentos());
+           voltarAoCodigo();
+         });
   QMenu* preVenda = novoMenu(QStringLiteral("Pré-Venda"), true);
   item(preVenda, QStringLiteral("Finalizar documento"), QStringLiteral("FinalizardocumentoPV1"),
        QKeySequence(Qt::CTRL | Qt::Key_F), true);
@@ -637,9 +648,20 @@ void FrmPrincipal::montarMenu() {
     if (terminal_.tabelaItens().count() > 0) terminal_.venda().CancelarVendaAtual();
     voltarAoCodigo();
   });
-  item(documentos, QStringLiteral("Finalizar Pré-venda..."), QStringLiteral("FinalizarPrevenda1"),
-       QKeySequence(Qt::CTRL | Qt::Key_P), true);
-  item(documentos, QStringLiteral("Oraçamentos"), QStringLiteral("Oracamentos1"), QKeySequence(Qt::CTRL | Qt::Key_O));
+  ativar(item(documentos, QStringLiteral("Finalizar Pré-venda..."), QStringLiteral("FinalizarPrevenda1"),
+              QKeySequence(Qt::CTRL | Qt::Key_P), true),
+         [this] {
+           // The options in force decide how the items enter.
+           terminal_.relerOpcoes();
+           abrirPrevenda(this, terminal_.captura(), contextoDocumentos());
+           voltarAoCodigo();
+         });
+  ativar(item(documentos, QStringLiteral("Oraçamentos"), QStringLiteral("Oracamentos1"),
+              QKeySequence(Qt::CTRL | Qt::Key_O)),
+         [this] {
+           abrirDAV(this, terminal_.captura(), contextoDocumentos());
+           voltarAoCodigo();
+         });
   ativar(item(documentos, QStringLiteral("Finalizar venda"), QStringLiteral("Finalizarvenda1"),
               QKeySequence(Qt::CTRL | Qt::Key_F)),
          [this] { tecla(Qt::Key_F, QStringLiteral("F")); });
@@ -846,6 +868,11 @@ void FrmPrincipal::configurarMFE(bool paginaEmitente) {
   // The settings window may have changed the device or the shop's data.
   fiscal.reler();
   voltarAoCodigo();
+}
+
+ContextoJanelasDocumentos FrmPrincipal::contextoDocumentos() {
+  return ContextoJanelasDocumentos{terminal_.dados().bdGerente(), dialogs_, terminal_.clock(), caixa_.caixaAtual,
+                                   &terminal_.dados().erros(), {}};
 }
 
 void FrmPrincipal::consultarStatusMFE() {

@@ -27,6 +27,7 @@ namespace ventara {
 class FrmSenha;
 class FrmMFEstatus;
 struct ContextoDocumentos;
+struct ContextoJanelasDocumentos;
 class FrmClienteNaoCadastrado;
 
 class FrmPrincipal : public QMainWindow {
@@ -147,6 +148,8 @@ class FrmPrincipal : public QMainWindow {
   // command or a dialog (the unregistered-buyer panel keeps it while it has it).
   void voltarAoCodigo();
   void devolverTeclado();
+  // What the pre-sale and DAV windows need of the terminal (F5 there does nothing yet).
+  ContextoJanelasDocumentos contextoDocumentos();
   // "Consultar Status": the device's operational status window.
   void consultarStatusMFE();
   bool teclaDoCodigo(QKeyEvent* k);
