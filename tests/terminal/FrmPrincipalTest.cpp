@@ -205,7 +205,7 @@ TEST_F(Janela, MenuCarriesEveryItemWithItsShortcut) {
       {"Ajuda", "Atualizar", "", true},
       {"Ajuda", "Reconectar", "", true},
       {"Ajuda", "ConsultarSAT", "", true},
-      {"Ajuda", "Status Serviço NFCE", "", false},
+      {"Ajuda", "Status Serviço NFCE", "", true},
       {"Ajuda", "Ajustar Sessão de Venda", "", false},
       {"Ajuda", "Iniciar suporte remoto", "", true},
   };
@@ -418,8 +418,12 @@ TEST_F(Janela, UnavailableFunctionsSayItInTheStatusBar) {
     EXPECT_TRUE(m.dialogs.messages().empty());
   }
   // A menu item chosen with the mouse says the same.
+  w->acao(s("Ajustar Sessão de Venda"))->trigger();
+  EXPECT_EQ(aviso(), s("Ajustar Sessão de Venda: função não disponível neste terminal"));
+  // The state's status service on a terminal without the NFC-e says so.
   w->acao(s("Status Serviço NFCE"))->trigger();
-  EXPECT_EQ(aviso(), s("Status Serviço NFCE: função não disponível neste terminal"));
+  EXPECT_EQ(m.dialogs.firstLines(), QStringList{s("NFCE não está habilitada")});
+  m.dialogs.clear();
   // The next key in the product field clears it; ten seconds do too.
   registrar();
   EXPECT_EQ(aviso(), QString());

@@ -2,6 +2,10 @@
 
 #include "cash/ui/Entradas.h"
 #include "common/Format.h"
+#include "fiscal/nfce/ConfigurarNFCe.h"
+#include "fiscal/nfce/DanfeNFCe.h"
+#include "fiscal/nfce/TransporteNFCe.h"
+#include "reports/PrinterPort.h"
 #include "paf/PreVenda.h"
 #include "paf/ui/FrmDocumentos.h"
 #include "common/Text.h"
@@ -31,6 +35,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QGridLayout>
@@ -279,6 +284,27 @@ void FrmPrincipal::JanelasDoFechamento::imprimirExtrato(const SatRetorno& venda)
   ExtratoCFe extrato(ExtratoConfig::from(janela_.terminal_.fiscal().configuracao(), &paths), &paths);
   const ResultadoExtrato r = extrato.ImprimirExtrato(*cfe, &janela_);
   if (!r) janela_.dialogs_.aviso(QStringLiteral("Erro ao imprimir o extrato"), r.erro);
+}
+
+void FrmPrincipal::JanelasDoFechamento::imprimirDanfe(const QByteArray& xml) {
+  QString erro;
+  const std::optional<nfce::DanfeNFCe> nota = nfce::lerDanfeNFCe(xml, &erro);
+  if (!nota) {
+    janela_.dialogs_.aviso(QStringLiteral("Erro ao imprimir o DANFE"), erro);
+    return;
+  }
+  const Paths& paths = janela_.terminal_.dados().paths();
+  const ExtratoConfig cfg = ExtratoConfig::from(janela_.terminal_.fiscal().configuracao(), &paths);
+  if (cfg.porta.trimmed().isEmpty()) {
+    janela_.dialogs_.aviso(QStringLiteral("Erro ao imprimir o DANFE"),
+                           QStringLiteral("Nenhuma impressora de cupom configurada"));
+    return;
+  }
+  PrinterPort porta(cfg.porta, &paths);
+  porta.setSerialParams(SerialParams::parse(cfg.paramsString));
+  porta.setTimeoutMs(cfg.tempoLimiteMs);
+  const PortResult r = porta.write(ExtratoCFe(cfg, &paths).bytes(nfce::documentoDanfeNFCe(*nota, cfg)));
+  if (!r) janela_.dialogs_.aviso(QStringLiteral("Erro ao imprimir o DANFE"), r.error);
 }
 
 void FrmPrincipal::setJanelas(JanelasVenda* janelas) {
@@ -698,7 +724,10 @@ void FrmPrincipal::montarMenu() {
     dialogs_.aviso(terminal_.fiscal().ConsultarSAT());
     voltarAoCodigo();
   });
-  item(ajuda, QStringLiteral("Status Serviço NFCE"), QStringLiteral("StatusServicoNFCE1"));
+  ativar(item(ajuda, QStringLiteral("Status Serviço NFCE"), QStringLiteral("StatusServicoNFCE1")), [this] {
+    statusServicoNFCE();
+    voltarAoCodigo();
+  });
   item(ajuda, QStringLiteral("Ajustar Sessão de Venda"), QStringLiteral("AjustarSessaodeVenda1"));
   ativar(item(ajuda, QStringLiteral("Iniciar suporte remoto"), QStringLiteral("Iniciarsuporteremoto1")), [this] {
     terminal_.IniciarSuporteRemoto();
@@ -873,6 +902,29 @@ void FrmPrincipal::configurarMFE(bool paginaEmitente) {
 ContextoJanelasDocumentos FrmPrincipal::contextoDocumentos() {
   return ContextoJanelasDocumentos{terminal_.dados().bdGerente(), dialogs_, terminal_.clock(), caixa_.caixaAtual,
                                    &terminal_.dados().erros(), {}};
+}
+
+void FrmPrincipal::statusServicoNFCE() {
+  DispositivoFiscal& fiscal = terminal_.fiscal();
+  if (!fiscal.configuracao().nfce.Habilitar) {
+    dialogs_.aviso(QStringLiteral("NFCE não está habilitada"));
+    return;
+  }
+  const nfce::PreparoNFCe prep =
+      nfce::ConfigurarNFCe(terminal_.dados().paths(), fiscal.configuracao(), terminal_.clock().today());
+  nfce::TransporteCurl transporte(prep.transporte);
+  ProgressoCFe& progresso = janelasFechamento_.progresso();
+  progresso.mostrar();
+  nfce::ConsultarStatusNFCe(transporte, progresso);
+  // The answer stays on screen for 5 s.
+  if (Waiter* espera = terminal_.venda().espera()) {
+    espera->Aguardar(5000);
+  } else {
+    QEventLoop laco;
+    QTimer::singleShot(5000, &laco, &QEventLoop::quit);
+    laco.exec();
+  }
+  progresso.fechar();
 }
 
 void FrmPrincipal::consultarStatusMFE() {

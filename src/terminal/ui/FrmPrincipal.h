@@ -119,6 +119,7 @@ class FrmPrincipal : public QMainWindow {
     ProgressoCFe& progresso() override;
     void imprimirExtrato(const SatRetorno& venda) override;
     void imprimirCrediario(const QString& codVenda) override;
+    void imprimirDanfe(const QByteArray& xml) override;
 
    private:
     FrmPrincipal& janela_;
@@ -150,6 +151,8 @@ class FrmPrincipal : public QMainWindow {
   void devolverTeclado();
   // What the pre-sale and DAV windows need of the terminal (F5 there does nothing yet).
   ContextoJanelasDocumentos contextoDocumentos();
+  // "Status Serviço NFCE": the state's status service in the progress window.
+  void statusServicoNFCE();
   // "Consultar Status": the device's operational status window.
   void consultarStatusMFE();
   bool teclaDoCodigo(QKeyEvent* k);
