@@ -73,6 +73,17 @@ class EntradaItem {
   // A code from the barcode reader.
   void LeitorLeCodigo(const QString& codigo);
 
+  // The grade item a captured document names for `produto`: the next entry of
+  // that product takes it without asking. An empty `produto` forgets it.
+  void usarGradeDoDocumento(const QString& produto, const QString& codGrade) {
+    if (produto.trimmed().isEmpty() || codGrade.isEmpty()) {
+      gradePesquisa_.clear();
+      return;
+    }
+    caixa_.codGradeEscolhida = codGrade;
+    gradePesquisa_ = produto.trimmed();
+  }
+
   // Keys with their own operations.
   void multiplicador();
   void precoDesejadoDialogo();

@@ -1,5 +1,12 @@
 #include "terminal/Fechamento.h"
 
+#include "fiscal/nfce/ConfigurarNFCe.h"
+#include "fiscal/nfce/EmissaoNFCe.h"
+#include "fiscal/nfce/NFCeVenda.h"
+#include "fiscal/nfce/NumeracaoNFCe.h"
+
+#include "paf/PreVenda.h"
+
 #include "common/Format.h"
 #include "common/Ini.h"
 #include "common/Rounding.h"
@@ -275,8 +282,9 @@ QString arquivoFechamentoEmCurso(const Paths& paths) {
   return QDir(paths.dataDir()).filePath(QStringLiteral("FechamentoEmCurso.txt"));
 }
 
-FechamentoVenda::FechamentoVenda(PecasVenda p, Venda& venda, DispositivoFiscal& fiscal)
-    : dados_(p.dados), caixa_(p.caixa), dialogs_(p.dialogs), clock_(p.clock), posto_(p.posto), venda_(venda), fiscal_(fiscal), guarda_(p.clock) {}
+FechamentoVenda::FechamentoVenda(PecasVenda p, Venda& venda, DispositivoFiscal& fiscal, CapturaDocumento* captura)
+    : dados_(p.dados), caixa_(p.caixa), dialogs_(p.dialogs), clock_(p.clock), posto_(p.posto), venda_(venda), fiscal_(fiscal),
+      captura_(captura), guarda_(p.clock) {}
 FechamentoVenda::~FechamentoVenda() = default;
 
 JanelasFechamento& FechamentoVenda::janelas() {
@@ -612,12 +620,6 @@ void FechamentoVenda::FinalizarVenda() {
   SemEspera semEspera;
   Waiter& espera = venda.espera() ? *venda.espera() : static_cast<Waiter&>(semEspera);
 
-  // The NFC-e is not issued by this terminal: refused before anyone pays.
-  if (fiscal_.configuracao().nfce.Habilitar) {
-    d.aviso(s("A emissão de NFC-e não está disponível neste terminal"),
-            s("Desative a NFC-e nas configurações para emitir CF-e"));
-    return;
-  }
   // A CF-e issued before whose sale is not recorded yet.
   if (!resolverDocumentoPendente()) return;
 
@@ -758,6 +760,9 @@ bool FechamentoVenda::Fechamento() {
     c.setClienteVenda(QString::fromLatin1(kClienteAvulso));
     return false;
   }
+  // 4. A captured pre-sale stays finalised with the paid sale.
+  if (captura_ && !c.numeroPrevenda.isEmpty() && c.numeroPrevenda != QLatin1String("00"))
+    captura_->confirmarNoFechamento();
 
   // 5. esperaMs.
   if (Waiter* w = venda.espera(); w && c.esperaMs > 0) w->Aguardar(c.esperaMs);
@@ -954,14 +959,7 @@ bool FechamentoVenda::FecharVenda(Decimal total) {
   const QString cod = c.codVenda;
   ResultadoFecharVenda r;
 
-  if (fiscal_.configuracao().nfce.Habilitar) {
-    // The NFC-e is not issued by this terminal yet: the sale is kept for a CF-e.
-    d.aviso(QStringLiteral("Erro na venda"), s("A emissão de NFC-e não está disponível neste terminal"),
-            s("Desative a NFC-e nas configurações para emitir CF-e"));
-    r.situacao = ResultadoFecharVenda::Situacao::NaoGerada;
-    depoisDaFalha(r);
-    return false;
-  }
+  const bool nfce = fiscal_.configuracao().nfce.Habilitar;
 
   posto_.addLog(QStringLiteral("VENDA FINALIZADA ") + cod, total, total - c.descontoVenda);
   c.setEstado(EstadoCaixa::Livre);
@@ -980,8 +978,8 @@ bool FechamentoVenda::FecharVenda(Decimal total) {
   }
 
   DispositivoFiscal& fiscal = fiscal_;
-  SatDevice* sat = fiscal.sat();
-  if (!sat) {
+  SatDevice* sat = nfce ? nullptr : fiscal.sat();
+  if (!nfce && !sat) {
     d.aviso(QStringLiteral("Erro na venda"), QStringLiteral("A venda foi cancelada e precisará ser realizada novamente"),
             QStringLiteral("Informe ao suporte: ") + fiscal.erro());
     r.situacao = ResultadoFecharVenda::Situacao::NaoGerada;
@@ -991,18 +989,6 @@ bool FechamentoVenda::FecharVenda(Decimal total) {
 
   SemEspera semEspera;
   Waiter& espera = venda.espera() ? *venda.espera() : static_cast<Waiter&>(semEspera);
-  LogSat log(paths.logDir(), clock_);
-  AmbienteCFe ambiente{paths,
-                       fiscal.configuracao(),
-                       *sat,
-                       fiscal.sessao(),
-                       clock_,
-                       espera,
-                       janelas().progresso(),
-                       d,
-                       log,
-                       // The extract is printed from the recorded sale, after the commit.
-                       nullptr};
   CFeContexto contexto;
   contexto.descontoVenda = c.descontoVenda;
   contexto.trocoVenda = c.trocoVenda;
@@ -1015,8 +1001,26 @@ bool FechamentoVenda::FecharVenda(Decimal total) {
   contexto.clienteCadastrado = c.painelCliente() ? c.painelDadosCliente().cod : QString();
 
   etapa(kEtapaAntesDoEnvio);
-  FecharVendaCFe cfe(ambiente);
-  r = cfe.FecharVenda(venda.tsVendas(), cod, itens, contexto);
+  // The record of a note under way, removed once its sale is committed.
+  const QString pendenciaNFCe = nfce::arquivoPendenciaNFCe(paths.dataDir());
+  if (nfce) {
+    r = emitirNFCe(cod, itens, contexto, espera, pendenciaNFCe);
+  } else {
+    LogSat log(paths.logDir(), clock_);
+    AmbienteCFe ambiente{paths,
+                         fiscal.configuracao(),
+                         *sat,
+                         fiscal.sessao(),
+                         clock_,
+                         espera,
+                         janelas().progresso(),
+                         d,
+                         log,
+                         // The extract is printed from the recorded sale, after the commit.
+                         nullptr};
+    FecharVendaCFe cfe(ambiente);
+    r = cfe.FecharVenda(venda.tsVendas(), cod, itens, contexto);
+  }
   resultado_ = r;
   using S = ResultadoFecharVenda::Situacao;
   if (r.situacao != S::Emitida && r.situacao != S::EmitidaSemGravar) {
@@ -1026,7 +1030,7 @@ bool FechamentoVenda::FecharVenda(Decimal total) {
 
   // The device issued the document: from here the sale ends recorded.
   DocumentoEmitido doc{r.chave, r.nCFe, r.arquivoXml, r.xml};
-  if (doc.chave.isEmpty()) {
+  if (doc.chave.isEmpty() && !nfce) {
     // The device answered that it issued the document, but the answer could not be
     // read: ask it again for that session. Either way the sale is recorded (the
     // items have their document) and is never offered to the device again.
@@ -1062,6 +1066,15 @@ bool FechamentoVenda::FecharVenda(Decimal total) {
     }
     gravada = registrarComTentativas(cod, cabecalho, doc);
   }
+  if (nfce) {
+    // The state authorised the number: it is used whatever happens to the sale row.
+    try {
+      numeracao_->ConfirmarNumeroNFCe();
+    } catch (const std::exception& e) {
+      dados_.erros().captureSilently(QStringLiteral("Confirmar número NFC-e ") + r.nCFe, QString::fromUtf8(e.what()));
+    }
+    if (gravada) nfce::removerPendenciaNFCe(pendenciaNFCe);
+  }
   emitida_ = true;
   codVendaEmitida_ = cod;
   documento_ = doc;
@@ -1077,7 +1090,8 @@ bool FechamentoVenda::FecharVenda(Decimal total) {
       desmarcar();
     }
     posto_.addLog(QStringLiteral("CFE SEM VENDA GRAVADA ") + cod, total, total - c.descontoVenda);
-    d.aviso(QStringLiteral("O CF-e nº ") + r.nCFe + QStringLiteral(" foi emitido, mas a venda ") + cod +
+    d.aviso((nfce ? QStringLiteral("A NFC-e nº ") + r.nCFe + QStringLiteral(" foi emitida, mas a venda ")
+                  : QStringLiteral("O CF-e nº ") + r.nCFe + QStringLiteral(" foi emitido, mas a venda ")) + cod +
                 s(" não pôde ser gravada"),
             s("Ela será gravada na próxima venda ou ao reiniciar; não registre estes itens de novo"),
             QStringLiteral("Chave: ") + r.chave);
@@ -1091,6 +1105,26 @@ bool FechamentoVenda::FecharVenda(Decimal total) {
                                   doc.xml, QStringLiteral("Falha ao enviar esposta fiscal"));
   }
   return true;
+}
+
+ResultadoFecharVenda FechamentoVenda::emitirNFCe(const QString& cod, const std::vector<ItemVenda>& itens,
+                                                 const CFeContexto& contexto, Waiter& espera,
+                                                 const QString& pendencia) {
+  const Paths& paths = dados_.paths();
+  const FiscalSettings& config = fiscal_.configuracao();
+  nfce::PreparoNFCe prep = nfce::ConfigurarNFCe(paths, config, clock_.today());
+  if (prep.aviso) dialogs_.aviso(prep.aviso->linha1, prep.aviso->linha2);
+  nfce::TransporteCurl transporte(prep.transporte);
+  // One numbering for the program's life: it holds the number drawn until the state answers.
+  const int serie = nfce::configDe(config).serie;
+  if (!numeracao_ || numeracao_->serie() != serie)
+    numeracao_ = std::make_unique<nfce::NumeracaoNFCe>(dados_.bdGerente(), serie);
+  nfce::FecharVendaNFCe emissor(nfce::AmbienteNFCe{config, *numeracao_, transporte,
+                                                   prep.certificado ? &*prep.certificado : nullptr,
+                                                   prep.erroCertificado, clock_, espera, janelas().progresso(),
+                                                   dialogs_, paths.vendasDir(), {},
+                                                   QStringLiteral("Ventara " VENTARA_VERSION), pendencia});
+  return emissor.FecharVenda(venda_.tsVendas(), cod, itens, contexto);
 }
 
 void FechamentoVenda::imprimirExtrato(const QString& cod) {
@@ -1107,6 +1141,16 @@ void FechamentoVenda::imprimirExtrato(const QString& cod) {
   }
   if (venda.documento.isEmpty()) venda.documento = documento_.xml;
   if (venda.documento.isEmpty()) return;
+  if (fiscal_.configuracao().nfce.Habilitar) {
+    etapa(kEtapaExtrato);
+    try {
+      janelas().imprimirDanfe(venda.documento);
+    } catch (const std::exception& e) {
+      dados_.erros().captureSilently(QStringLiteral("DANFE ") + cod, QString::fromUtf8(e.what()));
+      dialogs_.aviso(QStringLiteral("Erro ao imprimir o DANFE"), QString::fromUtf8(e.what()));
+    }
+    return;
+  }
   venda.valido = true;
   venda.codigo = 6000;
   etapa(kEtapaExtrato);

@@ -74,6 +74,8 @@ class JanelasFechamento {
   virtual void imprimirExtrato(const SatRetorno& venda) = 0;
   // The credit-sale documents of the sale just recorded (formaVenda "CREDIARIO").
   virtual void imprimirCrediario(const QString& codVenda) {}
+  // Prints the DANFE of an authorised NFC-e (the note's XML with its protocol).
+  virtual void imprimirDanfe(const QByteArray& xml) {}
 };
 
 // Named moments of a closing, for the recovery tests (a child process is killed
@@ -91,10 +93,16 @@ inline constexpr const char* kEtapaExtrato = "extrato";         // while the ext
 // sent, the header's columns ([Cabecalho]).
 QString arquivoFechamentoEmCurso(const Paths& paths);
 
+class CapturaDocumento;
+namespace nfce {
+class NumeracaoNFCe;
+}
+
 class FechamentoVenda : public Finalizacao {
  public:
   // `venda` is the sale on screen; `fiscal` the device that documents it.
-  FechamentoVenda(PecasVenda pecas, Venda& venda, DispositivoFiscal& fiscal);
+  // `captura` holds a captured pre-sale's finalisation until the sale is paid.
+  FechamentoVenda(PecasVenda pecas, Venda& venda, DispositivoFiscal& fiscal, CapturaDocumento* captura = nullptr);
   ~FechamentoVenda() override;
 
   void setJanelas(JanelasFechamento* janelas) { janelas_ = janelas; }
@@ -133,6 +141,9 @@ class FechamentoVenda : public Finalizacao {
 
  private:
   bool FecharVenda(Decimal total);
+  // The sale's NFC-e sent to the state (the sale row in the sale's transaction).
+  ResultadoFecharVenda emitirNFCe(const QString& cod, const std::vector<ItemVenda>& itens,
+                                  const CFeContexto& contexto, Waiter& espera, const QString& pendencia);
   void gravarItens(const std::vector<ItemVenda>& itens);
   void inserirItens(fb::Transaction& tx, const std::vector<ItemVenda>& itens, const QTime& hora);
   ColunasCabecalho colunasCabecalho(Decimal total);
@@ -174,6 +185,8 @@ class FechamentoVenda : public Finalizacao {
   PostoVenda& posto_;
   Venda& venda_;
   DispositivoFiscal& fiscal_;
+  CapturaDocumento* captura_ = nullptr;
+  std::unique_ptr<nfce::NumeracaoNFCe> numeracao_;  // built at the first NFC-e
   JanelasFechamento* janelas_ = nullptr;
   std::function<void(const char*)> etapa_;
   std::optional<ResultadoFecharVenda> resultado_;

@@ -1,5 +1,8 @@
 #include "terminal/Terminal.h"
 
+#include "paf/PreVenda.h"
+#include "terminal/EntradaDocumentos.h"
+
 #include "fiscal/EnvioCFe.h"
 #include "terminal/Fechamento.h"
 
@@ -48,10 +51,16 @@ Terminal::~Terminal() = default;
 // The sale parts, each given the others it uses; built together on first use.
 struct Terminal::PartesVenda {
   PartesVenda(PecasVenda pecas, DispositivoFiscal& fiscal)
-      : venda(pecas, entrada), entrada(pecas, venda, fechamento), fechamento(pecas, venda, fiscal) {}
+      : venda(pecas, entrada),
+        entrada(pecas, venda, fechamento),
+        fechamento(pecas, venda, fiscal, &captura),
+        documentos(pecas, venda, entrada),
+        captura(ContextoCaptura{pecas.dados.bdGerente(), pecas.dialogs, documentos, &pecas.dados.erros()}) {}
   Venda venda;
   EntradaItem entrada;
   FechamentoVenda fechamento;
+  EntradaDocumentos documentos;
+  CapturaDocumento captura;
 };
 
 Terminal::PartesVenda& Terminal::partes() {
@@ -65,6 +74,7 @@ Terminal::PartesVenda& Terminal::partes() {
 Venda& Terminal::venda() { return partes().venda; }
 EntradaItem& Terminal::entrada() { return partes().entrada; }
 FechamentoVenda& Terminal::fechamento() { return partes().fechamento; }
+CapturaDocumento& Terminal::captura() { return partes().captura; }
 
 void Terminal::pausarLeitor() {
   if (!caixa_.leitorFixo || !leitorLigado_ || leitorPausado_) return;

@@ -40,6 +40,7 @@ class Venda;
 class EntradaItem;
 class DispositivoFiscal;
 class FechamentoVenda;
+class CapturaDocumento;
 
 class Terminal : public PostoVenda {
  public:
@@ -142,6 +143,8 @@ class Terminal : public PostoVenda {
   DispositivoFiscal& fiscal();
   // ---- the closing (key F) ----
   FechamentoVenda& fechamento();
+  // ---- captured pre-sales and DAVs (Ctrl+P, Ctrl+O) ----
+  CapturaDocumento& captura();
 
  private:
   // A configured SAT library that did not load: the message, EPDV.log and the

@@ -1,5 +1,7 @@
 #include "terminal/Venda.h"
 
+#include "paf/PreVenda.h"
+
 #include "common/Format.h"
 #include "common/Ini.h"
 #include "common/Paths.h"
@@ -44,11 +46,10 @@ struct Venda::Comandos {
         itensAndamento(tx, QStringLiteral("select * from TBVENDASADET where ID_VENDA_ABT = :id order by ITEN, ID")),
         clienteAndamento(tx, QStringLiteral("select CLIENTE from VENDASA where ID = :id")),
         codigoUsado(tx, QStringLiteral("select first 1 1 from RDB$DATABASE where exists (select 1 from TBVENDAS "
-                                       "where COD = :COD) or exists (select 1 from VENDASA where COD = :COD)")),
-        cancelaDocumento(tx, QStringLiteral("execute procedure PC_CANCELA_PV_DAV(:VENDA, :STATUS, :TIPO)")) {}
+                                       "where COD = :COD) or exists (select 1 from VENDASA where COD = :COD)")) {}
 
   fb::Statement andamento, novoAndamento, valorAndamento, apagarItens, gravarItem, renomearAndamento,
-      itensAndamento, clienteAndamento, codigoUsado, cancelaDocumento;
+      itensAndamento, clienteAndamento, codigoUsado;
 };
 
 Venda::Venda(PecasVenda p, EntradaItem& entrada) : dados_(p.dados), caixa_(p.caixa), dialogs_(p.dialogs), clock_(p.clock), posto_(p.posto), entrada_(entrada) {}
@@ -348,21 +349,8 @@ void Venda::DescartarVenda(bool rollbackContas) {
   if (tx_) tx_->rollbackNoThrow();
   cabecalho_.reset();
 
-  auto cancelar = [this](const QString& numero, const char* tipo) {
-    try {
-      fb::Statement& st = comandos().cancelaDocumento;
-      st.set(QStringLiteral("VENDA"), numero.left(10));
-      st.set(QStringLiteral("STATUS"), "P");
-      st.set(QStringLiteral("TIPO"), tipo);
-      st.execute();
-      tsVendas().commit();
-    } catch (...) {
-      if (tx_) tx_->rollbackNoThrow();
-    }
-  };
-  const auto temDocumento = [](const QString& n) { return !n.isEmpty() && n != QLatin1String("00"); };
-  if (temDocumento(c.numeroPrevenda)) cancelar(c.numeroPrevenda, "P");
-  if (temDocumento(c.numeroDAV)) cancelar(c.numeroDAV, "D");
+  // The captured pre-sale and DAV are pending again.
+  liberarDocumentos(dados_.bdGerente(), c.numeroPrevenda, c.numeroDAV, &dados_.erros());
 
   if (espera_ && c.esperaMs > 0) espera_->Aguardar(c.esperaMs);
   c.setEstado(EstadoCaixa::Livre);

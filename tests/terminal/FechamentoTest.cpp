@@ -302,19 +302,6 @@ TEST_F(Fechamento, ExtractComesFromTheCommittedSaleAndTheChangeOutlastsIt) {
   EXPECT_EQ(timers, 2);  // started again once the printing ended
 }
 
-TEST_F(Fechamento, NfceSwitchRefusesBeforeAnyonePays) {
-  casa.ajuste(s("NFCE"), s("Habilitar"), s("1"));
-  abrir();
-  item(demo::kProductNormal);
-  const QString cod = m->caixa.codVenda;
-  F();
-  EXPECT_EQ(pagamento.pagamentos, 0);
-  EXPECT_EQ(mensagens(), QStringList{s("A emissão de NFC-e não está disponível neste terminal")});
-  EXPECT_EQ(contar("TBVENDASPAG", cod), 0);
-  EXPECT_EQ(m->terminal.tabelaItens().count(), 1);
-  EXPECT_EQ(m->caixa.codVenda, cod);
-}
-
 // A failure between the device's answer and the commit: the sale is recorded by
 // another try, and its items are not put back on screen for a second document.
 TEST_F(Fechamento, CommitFailureAfterTheDeviceAnsweredStillRecordsTheSale) {

@@ -182,15 +182,15 @@ TEST_F(Janela, MenuCarriesEveryItemWithItsShortcut) {
   } itens[] = {
       {"Sistema", "Usar lupa para itens", "Ctrl+L", true},
       {"Sistema", "Mudar Usuário", "F8", true},
-      {"Sistema", "Suprimento", "Ctrl+R", false},
-      {"Sistema", "Sangria", "Ctrl+S", false},
-      {"Sistema", "Consultar o caixa", "Ctrl+X", false},
+      {"Sistema", "Suprimento", "Ctrl+R", true},
+      {"Sistema", "Sangria", "Ctrl+S", true},
+      {"Sistema", "Consultar o caixa", "Ctrl+X", true},
       {"Sistema", "Finalizar", "Ctrl+Q", true},
       {"Clientes", "Procurar Cliente...", "F3", true},
       {"Clientes", "Informar clientes não cadastrado - PF / PJ", "F9", true},
       {"Documentos", "Cancelar Item...", "", true},
       {"Documentos", "Cancelar venda atual", "", true},
-      {"Documentos", "Oraçamentos", "Ctrl+O", false},
+      {"Documentos", "Oraçamentos", "Ctrl+O", true},
       {"Documentos", "Finalizar venda", "Ctrl+F", true},
       {"Documentos", "Enviar XMLs ao contador", "", false},
       {"MFE", "Cadastro de POS", "", false},
@@ -205,7 +205,7 @@ TEST_F(Janela, MenuCarriesEveryItemWithItsShortcut) {
       {"Ajuda", "Atualizar", "", true},
       {"Ajuda", "Reconectar", "", true},
       {"Ajuda", "ConsultarSAT", "", true},
-      {"Ajuda", "Status Serviço NFCE", "", false},
+      {"Ajuda", "Status Serviço NFCE", "", true},
       {"Ajuda", "Ajustar Sessão de Venda", "", false},
       {"Ajuda", "Iniciar suporte remoto", "", true},
   };
@@ -225,11 +225,11 @@ TEST_F(Janela, MenuCarriesEveryItemWithItsShortcut) {
     EXPECT_TRUE(a->isEnabled());
     EXPECT_EQ(a->property("indisponivel").toBool(), !it.disponivel);
   }
-  // Hidden items: not in a shown menu, shortcut kept, off until their operation exists.
+  // Hidden items: not in a shown menu, their shortcuts act.
   for (const char* texto : {"Capturar DAV", "Listar DAVs pendentes", "Finalizar Pré-venda..."}) {
     QAction* a = w->acao(s(texto));
     ASSERT_NE(a, nullptr) << texto;
-    EXPECT_FALSE(a->isEnabled()) << texto;
+    EXPECT_TRUE(a->isEnabled()) << texto;
     EXPECT_TRUE(w->actions().contains(a)) << texto;
   }
   QAction* pv = w->acao(s("Finalizar Pré-venda..."));
@@ -402,10 +402,6 @@ TEST_F(Janela, UnavailableFunctionsSayItInTheStatusBar) {
     Qt::KeyboardModifiers mods;
     const char* aviso;
   } casos[] = {
-      {Qt::Key_R, Qt::ControlModifier, "Ctrl+R - Suprimento"},
-      {Qt::Key_S, Qt::ControlModifier, "Ctrl+S - Sangria"},
-      {Qt::Key_X, Qt::ControlModifier, "Ctrl+X - Consultar o caixa"},
-      {Qt::Key_O, Qt::ControlModifier, "Ctrl+O - Oraçamentos"},
       {Qt::Key_C, Qt::ControlModifier, "Ctrl+C - Cancelamento de Vendas"},
       {Qt::Key_F5, Qt::NoModifier, "F5 - Reimpressão de cupons"},
   };
@@ -420,8 +416,12 @@ TEST_F(Janela, UnavailableFunctionsSayItInTheStatusBar) {
     EXPECT_TRUE(m.dialogs.messages().empty());
   }
   // A menu item chosen with the mouse says the same.
+  w->acao(s("Ajustar Sessão de Venda"))->trigger();
+  EXPECT_EQ(aviso(), s("Ajustar Sessão de Venda: função não disponível neste terminal"));
+  // The state's status service on a terminal without the NFC-e says so.
   w->acao(s("Status Serviço NFCE"))->trigger();
-  EXPECT_EQ(aviso(), s("Status Serviço NFCE: função não disponível neste terminal"));
+  EXPECT_EQ(m.dialogs.firstLines(), QStringList{s("NFCE não está habilitada")});
+  m.dialogs.clear();
   // The next key in the product field clears it; ten seconds do too.
   registrar();
   EXPECT_EQ(aviso(), QString());

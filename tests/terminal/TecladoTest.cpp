@@ -168,8 +168,31 @@ TEST_F(Teclado, AfterEveryCommandTheNextBarcodeRingsUp) {
              .tecla(Qt::Key_Escape);
        }},
       {"Ctrl+Q durante a venda", [](Operador& op) { op.tecla(Qt::Key_Q, Qt::ControlModifier); }},
-      {"Ctrl+S (não disponível)", [](Operador& op) { op.tecla(Qt::Key_S, Qt::ControlModifier); }},
+      {"Ctrl+S, Esc (sangria)",
+       [](Operador& op) {
+         op.tecla(Qt::Key_S, Qt::ControlModifier).esperarJanela(s("frmReforcoCaixa")).pausa(100).tecla(Qt::Key_Escape);
+       }},
       {"M (gaveta)", [](Operador& op) { op.digitar(s("M")); }},
+      {"Ctrl+P, Esc (pré-vendas)",
+       [&](Operador& op) {
+         op.tecla(Qt::Key_P, Qt::ControlModifier).esperarJanela().pausa(100);
+         fecharComEsc(op);
+       }},
+      {"Ctrl+O, Esc (DAVs)",
+       [&](Operador& op) {
+         op.tecla(Qt::Key_O, Qt::ControlModifier).esperarJanela().pausa(100);
+         fecharComEsc(op);
+       }},
+      {"Ctrl+B, Esc (DAVs pendentes)",
+       [&](Operador& op) {
+         op.tecla(Qt::Key_B, Qt::ControlModifier).esperarJanela().pausa(100);
+         fecharComEsc(op);
+       }},
+      {"Ctrl+A, OK (capturar DAV)",
+       [](Operador& op) {
+         op.tecla(Qt::Key_A, Qt::ControlModifier).esperarJanela(s("FrmMensagemInformacao")).pausa(100);
+         op.tecla(Qt::Key_Return);
+       }},
   };
   for (const Caso& caso : casos) {
     SCOPED_TRACE(caso.nome);
@@ -190,6 +213,34 @@ TEST_F(Teclado, AfterEveryCommandTheNextBarcodeRingsUp) {
     QTest::qWaitForWindowActive(w.get());
     w->codigo()->setFocus();
   }
+}
+
+// Ctrl+R: the supply typed into its window is recorded in the cash rows with
+// the operation log, and the next barcode rings up.
+TEST_F(Teclado, CtrlRGravaOSuprimentoEVoltaAoCodigo) {
+  abrir();
+  m->caixa.caixaAtual = s("01");
+  Operador op;
+  op.tecla(Qt::Key_R, Qt::ControlModifier).esperarJanela(s("frmReforcoCaixa")).pausa(100);
+  op.digitar(s("TROCO INICIAL")).tecla(Qt::Key_Return).tecla(Qt::Key_Backspace).digitar(s("150.75"));
+  op.tecla(Qt::Key_Return).tecla(Qt::Key_Return);  // to "&Gravar", and press it
+  registrar(op);
+  ASSERT_TRUE(op.executar()) << diagnostico(op).toStdString();
+
+  fb::Transaction tx(m->dados.bdGerente(), fb::TxParams{.readOnly = true});
+  fb::Statement st(tx, s("select COD, CAIXA, CONTA, VALOR, \"USER\" as USR from TBCAIXA "
+                         "where DESCRICAO = 'TROCO INICIAL'"));
+  const std::vector<fb::Row> linhas = st.all();
+  ASSERT_EQ(linhas.size(), 1u);
+  EXPECT_EQ(linhas[0].text(s("CAIXA")).trimmed(), s("01"));
+  EXPECT_EQ(linhas[0].decimal(s("VALOR")), d("150.75"));
+  EXPECT_EQ(linhas[0].text(s("USR")).trimmed(), s("CAIXA"));
+  fb::Statement log(tx, s("select count(*) as N from TBLOGPDV where DESCRICAO = :D"));
+  log.set(s("D"), s("SUPRIMENTO DE CAIXA ") + linhas[0].text(s("COD")).trimmed());
+  EXPECT_EQ(log.first()->decimal(s("N")), Decimal::fromInt(1));
+  st.close();
+  log.close();
+  tx.commit();
 }
 
 // F9: the cursor goes to the name; letters typed in the buyer's fields are

@@ -1,6 +1,13 @@
 #include "terminal/ui/FrmPrincipal.h"
 
+#include "cash/ui/Entradas.h"
 #include "common/Format.h"
+#include "fiscal/nfce/ConfigurarNFCe.h"
+#include "fiscal/nfce/DanfeNFCe.h"
+#include "fiscal/nfce/TransporteNFCe.h"
+#include "reports/PrinterPort.h"
+#include "paf/PreVenda.h"
+#include "paf/ui/FrmDocumentos.h"
 #include "common/Text.h"
 #include "fiscal/ExtratoCFe.h"
 #include "fiscal/ui/JanelaProgressoEmissao.h"
@@ -28,6 +35,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QGridLayout>
@@ -306,6 +314,27 @@ void FrmPrincipal::JanelasDoFechamento::imprimirExtrato(const SatRetorno& venda)
   if (!r) janela_.dialogs_.aviso(QStringLiteral("Erro ao imprimir o extrato"), r.erro);
 }
 
+void FrmPrincipal::JanelasDoFechamento::imprimirDanfe(const QByteArray& xml) {
+  QString erro;
+  const std::optional<nfce::DanfeNFCe> nota = nfce::lerDanfeNFCe(xml, &erro);
+  if (!nota) {
+    janela_.dialogs_.aviso(QStringLiteral("Erro ao imprimir o DANFE"), erro);
+    return;
+  }
+  const Paths& paths = janela_.terminal_.dados().paths();
+  const ExtratoConfig cfg = ExtratoConfig::from(janela_.terminal_.fiscal().configuracao(), &paths);
+  if (cfg.porta.trimmed().isEmpty()) {
+    janela_.dialogs_.aviso(QStringLiteral("Erro ao imprimir o DANFE"),
+                           QStringLiteral("Nenhuma impressora de cupom configurada"));
+    return;
+  }
+  PrinterPort porta(cfg.porta, &paths);
+  porta.setSerialParams(SerialParams::parse(cfg.paramsString));
+  porta.setTimeoutMs(cfg.tempoLimiteMs);
+  const PortResult r = porta.write(ExtratoCFe(cfg, &paths).bytes(nfce::documentoDanfeNFCe(*nota, cfg)));
+  if (!r) janela_.dialogs_.aviso(QStringLiteral("Erro ao imprimir o DANFE"), r.error);
+}
+
 void FrmPrincipal::setJanelas(JanelasVenda* janelas) {
   terminal_.entrada().setJanelas(janelas ? janelas : &janelas_);
 }
@@ -318,7 +347,7 @@ FrmPrincipal::FrmPrincipal(Terminal& terminal, Dialogs& dialogs, QWidget* parent
       caixa_(terminal.caixa()),
       dialogs_(dialogs),
       autorizador_(*this),
-      janelas_(*this), janelasFechamento_(*this) {
+      janelas_(*this), janelasFechamento_(*this), contextoCaixa_(terminal) {
   setObjectName(QStringLiteral("frmPrincipal"));
   setWindowTitle(QStringLiteral("Ventara"));
   terminal_.dados().erros().setFormAtual(QStringLiteral("Form Principal"));
@@ -625,10 +654,22 @@ void FrmPrincipal::montarMenu() {
            mudarUsuario();
            voltarAoCodigo();
          });
-  item(sistema, QStringLiteral("Suprimento"), QStringLiteral("Suprimento1"), QKeySequence(Qt::CTRL | Qt::Key_R));
-  item(sistema, QStringLiteral("Sangria"), QStringLiteral("Sangria1"), QKeySequence(Qt::CTRL | Qt::Key_S));
-  item(sistema, QStringLiteral("Consultar o caixa"), QStringLiteral("Consultarocaixa1"),
-       QKeySequence(Qt::CTRL | Qt::Key_X));
+  ativar(item(sistema, QStringLiteral("Suprimento"), QStringLiteral("Suprimento1"), QKeySequence(Qt::CTRL | Qt::Key_R)),
+         [this] {
+           cash::abrirMovimento(this, contextoCaixa_, cash::TipoMovimento::Suprimento);
+           voltarAoCodigo();
+         });
+  ativar(item(sistema, QStringLiteral("Sangria"), QStringLiteral("Sangria1"), QKeySequence(Qt::CTRL | Qt::Key_S)),
+         [this] {
+           cash::abrirMovimento(this, contextoCaixa_, cash::TipoMovimento::Sangria);
+           voltarAoCodigo();
+         });
+  ativar(item(sistema, QStringLiteral("Consultar o caixa"), QStringLiteral("Consultarocaixa1"),
+              QKeySequence(Qt::CTRL | Qt::Key_X)),
+         [this] {
+           cash::abrirCaixa(this, contextoCaixa_);
+           voltarAoCodigo();
+         });
   sistema->addSeparator();
   ativar(item(sistema, QStringLiteral("Finalizar"), QStringLiteral("Finalizar1"), QKeySequence(Qt::CTRL | Qt::Key_Q)),
          [this] { pedirFinalizacao(); });
@@ -643,11 +684,20 @@ void FrmPrincipal::montarMenu() {
 
   // Two menus that are never shown; their items act through their shortcuts.
   QMenu* dav = novoMenu(QStringLiteral("DAV"), true);
-  item(dav, QStringLiteral("Capturar DAV"), QStringLiteral("CapturarDAV1"), QKeySequence(Qt::CTRL | Qt::Key_A), true);
+  ativar(item(dav, QStringLiteral("Capturar DAV"), QStringLiteral("CapturarDAV1"), QKeySequence(Qt::CTRL | Qt::Key_A),
+              true),
+         [this] {
+           CapturarDAV1Click(dialogs_);
+           voltarAoCodigo();
+         });
   item(dav, QStringLiteral("Finalizar documento"), QStringLiteral("FinalizardocumentoDAV1"),
        QKeySequence(Qt::CTRL | Qt::Key_F), true);
-  item(dav, QStringLiteral("Listar DAVs pendentes"), QStringLiteral("ListarDAVspendentes1"),
-       QKeySequence(Qt::CTRL | Qt::Key_B), true);
+  ativar(item(dav, QStringLiteral("Listar DAVs pendentes"), QStringLiteral("ListarDAVspendentes1"),
+              QKeySequence(Qt::CTRL | Qt::Key_B), true),
+         [this] {
+           listarDAVsPendentes(this, contextoDocumentos());
+           voltarAoCodigo();
+         });
   QMenu* preVenda = novoMenu(QStringLiteral("Pré-Venda"), true);
   item(preVenda, QStringLiteral("Finalizar documento"), QStringLiteral("FinalizardocumentoPV1"),
        QKeySequence(Qt::CTRL | Qt::Key_F), true);
@@ -661,9 +711,20 @@ void FrmPrincipal::montarMenu() {
     if (terminal_.tabelaItens().count() > 0) terminal_.venda().CancelarVendaAtual();
     voltarAoCodigo();
   });
-  item(documentos, QStringLiteral("Finalizar Pré-venda..."), QStringLiteral("FinalizarPrevenda1"),
-       QKeySequence(Qt::CTRL | Qt::Key_P), true);
-  item(documentos, QStringLiteral("Oraçamentos"), QStringLiteral("Oracamentos1"), QKeySequence(Qt::CTRL | Qt::Key_O));
+  ativar(item(documentos, QStringLiteral("Finalizar Pré-venda..."), QStringLiteral("FinalizarPrevenda1"),
+              QKeySequence(Qt::CTRL | Qt::Key_P), true),
+         [this] {
+           // The options in force decide how the items enter.
+           terminal_.relerOpcoes();
+           abrirPrevenda(this, terminal_.captura(), contextoDocumentos());
+           voltarAoCodigo();
+         });
+  ativar(item(documentos, QStringLiteral("Oraçamentos"), QStringLiteral("Oracamentos1"),
+              QKeySequence(Qt::CTRL | Qt::Key_O)),
+         [this] {
+           abrirDAV(this, terminal_.captura(), contextoDocumentos());
+           voltarAoCodigo();
+         });
   ativar(item(documentos, QStringLiteral("Finalizar venda"), QStringLiteral("Finalizarvenda1"),
               QKeySequence(Qt::CTRL | Qt::Key_F)),
          [this] { tecla(Qt::Key_F, QStringLiteral("F")); });
@@ -700,7 +761,10 @@ void FrmPrincipal::montarMenu() {
     dialogs_.aviso(terminal_.fiscal().ConsultarSAT());
     voltarAoCodigo();
   });
-  item(ajuda, QStringLiteral("Status Serviço NFCE"), QStringLiteral("StatusServicoNFCE1"));
+  ativar(item(ajuda, QStringLiteral("Status Serviço NFCE"), QStringLiteral("StatusServicoNFCE1")), [this] {
+    statusServicoNFCE();
+    voltarAoCodigo();
+  });
   item(ajuda, QStringLiteral("Ajustar Sessão de Venda"), QStringLiteral("AjustarSessaodeVenda1"));
   ativar(item(ajuda, QStringLiteral("Iniciar suporte remoto"), QStringLiteral("Iniciarsuporteremoto1")), [this] {
     terminal_.IniciarSuporteRemoto();
@@ -881,6 +945,34 @@ void FrmPrincipal::configurarMFE(bool paginaEmitente) {
   // The settings window may have changed the device or the shop's data.
   fiscal.reler();
   voltarAoCodigo();
+}
+
+ContextoJanelasDocumentos FrmPrincipal::contextoDocumentos() {
+  return ContextoJanelasDocumentos{terminal_.dados().bdGerente(), dialogs_, terminal_.clock(), caixa_.caixaAtual,
+                                   &terminal_.dados().erros(), {}};
+}
+
+void FrmPrincipal::statusServicoNFCE() {
+  DispositivoFiscal& fiscal = terminal_.fiscal();
+  if (!fiscal.configuracao().nfce.Habilitar) {
+    dialogs_.aviso(QStringLiteral("NFCE não está habilitada"));
+    return;
+  }
+  const nfce::PreparoNFCe prep =
+      nfce::ConfigurarNFCe(terminal_.dados().paths(), fiscal.configuracao(), terminal_.clock().today());
+  nfce::TransporteCurl transporte(prep.transporte);
+  ProgressoCFe& progresso = janelasFechamento_.progresso();
+  progresso.mostrar();
+  nfce::ConsultarStatusNFCe(transporte, progresso);
+  // The answer stays on screen for 5 s.
+  if (Waiter* espera = terminal_.venda().espera()) {
+    espera->Aguardar(5000);
+  } else {
+    QEventLoop laco;
+    QTimer::singleShot(5000, &laco, &QEventLoop::quit);
+    laco.exec();
+  }
+  progresso.fechar();
 }
 
 void FrmPrincipal::consultarStatusMFE() {

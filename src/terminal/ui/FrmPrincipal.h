@@ -6,6 +6,7 @@
 #include "terminal/Fechamento.h"
 #include "terminal/JanelasVenda.h"
 #include "terminal/Terminal.h"
+#include "terminal/ui/CaixaDoTerminal.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -26,6 +27,7 @@ namespace ventara {
 class FrmSenha;
 class FrmMFEstatus;
 struct ContextoDocumentos;
+struct ContextoJanelasDocumentos;
 class FrmClienteNaoCadastrado;
 
 class FrmPrincipal : public QMainWindow {
@@ -119,6 +121,7 @@ class FrmPrincipal : public QMainWindow {
     ProgressoCFe& progresso() override;
     void imprimirExtrato(const SatRetorno& venda) override;
     void imprimirCrediario(const QString& codVenda) override;
+    void imprimirDanfe(const QByteArray& xml) override;
 
    private:
     FrmPrincipal& janela_;
@@ -148,6 +151,10 @@ class FrmPrincipal : public QMainWindow {
   // command or a dialog (the unregistered-buyer panel keeps it while it has it).
   void voltarAoCodigo();
   void devolverTeclado();
+  // What the pre-sale and DAV windows need of the terminal (F5 there does nothing yet).
+  ContextoJanelasDocumentos contextoDocumentos();
+  // "Status Serviço NFCE": the state's status service in the progress window.
+  void statusServicoNFCE();
   // "Consultar Status": the device's operational status window.
   void consultarStatusMFE();
   bool teclaDoCodigo(QKeyEvent* k);
@@ -169,6 +176,7 @@ class FrmPrincipal : public QMainWindow {
   AutorizadorJanela autorizador_;
   Janelas janelas_;
   JanelasDoFechamento janelasFechamento_;
+  CaixaDoTerminal contextoCaixa_;  // supply, withdrawal and the day's cash
   FrmClienteNaoCadastrado* frmNaoCadastrado_ = nullptr;  // made on first use, inside painelNaoCadastrado_
   int atrasoLogin_ = kAtrasoLoginMs;
   bool iniciado_ = false;
