@@ -199,7 +199,7 @@ TEST_F(Janela, MenuCarriesEveryItemWithItsShortcut) {
       {"MFE", "Reimpressão de cupons", "F5", false},
       {"MFE", "Consultar Status", "", true},
       {"MFE", "Verificar Integrador", "", false},
-      {"MFE", "Enviar respostas fiscais pendentes", "", false},
+      {"MFE", "Enviar respostas fiscais pendentes", "", true},
       {"MFE", "Configurar MFE", "", true},
       {"Ajuda", "Sobre...", "", true},
       {"Ajuda", "Atualizar", "", true},

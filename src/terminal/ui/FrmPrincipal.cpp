@@ -18,6 +18,9 @@
 #include "payment/credito/ui/FrmLancaConta.h"
 #include "payment/ui/JanelaAutorizador.h"
 #include "payment/ui/FrmFechaVenda.h"
+#include "payment/ui/FrmVendasResp.h"
+#include "fiscal/integrador/PagamentoIntegrador.h"
+#include "fiscal/FiscalSettings.h"
 #include "payment/ui/FrmPesVendedor.h"
 #include "terminal/PagamentoTerminal.h"
 #include "terminal/Precos.h"
@@ -740,7 +743,16 @@ void FrmPrincipal::montarMenu() {
   ativar(item(mfe, QStringLiteral("Consultar Status"), QStringLiteral("ConsultarStatus1")),
          [this] { consultarStatusMFE(); });
   item(mfe, QStringLiteral("Verificar Integrador"), QStringLiteral("VerificarIntegrador1"));
-  item(mfe, QStringLiteral("Enviar respostas fiscais pendentes"), QStringLiteral("Enviarrespostasfiscaispendentes1"));
+  ativar(item(mfe, QStringLiteral("Enviar respostas fiscais pendentes"), QStringLiteral("Enviarrespostasfiscaispendentes1")),
+         [this] {
+           DispositivoFiscal& fiscal = terminal_.fiscal();
+           if (integrador::Cliente* cliente = fiscal.integrador()) {
+             const FiscalSettings& cfg = fiscal.configuracao();
+             integrador::PagamentoIntegrador pag(*cliente, cfg.emitente.CA, cfg.emitente.CNPJ);
+             abrirVendasResp(this, terminal_.dados().bdGerente(), dialogs_, pag);
+           }
+           voltarAoCodigo();
+         });
   ativar(item(mfe, QStringLiteral("Configurar MFE"), QStringLiteral("ConfigurarMFE1")),
          [this] { configurarMFE(false); });
 
