@@ -32,6 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 }
 
 #ifndef VENTARA_LIBFUZZER
+#include "../Repeticao.h"
 namespace {
 
 std::vector<QByteArray> sementes() {
@@ -76,20 +77,6 @@ QByteArray mutar(QByteArray s, std::mt19937& rng) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<QByteArray> entradas = sementes();
-  for (int i = 1; i < argc; ++i) {
-    QFile f(QString::fromLocal8Bit(argv[i]));
-    if (f.open(QIODevice::ReadOnly)) entradas.push_back(f.readAll());
-  }
-  std::mt19937 rng(20240305);
-  const int rodadas = std::getenv("FUZZ_RODADAS") ? std::atoi(std::getenv("FUZZ_RODADAS")) : 50000;
-  for (const QByteArray& e : entradas)
-    LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(e.constData()), size_t(e.size()));
-  for (int i = 0; i < rodadas; ++i) {
-    const QByteArray m = mutar(entradas[size_t(rng() % entradas.size())], rng);
-    LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(m.constData()), size_t(m.size()));
-  }
-  std::printf("%d entradas sem falha\n", int(entradas.size()) + rodadas);
-  return 0;
+  return ventara::fuzz::repetir(argc, argv, sementes(), mutar, 20240305u, 50000);
 }
 #endif
