@@ -1,0 +1,128 @@
+#pragma once
+// The fiscal printer (ECF) as this terminal uses it: sales are documented by CF-e
+// or NFC-e, so the printer only answers the fiscal menu's readings and reports,
+// its state for the main window's caption and the grand total.
+//
+// Every command either does its work or throws ErroImpressoraFiscal with the
+// printer's own text. With no printer configured the terminal holds an
+// ImpressoraFiscalAusente: value reads answer zero, commands fail.
+#include "common/Decimal.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QStringList>
+#include <QString>
+#include <stdexcept>
+
+namespace ventara {
+
+// The printer's state codes 0 to 9.
+enum class EstadoEcf {
+  NaoInicializada = 0,
+  Desconhecido = 1,
+  Livre = 2,
+  Venda = 3,
+  Pagamento = 4,
+  Relatorio = 5,
+  Bloqueada = 6,
+  RequerZ = 7,
+  RequerX = 8,
+  NaoFiscal = 9,
+};
+
+// "Não Inicializada", "Desconhecido", "Livre", "Venda", "Pagamento", "Relatório",
+// "Bloqueada", "Requer Z", "Requer X", "Nao Fiscal".
+QString nomeEstadoEcf(EstadoEcf estado);
+
+class ErroImpressoraFiscal : public std::runtime_error {
+ public:
+  explicit ErroImpressoraFiscal(const QString& mensagem)
+      : std::runtime_error(mensagem.toStdString()), mensagem_(mensagem) {}
+  const QString& mensagem() const { return mensagem_; }
+
+ private:
+  QString mensagem_;
+};
+
+// The layout of a fiscal-memory or MFD file written by the printer.
+enum class FormatoArquivoEcf { Espelho, AtoCotepe1704 };
+
+// One line of the payment-means report: per day and payment form.
+struct EntradaMeioPagamento {
+  QString forma;
+  QDate data;
+  Decimal valor;
+  QString tipoDocumento;  // "CUPOM FISCAL"
+};
+
+// One line of the DAVs-issued report.
+struct EntradaDavEmitido {
+  QString numero;
+  int coo = 0;
+  QString titulo;
+  QDate data;
+  Decimal valor;
+};
+
+class ImpressoraFiscal {
+ public:
+  virtual ~ImpressoraFiscal() = default;
+
+  virtual EstadoEcf Estado() = 0;
+  virtual void LeituraX() = 0;
+  // Throws when a coupon could not be opened now.
+  virtual void TestaPodeAbrirCupom() = 0;
+  virtual Decimal GrandeTotal() = 0;
+  virtual QDateTime DataHora() = 0;
+
+  // Fiscal-memory readings (complete or simplified), printed or written to
+  // `arquivo` (the caller signs the file afterwards).
+  virtual void LeituraMemoriaFiscal(const QDate& di, const QDate& df, bool simplificada) = 0;
+  virtual void LeituraMemoriaFiscal(int reducaoInicial, int reducaoFinal, bool simplificada) = 0;
+  virtual void LeituraMemoriaFiscalArquivo(const QDate& di, const QDate& df, bool simplificada,
+                                           FormatoArquivoEcf formato, const QString& arquivo) = 0;
+  virtual void LeituraMemoriaFiscalArquivo(int reducaoInicial, int reducaoFinal, bool simplificada,
+                                           FormatoArquivoEcf formato, const QString& arquivo) = 0;
+  // The MFD mirror (Espelho) or the MFD file (AtoCotepe1704), by dates or by COO.
+  virtual void Mfd(const QDate& di, const QDate& df, FormatoArquivoEcf formato, const QString& arquivo) = 0;
+  virtual void Mfd(int cooInicial, int cooFinal, FormatoArquivoEcf formato, const QString& arquivo) = 0;
+
+  // The fiscal menu's reports (non-fiscal management reports of the printer).
+  virtual void RelatorioMeiosPagamento(const QList<EntradaMeioPagamento>& entradas, const QString& titulo,
+                                       int indice) = 0;
+  virtual void RelatorioDavEmitidos(const QList<EntradaDavEmitido>& entradas, const QString& titulo,
+                                    int indice) = 0;
+  // A free-text management report (program identification, configuration
+  // parameters): the lines as printed.
+  virtual void RelatorioGerencial(const QStringList& linhas, int indice) = 0;
+};
+
+// No printer configured: state "Não Inicializada", zero values, every command
+// refused with "Impressora fiscal não configurada".
+class ImpressoraFiscalAusente final : public ImpressoraFiscal {
+ public:
+  EstadoEcf Estado() override { return EstadoEcf::NaoInicializada; }
+  void LeituraX() override { recusar(); }
+  void TestaPodeAbrirCupom() override { recusar(); }
+  Decimal GrandeTotal() override { return Decimal(); }
+  QDateTime DataHora() override { return QDateTime::currentDateTime(); }
+  void LeituraMemoriaFiscal(const QDate&, const QDate&, bool) override { recusar(); }
+  void LeituraMemoriaFiscal(int, int, bool) override { recusar(); }
+  void LeituraMemoriaFiscalArquivo(const QDate&, const QDate&, bool, FormatoArquivoEcf, const QString&) override {
+    recusar();
+  }
+  void LeituraMemoriaFiscalArquivo(int, int, bool, FormatoArquivoEcf, const QString&) override { recusar(); }
+  void Mfd(const QDate&, const QDate&, FormatoArquivoEcf, const QString&) override { recusar(); }
+  void Mfd(int, int, FormatoArquivoEcf, const QString&) override { recusar(); }
+  void RelatorioMeiosPagamento(const QList<EntradaMeioPagamento>&, const QString&, int) override { recusar(); }
+  void RelatorioDavEmitidos(const QList<EntradaDavEmitido>&, const QString&, int) override { recusar(); }
+  void RelatorioGerencial(const QStringList&, int) override { recusar(); }
+
+ private:
+  [[noreturn]] static void recusar() {
+    throw ErroImpressoraFiscal(QStringLiteral("Impressora fiscal não configurada"));
+  }
+};
+
+}  // namespace ventara
