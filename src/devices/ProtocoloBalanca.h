@@ -4,8 +4,11 @@
 //
 // All three models are asked for a weight with ENQ (05h) and answer one frame
 // between STX (02h) and ETX (03h), at 2400 baud, 8 data bits, no parity, 1 stop:
-//   "TOLEDO"   (Prix protocol): 5 characters: the weight in grams ("01250" is
+//   "TOLEDO"   (the Prix scales' protocol "Prt5", as Toledo's Prix 3 manual
+//              publishes it): 5 characters: the weight in grams ("01250" is
 //              1,250 kg); "IIIII" unstable, "NNNNN" negative, "SSSSS" overweight.
+//              At 0,000 the scale sends nothing, so an empty pan reads as a
+//              scale that did not answer: no weight either way.
 //   "FILIZOLA": the same layout (5 or 6 digits of grams; the same letters).
 //   "URANO":    the weight as text with a decimal comma, right-aligned in 7
 //              characters ("  1,250"); a leading "-" is a negative weight; "I"
