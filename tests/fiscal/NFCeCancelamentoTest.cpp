@@ -73,7 +73,7 @@ TEST(NFCeCancelamento, RegistradoComProtocoloEProcEvento_ESegundoPedidoRecusado)
   // The simulator restarted on its state still knows the note.
   test::Simulador sim(QStringLiteral("nenhuma"), estado);
   std::unique_ptr<CanceladorNFCe> c = criarCanceladorNFCe(preparo(sim));
-  const RespostaCancelamentoNFCe r = c->cancelar(pedido(a, QStringLiteral("  Cliente   desistiu da compra  ")));
+  const RespostaCancelamentoNFCe r = c->cancelar(pedido(a, QStringLiteral("  Cliente   não quis a compra  ")));
   ASSERT_TRUE(r.registrado) << r.cStat.toStdString() << " " << r.motivo.toStdString() << r.erro.toStdString();
   EXPECT_EQ(r.cStat, u"135");
   EXPECT_TRUE(r.erro.isEmpty());
@@ -93,7 +93,7 @@ TEST(NFCeCancelamento, RegistradoComProtocoloEProcEvento_ESegundoPedidoRecusado)
   EXPECT_EQ(inf->campo(QStringLiteral("nSeqEvento")), u"1");
   EXPECT_EQ(inf->campo(QStringLiteral("descEvento")), u"Cancelamento");
   EXPECT_EQ(inf->campo(QStringLiteral("nProt")), a.protocolo);
-  EXPECT_EQ(inf->campo(QStringLiteral("xJust")), u"Cliente desistiu da compra");
+  EXPECT_EQ(inf->campo(QStringLiteral("xJust")), u"Cliente não quis a compra");
   const test::No* ret = doc->elementos(QStringLiteral("retEvento")).front();
   EXPECT_EQ(ret->campo(QStringLiteral("cStat")), u"135");
   EXPECT_EQ(ret->campo(QStringLiteral("nProt")), r.protocolo);
@@ -172,6 +172,8 @@ TEST(NFCeCancelamento, PedidoInvalidoNaoSaiDoTerminal) {
       {{chaveErrada, prot, just, {}}, "Chave de acesso da NFC-e inválida"},
       {{chave.left(43), prot, just, {}}, "Chave de acesso da NFC-e inválida"},
       {{chave, QStringLiteral("12345"), just, {}}, "Protocolo de autorização da NFC-e inválido"},
+      {{chave, prot, QStringLiteral("Cliente desistiu \u2014 pagou a mais"), {}},
+       "A justificativa tem um caractere não aceito pela SEFAZ: \u2014"},
   };
   const CertificadoA1 cert = test::certificadoTeste();
   for (const Caso& c : casos) {

@@ -55,6 +55,9 @@ QString conferirPedidoCancelamento(const PedidoCancelamentoNFCe& p) {
   const int n = int(p.justificativa.simplified().size());
   if (n < 15) return QStringLiteral("A justificativa deve ter ao menos 15 caracteres");
   if (n > 255) return QStringLiteral("A justificativa deve ter no máximo 255 caracteres");
+  // The layout's text takes the Latin-1 characters only.
+  for (QChar c : p.justificativa.simplified())
+    if (c.unicode() > 0xFF) return QStringLiteral("A justificativa tem um caractere não aceito pela SEFAZ: ") + c;
   return {};
 }
 
