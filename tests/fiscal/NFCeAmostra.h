@@ -164,8 +164,10 @@ inline void conferirComXmllint(const QByteArray& xml, const QString& schema = QS
 // The simulator running for one test; ends with it.
 class Simulador {
  public:
-  explicit Simulador(const QString& falha = QStringLiteral("nenhuma"), const QString& estado = {}) {
+  explicit Simulador(const QString& falha = QStringLiteral("nenhuma"), const QString& estado = {},
+                     const QStringList& extras = {}) {
     QStringList args{QStringLiteral("--certificados"), pastaCertificados(), QStringLiteral("--falha"), falha};
+    args << extras;
     if (!estado.isEmpty()) args << QStringLiteral("--estado") << estado;
     p_.start(QCoreApplication::applicationDirPath() + QStringLiteral("/sefaz-sim"), args);
     EXPECT_TRUE(p_.waitForReadyRead(20000)) << p_.readAllStandardError().toStdString();
@@ -180,7 +182,8 @@ class Simulador {
   nfce::ConfigTransporte config(int timeoutMs = 5000) const {
     nfce::ConfigTransporte c;
     const QString base = QStringLiteral("https://localhost:%1/ws/").arg(porta_);
-    c.enderecos = {base + QStringLiteral("NFeAutorizacao4"), base + QStringLiteral("NFeStatusServico4")};
+    c.enderecos = {base + QStringLiteral("NFeAutorizacao4"), base + QStringLiteral("NFeStatusServico4"),
+                   base + QStringLiteral("NFeRecepcaoEvento4")};
     c.certificadoPfx = pastaCertificados() + QStringLiteral("/cliente.pfx");
     c.senha = senhaPfx();
     c.caBundle = pastaCertificados() + QStringLiteral("/ca.pem");

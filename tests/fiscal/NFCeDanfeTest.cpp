@@ -39,7 +39,7 @@ TEST(NFCeDanfe, BobinaComItensTotaisChaveProtocoloEQrCode) {
   for (const char* esperado : {"DANFE NFC-e - Documento Auxiliar", "EMITIDA EM AMBIENTE DE HOMOLOGACAO",
                                "ARROZ TIPO 1", "Qtde. total de itens", "Valor a Pagar R$", "Dinheiro", "Troco R$",
                                "Consulte pela Chave de Acesso em", "www.sefaz.am.gov.br/nfce/consulta",
-                               "CONSUMIDOR - CPF 529.982.247-25 MARIA", "NFC-e n", "Protocolo de autoriza",
+                               "CONSUMIDOR - CPF 529.982.247-25 NF-E EMITIDA EM", "NFC-e n", "Protocolo de autoriza",
                                "113260000000042", "Tributos Totais Incidentes"})
     EXPECT_TRUE(texto.contains(QString::fromLatin1(esperado))) << esperado << "\n" << texto.toStdString();
   EXPECT_TRUE(texto.contains(ExtratoCFe::chaveEmGrupos(n->chave).left(44)));

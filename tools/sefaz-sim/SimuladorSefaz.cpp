@@ -68,8 +68,15 @@ void SimuladorSefaz::carregar() {
   QFile f(estado_);
   if (!f.open(QIODevice::ReadOnly)) return;
   for (const QByteArray& l : f.readAll().split('\n')) {
-    if (l.startsWith("protocolo=")) protocolo_ = l.mid(10).toInt();
-    else if (!l.trimmed().isEmpty()) vistos_.insert(QString::fromLatin1(l.trimmed()));
+    if (l.startsWith("protocolo=")) {
+      protocolo_ = l.mid(10).toInt();
+    } else if (l.startsWith("nota=")) {
+      // nota=key;protocol;authorised at (epoch seconds);C when cancelled
+      const QList<QByteArray> c = l.mid(5).trimmed().split(';');
+      if (c.size() >= 3)
+        notas_.insert(QString::fromLatin1(c[0]), Nota{QString::fromLatin1(c[1]), c[2].toLongLong(),
+                                                      c.size() > 3 && c[3] == "C"});
+    } else if (!l.trimmed().isEmpty()) vistos_.insert(QString::fromLatin1(l.trimmed()));
   }
 }
 
@@ -79,6 +86,9 @@ void SimuladorSefaz::gravar() const {
   if (!f.open(QIODevice::WriteOnly)) return;
   f.write("protocolo=" + QByteArray::number(protocolo_) + '\n');
   for (const QString& v : vistos_) f.write(v.toLatin1() + '\n');
+  for (auto i = notas_.cbegin(); i != notas_.cend(); ++i)
+    f.write("nota=" + i.key().toLatin1() + ';' + i->nProt.toLatin1() + ';' + QByteArray::number(i->autorizadaEm) +
+            (i->cancelada ? ";C" : "") + '\n');
   f.commit();
 }
 
@@ -90,6 +100,7 @@ Resposta SimuladorSefaz::atender(const QString& caminho, const QByteArray& corpo
   if (dados.isEmpty()) return {500, soap("Erro", "<erro>nfeDadosMsg ausente</erro>")};
   if (caminho.endsWith(QLatin1String("NFeAutorizacao4"), Qt::CaseInsensitive)) return autorizar(dados);
   if (caminho.endsWith(QLatin1String("NFeStatusServico4"), Qt::CaseInsensitive)) return status(dados);
+  if (caminho.endsWith(QLatin1String("RecepcaoEvento4"), Qt::CaseInsensitive)) return evento(dados);
   return {404, "servico desconhecido"};
 }
 
@@ -152,15 +163,175 @@ Resposta SimuladorSefaz::autorizar(const QByteArray& dados) {
     return responder("539", QStringLiteral("Rejeição: Duplicidade de NF-e, com diferença na Chave de Acesso [chNFe: ") +
                                 chave + u']');
   vistos_.insert(numero);
-  ++protocolo_;
+  const QByteArray nProt = proximoProtocolo(cUF).toLatin1();
+  notas_.insert(chave, Nota{QString::fromLatin1(nProt), QDateTime::currentSecsSinceEpoch(), false});
   gravar();
-  const QByteArray nProt = QByteArray::number(cUF.toInt()) + "3" + QByteArray::number(protocolo_).rightJustified(12, '0');
   const QByteArray digVal = QCryptographicHash::hash(nfe, QCryptographicHash::Sha1).toBase64();
   const QByteArray prot = "<protNFe versao=\"4.00\"><infProt><tpAmb>" + tpAmb.toLatin1() + "</tpAmb><verAplic>" +
                           kVerAplic + "</verAplic><chNFe>" + chave.toLatin1() + "</chNFe><dhRecbto>" + agora() +
                           "</dhRecbto><nProt>" + nProt + "</nProt><digVal>" + digVal +
                           "</digVal><cStat>100</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo></infProt></protNFe>";
   return responder("104", QStringLiteral("Lote processado"), prot);
+}
+
+}  // namespace sefazsim
+
+namespace sefazsim {
+
+namespace {
+
+const char kNsNFe[] = "http://www.portalfiscal.inf.br/nfe";
+
+// What an event batch carries, read element by element; `erro` names the first field
+// out of the event layout (envEvento 1.00, cancellation 110111).
+struct EventoLido {
+  QString idLote, id, cOrgao, tpAmb, CNPJ, chNFe, dhEvento, tpEvento, nSeqEvento, verEvento, descEvento, nProt,
+      xJust;
+  QString erro;
+};
+
+EventoLido lerEvento(const QByteArray& env) {
+  EventoLido e;
+  QXmlStreamReader r(env);
+  QStringList caminho;
+  QStringList filhosInf, filhosDet, filhosEvento, filhosEnv;
+  int eventos = 0;
+  auto falha = [&e](const QString& campo) {
+    if (e.erro.isEmpty()) e.erro = campo;
+  };
+  while (!r.atEnd()) {
+    r.readNext();
+    if (r.isStartElement()) {
+      const QString n = r.name().toString();
+      const QString pai = caminho.isEmpty() ? QString() : caminho.last();
+      const bool dsig = r.namespaceUri() == u"http://www.w3.org/2000/09/xmldsig#";
+      if (!dsig && r.namespaceUri() != QLatin1String(kNsNFe)) falha(n);
+      if (caminho.isEmpty()) {
+        if (n != u"envEvento" || r.attributes().value(QStringLiteral("versao")) != u"1.00") falha(QStringLiteral("envEvento"));
+      } else if (pai == u"envEvento") {
+        filhosEnv << n;
+        if (n == u"evento") {
+          ++eventos;
+          if (r.attributes().value(QStringLiteral("versao")) != u"1.00") falha(QStringLiteral("evento"));
+        }
+      } else if (pai == u"evento") {
+        filhosEvento << n;
+        if (n == u"infEvento") e.id = r.attributes().value(QStringLiteral("Id")).toString();
+      } else if (pai == u"infEvento") {
+        filhosInf << n;
+        if (n == u"detEvento" && r.attributes().value(QStringLiteral("versao")) != u"1.00") falha(QStringLiteral("detEvento"));
+      } else if (pai == u"detEvento") {
+        filhosDet << n;
+      }
+      caminho << n;
+      if (pai == u"infEvento" || pai == u"detEvento" || (pai == u"envEvento" && n == u"idLote")) {
+        if (n == u"detEvento") continue;
+        const QString t = r.readElementText(QXmlStreamReader::IncludeChildElements);
+        caminho.removeLast();
+        QString* alvo = n == u"idLote" ? &e.idLote : n == u"cOrgao" ? &e.cOrgao : n == u"tpAmb" ? &e.tpAmb
+                      : n == u"CNPJ" ? &e.CNPJ : n == u"chNFe" ? &e.chNFe : n == u"dhEvento" ? &e.dhEvento
+                      : n == u"tpEvento" ? &e.tpEvento : n == u"nSeqEvento" ? &e.nSeqEvento
+                      : n == u"verEvento" ? &e.verEvento : n == u"descEvento" ? &e.descEvento
+                      : n == u"nProt" ? &e.nProt : n == u"xJust" ? &e.xJust : nullptr;
+        if (alvo) *alvo = t;
+      } else if (dsig && n == u"Signature") {
+        r.skipCurrentElement();
+        caminho.removeLast();
+      }
+    } else if (r.isEndElement()) {
+      if (!caminho.isEmpty()) caminho.removeLast();
+    }
+  }
+  if (r.hasError()) falha(QStringLiteral("XML mal formado"));
+  auto confere = [&](const QString& campo, const QString& valor, const char* padrao) {
+    if (!QRegularExpression(QStringLiteral("^(?:%1)$").arg(QLatin1String(padrao))).match(valor).hasMatch())
+      falha(campo);
+  };
+  if (filhosEnv != QStringList{QStringLiteral("idLote"), QStringLiteral("evento")} || eventos != 1)
+    falha(QStringLiteral("envEvento"));
+  if (filhosEvento != QStringList{QStringLiteral("infEvento"), QStringLiteral("Signature")}) falha(QStringLiteral("evento"));
+  const QStringList inf{QStringLiteral("cOrgao"),   QStringLiteral("tpAmb"),      QStringLiteral("CNPJ"),
+                        QStringLiteral("chNFe"),    QStringLiteral("dhEvento"),   QStringLiteral("tpEvento"),
+                        QStringLiteral("nSeqEvento"), QStringLiteral("verEvento"), QStringLiteral("detEvento")};
+  if (filhosInf != inf) falha(QStringLiteral("infEvento"));
+  if (filhosDet != QStringList{QStringLiteral("descEvento"), QStringLiteral("nProt"), QStringLiteral("xJust")})
+    falha(QStringLiteral("detEvento"));
+  confere(QStringLiteral("idLote"), e.idLote, "[0-9]{1,15}");
+  confere(QStringLiteral("cOrgao"), e.cOrgao, "[0-9]{2}");
+  confere(QStringLiteral("tpAmb"), e.tpAmb, "1|2");
+  confere(QStringLiteral("CNPJ"), e.CNPJ, "[0-9]{14}");
+  confere(QStringLiteral("chNFe"), e.chNFe, "[0-9]{44}");
+  confere(QStringLiteral("dhEvento"), e.dhEvento,
+          "(20[0-9]{2})-(0[1-9]|1[0-2])-(0[1-9]|[12][0-9]|3[01])T([01][0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9][-+]"
+          "(0[0-9]|1[0-4]):00");
+  confere(QStringLiteral("tpEvento"), e.tpEvento, "110111");
+  confere(QStringLiteral("nSeqEvento"), e.nSeqEvento, "[1-9][0-9]?");
+  confere(QStringLiteral("verEvento"), e.verEvento, "1\\.00");
+  confere(QStringLiteral("descEvento"), e.descEvento, "Cancelamento");
+  confere(QStringLiteral("nProt"), e.nProt, "[0-9]{15}");
+  // xJust: 15 to 255 characters, no blank at either end.
+  confere(QStringLiteral("xJust"), e.xJust, "[!-\\x{FF}][ -\\x{FF}]{13,253}[!-\\x{FF}]");
+  confere(QStringLiteral("Id"), e.id,
+          QStringLiteral("ID%1%2%3").arg(e.tpEvento, e.chNFe, e.nSeqEvento.rightJustified(2, u'0')).toLatin1().constData());
+  return e;
+}
+
+QByteArray retEnvEvento(const QString& tpAmb, const QString& cOrgao, const char* cStat, const QString& xMotivo,
+                        const QByteArray& retEvento = {}) {
+  return "<retEnvEvento xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.00\"><idLote>1</idLote><tpAmb>" +
+         tpAmb.toHtmlEscaped().toLatin1() + "</tpAmb><verAplic>" + kVerAplic + "</verAplic><cOrgao>" +
+         cOrgao.toHtmlEscaped().toLatin1() + "</cOrgao><cStat>" + cStat + "</cStat><xMotivo>" +
+         xMotivo.toHtmlEscaped().toUtf8() + "</xMotivo>" + retEvento + "</retEnvEvento>";
+}
+
+}  // namespace
+
+QString SimuladorSefaz::proximoProtocolo(const QString& cUF) {
+  ++protocolo_;
+  return QString::number(cUF.toInt()) + u'3' + QString::number(protocolo_).rightJustified(12, u'0');
+}
+
+Resposta SimuladorSefaz::evento(const QByteArray& dados) {
+  const QByteArray env = filho(dados, "envEvento");
+  if (env.isEmpty())
+    return {200, soap("NFeRecepcaoEvento4", retEnvEvento({}, {}, "215", QStringLiteral("Rejeição: Falha no schema XML")))};
+  const EventoLido e = lerEvento(env);
+  const QString tpAmb = e.tpAmb, cOrgao = e.cOrgao;
+  auto lote = [&](const char* cStat, const QString& xMotivo) {
+    return Resposta{200, soap("NFeRecepcaoEvento4", retEnvEvento(tpAmb, cOrgao, cStat, xMotivo))};
+  };
+  if (!e.erro.isEmpty())
+    return lote("225", QStringLiteral("Rejeição: Falha no Schema XML do lote de eventos [") + e.erro + u']');
+
+  auto ret = [&](const char* cStat, const QString& xMotivo, const QString& nProt = {}) {
+    QByteArray r = "<retEvento versao=\"1.00\"><infEvento><tpAmb>" + tpAmb.toLatin1() + "</tpAmb><verAplic>" +
+                   kVerAplic + "</verAplic><cOrgao>" + cOrgao.toLatin1() + "</cOrgao><cStat>" + cStat +
+                   "</cStat><xMotivo>" + xMotivo.toHtmlEscaped().toUtf8() + "</xMotivo><chNFe>" +
+                   e.chNFe.toLatin1() + "</chNFe><tpEvento>110111</tpEvento><xEvento>Cancelamento registrado</xEvento>"
+                   "<nSeqEvento>" + e.nSeqEvento.toLatin1() + "</nSeqEvento><dhRegEvento>" + agora() + "</dhRegEvento>";
+    if (!nProt.isEmpty()) r += "<nProt>" + nProt.toLatin1() + "</nProt>";
+    r += "</infEvento></retEvento>";
+    return Resposta{200, soap("NFeRecepcaoEvento4",
+                              retEnvEvento(tpAmb, cOrgao, "128", QStringLiteral("Lote de Evento Processado"), r))};
+  };
+
+  if (!ventara::nfce::verificarAssinaturaElemento(env, "infEvento", "evento").isEmpty())
+    return ret("297", QStringLiteral("Rejeição: Assinatura difere do calculado"));
+  if (ventara::nfce::digitoChave(e.chNFe.left(43)) != e.chNFe.right(1).toInt())
+    return ret("236", QStringLiteral("Rejeição: Chave de Acesso com dígito verificador inválido"));
+  if (e.CNPJ != e.chNFe.mid(6, 14))
+    return ret("489", QStringLiteral("Rejeição: CNPJ informado inválido (DV ou zeros)"));
+  auto nota = notas_.find(e.chNFe);
+  if (nota == notas_.end()) return ret("217", QStringLiteral("Rejeição: NF-e inexistente na base de dados da SEFAZ"));
+  if (nota->cancelada) return ret("573", QStringLiteral("Rejeição: Duplicidade de Evento"));
+  if (nota->nProt != e.nProt)
+    return ret("222", QStringLiteral("Rejeição: Protocolo de Autorização de Uso difere do cadastrado"));
+  if (QDateTime::currentSecsSinceEpoch() - nota->autorizadaEm >= prazoCancelamento_)
+    return ret("501", QStringLiteral("Rejeição: Prazo de cancelamento superior ao previsto na Legislação"));
+  nota->cancelada = true;
+  const QString nProt = proximoProtocolo(e.cOrgao);
+  gravar();
+  return ret("135", QStringLiteral("Evento registrado e vinculado a NF-e"), nProt);
 }
 
 }  // namespace sefazsim

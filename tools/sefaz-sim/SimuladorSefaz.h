@@ -4,7 +4,10 @@
 // note's signature and its QR code hash, keeps the numbers it authorised per issuer
 // and series (in a file), and answers as the service does: 100 with a protocol, 539
 // for a number it has seen, the rejection codes of the manual for what it finds wrong,
-// 107 for the status service.
+// 107 for the status service. The event service answers the cancellation (110111)
+// of a note it authorised: 135 with a protocol, or the manual's rejection (217 key
+// unknown, 222 protocol differs, 225 the event out of its layout, 297 signature,
+// 501 past the cancellation time limit, 573 already cancelled).
 #include <QByteArray>
 #include <QMap>
 #include <QSet>
@@ -26,10 +29,13 @@ class SimuladorSefaz {
   Resposta atender(const QString& caminho, const QByteArray& corpo);
 
   int protocolosEmitidos() const { return protocolo_; }
+  // The cancellation time limit after the authorisation, in seconds (default 1800).
+  void setPrazoCancelamento(int segundos) { prazoCancelamento_ = segundos; }
 
  private:
   Resposta autorizar(const QByteArray& dados);
   Resposta status(const QByteArray& dados);
+  Resposta evento(const QByteArray& dados);
   void carregar();
   void gravar() const;
   QString estado_;
@@ -37,6 +43,14 @@ class SimuladorSefaz {
   QString schemas_;
   QSet<QString> vistos_;  // "CNPJ/serie/nNF"
   int protocolo_ = 0;
+  struct Nota {
+    QString nProt;
+    qint64 autorizadaEm = 0;  // seconds since the epoch
+    bool cancelada = false;
+  };
+  QMap<QString, Nota> notas_;  // by access key
+  int prazoCancelamento_ = 1800;
+  QString proximoProtocolo(const QString& cUF);
 };
 
 }  // namespace sefazsim

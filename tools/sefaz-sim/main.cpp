@@ -2,6 +2,7 @@
 //
 //   sefaz-sim --certificados DIR [--porta N] [--estado FILE] [--csc ID=CSC ...]
 //             [--falha nenhuma|timeout|http500|malformada|recusar-tls] [--schemas DIR]
+//             [--prazo-cancelamento SEGUNDOS]
 //
 // DIR holds ca.pem, servidor.pem and servidor.key (gerar-certificados.sh). The client
 // must present a certificate of that CA. The fault applies to every request; it can be
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   QString pasta, estado, falha = QStringLiteral("nenhuma"), schemas;
   quint16 porta = 0;
+  int prazo = 1800;
   QMap<QString, QString> cscs;
   const QStringList args = app.arguments();
   for (int i = 1; i < args.size(); ++i) {
@@ -48,6 +50,7 @@ int main(int argc, char** argv) {
     else if (a == u"--estado") estado = v, ++i;
     else if (a == u"--falha") falha = v, ++i;
     else if (a == u"--schemas") schemas = v, ++i;
+    else if (a == u"--prazo-cancelamento") prazo = v.toInt(), ++i;
     else if (a == u"--csc") {
       cscs.insert(v.section(u'=', 0, 0), v.section(u'=', 1));
       ++i;
@@ -78,6 +81,7 @@ int main(int argc, char** argv) {
   tls.setProtocol(QSsl::TlsV1_2OrLater);
 
   sefazsim::SimuladorSefaz sim(estado, cscs, schemas);
+  sim.setPrazoCancelamento(prazo);
   QSslServer servidor;
   servidor.setSslConfiguration(tls);
   QHash<QSslSocket*, Conexao> conexoes;

@@ -264,3 +264,104 @@ QString verificarAssinaturaNFCe(const QByteArray& xml) {
 }
 
 }  // namespace ventara::nfce
+
+namespace ventara::nfce {
+
+namespace {
+const char kNsNFe[] = "http://www.portalfiscal.inf.br/nfe";
+
+// Registers the Id attribute of the first element `nome` below `raiz` as an XML ID;
+// its node, or null when there is none.
+xmlNodePtr registrarId(xmlDocPtr doc, xmlNodePtr raiz, const char* nome, const char* pai, xmlNodePtr* paiAchado) {
+  xmlNodePtr p = xmlStrEqual(raiz->name, BAD_CAST pai) ? raiz : xmlSecFindNode(raiz, BAD_CAST pai, BAD_CAST kNsNFe);
+  xmlNodePtr el = p ? xmlSecFindChild(p, BAD_CAST nome, BAD_CAST kNsNFe) : nullptr;
+  xmlAttrPtr attr = el ? xmlHasProp(el, BAD_CAST "Id") : nullptr;
+  if (!attr) return nullptr;
+  xmlChar* id = xmlNodeListGetString(doc, attr->children, 1);
+  if (id && !xmlGetID(doc, id)) xmlAddID(nullptr, doc, id, attr);
+  if (id) xmlFree(id);
+  *paiAchado = p;
+  return el;
+}
+}  // namespace
+
+QByteArray CertificadoA1::assinarElemento(const QByteArray& xml, const char* assinado, const char* pai,
+                                          const QDateTime& agora) const {
+  iniciar();
+  if (agora > validoAte())
+    throw std::runtime_error(("O certificado digital venceu em " +
+                              validoAte().toLocalTime().toString(QStringLiteral("dd/MM/yyyy")))
+                                 .toStdString());
+  if (agora < validoDesde()) throw std::runtime_error("O certificado digital ainda não é válido");
+  if (xml.contains("<Signature")) throw std::runtime_error("Documento já assinado");
+  DocLibxml doc;
+  doc.p = xmlReadMemory(xml.constData(), int(xml.size()), "evento.xml", nullptr, XML_PARSE_NONET);
+  if (!doc.p) throw std::runtime_error("XML mal formado");
+  xmlNodePtr p = nullptr;
+  xmlNodePtr el = registrarId(doc.p, xmlDocGetRootElement(doc.p), assinado, pai, &p);
+  if (!el) throw std::runtime_error(std::string("Documento sem ") + assinado);
+  xmlChar* id = xmlGetProp(el, BAD_CAST "Id");
+  const QString idTexto = QString::fromUtf8(reinterpret_cast<const char*>(id));
+  xmlFree(id);
+  // The template as for the note, parsed and placed as the last child of the parent.
+  const QByteArray modelo = assinaturaVazia(idTexto, {});
+  xmlNodePtr sig = nullptr;
+  {
+    DocLibxml m;
+    m.p = xmlReadMemory(modelo.constData(), int(modelo.size()), "sig.xml", nullptr, XML_PARSE_NONET);
+    if (!m.p) throw std::runtime_error("Modelo de assinatura não encontrado");
+    sig = xmlDocCopyNode(xmlDocGetRootElement(m.p), doc.p, 1);
+  }
+  if (!sig) throw std::runtime_error("Modelo de assinatura não encontrado");
+  xmlAddChild(p, sig);
+
+  xmlSecKeyPtr chave = xmlSecKeyDuplicate(d_->chave);
+  if (!chave) throw std::runtime_error("Falha ao ler a chave do certificado digital");
+  xmlSecDSigCtxPtr ctx = xmlSecDSigCtxCreate(nullptr);
+  if (!ctx) {
+    xmlSecKeyDestroy(chave);
+    throw std::runtime_error("Falha ao preparar a assinatura");
+  }
+  ctx->signKey = chave;
+  const int rc = xmlSecDSigCtxSign(ctx, sig);
+  xmlSecDSigCtxDestroy(ctx);
+  if (rc < 0) throw std::runtime_error("Falha ao assinar o documento");
+
+  const QByteArray b64 = certificadoDer().toBase64();
+  xmlNodePtr ki = xmlNewChild(sig, nullptr, BAD_CAST "KeyInfo", nullptr);
+  xmlNodePtr xd = xmlNewChild(ki, nullptr, BAD_CAST "X509Data", nullptr);
+  xmlNewTextChild(xd, nullptr, BAD_CAST "X509Certificate", BAD_CAST b64.constData());
+
+  xmlChar* saida = nullptr;
+  int tam = 0;
+  xmlDocDumpMemoryEnc(doc.p, &saida, &tam, "UTF-8");
+  QByteArray r(reinterpret_cast<const char*>(saida), tam);
+  xmlFree(saida);
+  return r.trimmed();
+}
+
+QString verificarAssinaturaElemento(const QByteArray& xml, const char* assinado, const char* pai) {
+  iniciar();
+  const QByteArray der = certificadoDaNota(xml);
+  if (der.isEmpty()) return QStringLiteral("Certificado ausente na assinatura");
+  DocLibxml doc;
+  doc.p = xmlReadMemory(xml.constData(), int(xml.size()), "evento.xml", nullptr, XML_PARSE_NONET);
+  if (!doc.p) return QStringLiteral("XML mal formado");
+  xmlNodePtr p = nullptr;
+  if (!registrarId(doc.p, xmlDocGetRootElement(doc.p), assinado, pai, &p))
+    return QStringLiteral("Documento sem ") + QLatin1String(assinado);
+  xmlNodePtr sig = xmlSecFindChild(p, xmlSecNodeSignature, xmlSecDSigNs);
+  if (!sig) return QStringLiteral("Assinatura ausente");
+  xmlSecKeyPtr chave = xmlSecCryptoAppKeyLoadMemory(reinterpret_cast<const xmlSecByte*>(der.constData()),
+                                                     static_cast<xmlSecSize>(der.size()), xmlSecKeyDataFormatCertDer,
+                                                     nullptr, nullptr, nullptr);
+  if (!chave) return QStringLiteral("Certificado da assinatura ilegível");
+  xmlSecDSigCtxPtr ctx = xmlSecDSigCtxCreate(nullptr);
+  ctx->signKey = chave;
+  const int rc = xmlSecDSigCtxVerify(ctx, sig);
+  const bool ok = rc >= 0 && ctx->status == xmlSecDSigStatusSucceeded;
+  xmlSecDSigCtxDestroy(ctx);
+  return ok ? QString() : QStringLiteral("Assinatura difere do calculado");
+}
+
+}  // namespace ventara::nfce

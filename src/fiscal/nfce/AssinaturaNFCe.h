@@ -43,6 +43,12 @@ class CertificadoA1 {
   // std::runtime_error with the reason. A certificate out of its validity is refused.
   QByteArray assinar(const QByteArray& xml, const QDateTime& agora = QDateTime::currentDateTimeUtc()) const;
 
+  // Signs the element `assinado` (carrying the Id attribute) of `xml` the same way,
+  // the Signature as the last child of `pai` (an event: infEvento inside evento).
+  // Throws std::runtime_error with the reason, as assinar().
+  QByteArray assinarElemento(const QByteArray& xml, const char* assinado, const char* pai,
+                             const QDateTime& agora = QDateTime::currentDateTimeUtc()) const;
+
   struct Dados;
 
  private:
@@ -57,6 +63,10 @@ namespace ventara::nfce {
 // Checks the signature of infNFe of a signed note with the certificate it carries in
 // KeyInfo (the receiving side). Empty when valid; otherwise the reason.
 QString verificarAssinaturaNFCe(const QByteArray& xml);
+
+// Checks the signature of the element `assinado` (inside its parent `pai`) with the
+// certificate the document carries in KeyInfo. Empty when valid; otherwise the reason.
+QString verificarAssinaturaElemento(const QByteArray& xml, const char* assinado, const char* pai);
 
 // The certificate a signed note carries (DER), empty when none.
 QByteArray certificadoDaNota(const QByteArray& xml);

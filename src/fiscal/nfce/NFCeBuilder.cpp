@@ -127,6 +127,10 @@ QString dataHoraUtc(const QDateTime& d) {
 
 QString virgula(Decimal v) { return v.toString(2).replace(u'.', u','); }
 
+// The texts the state requires of a note issued in homologation.
+const QString kItemHomologacao = QStringLiteral("NOTA FISCAL EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL");
+const QString kDestHomologacao = QStringLiteral("NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL");
+
 NFCeMontada montar(const NFCeVenda& v) {
   const NFCeConfig& c = v.config;
   const Emitente& e = v.emitente;
@@ -205,7 +209,8 @@ NFCeMontada montar(const NFCeVenda& v) {
     x.abrir(QStringLiteral("dest"));
     x.campo(doc->size() == 14 ? QStringLiteral("CNPJ") : QStringLiteral("CPF"), *doc);
     const QString nome = texto(d.nome, 60);
-    if (nome.size() >= 2) x.campo(QStringLiteral("xNome"), nome);
+    // In homologation the state accepts only its fixed buyer name.
+    if (nome.size() >= 2) x.campo(QStringLiteral("xNome"), c.homologacao ? kDestHomologacao : nome);
     if (d.endereco && d.endereco->cMun > 0) {
       const EnderecoDestinatario& a = *d.endereco;
       x.abrir(QStringLiteral("enderDest"));
@@ -243,7 +248,8 @@ NFCeMontada montar(const NFCeVenda& v) {
     x.abrir(QStringLiteral("prod"));
     x.campo(QStringLiteral("cProd"), texto(item.PRODUTO, 60));
     x.campo(QStringLiteral("cEAN"), ean);
-    x.campo(QStringLiteral("xProd"), texto(item.DESCRICAO, 120));
+    // In homologation the first item carries the state's fixed description.
+    x.campo(QStringLiteral("xProd"), c.homologacao && nItem == 1 ? kItemHomologacao : texto(item.DESCRICAO, 120));
     x.campo(QStringLiteral("NCM"), ncm);
     x.campo(QStringLiteral("CFOP"), cfop);
     x.campo(QStringLiteral("uCom"), und);

@@ -35,10 +35,12 @@ EnderecosSefaz enderecosSefaz(bool homologacao) {
   static const EnderecosSefaz tabela[] = {
       // Homologation: Amazonas.
       {QStringLiteral("https://homnfce.sefaz.am.gov.br/nfce-services/services/NfeAutorizacao4"),
-       QStringLiteral("https://homnfce.sefaz.am.gov.br/nfce-services/services/NfeStatusServico4")},
+       QStringLiteral("https://homnfce.sefaz.am.gov.br/nfce-services/services/NfeStatusServico4"),
+       QStringLiteral("https://homnfce.sefaz.am.gov.br/nfce-services/services/RecepcaoEvento4")},
       // Production: Ceará.
       {QStringLiteral("https://nfce.sefaz.ce.gov.br/nfce4/services/NFeAutorizacao4"),
-       QStringLiteral("https://nfce.sefaz.ce.gov.br/nfce4/services/NFeStatusServico4")},
+       QStringLiteral("https://nfce.sefaz.ce.gov.br/nfce4/services/NFeStatusServico4"),
+       QStringLiteral("https://nfce.sefaz.ce.gov.br/nfce4/services/NFeRecepcaoEvento4")},
   };
   return tabela[homologacao ? 0 : 1];
 }
@@ -150,6 +152,24 @@ RetornoSefaz TransporteCurl::autorizar(const QByteArray& nfeAssinada, int idLote
 RetornoSefaz TransporteCurl::status() {
   return lerRetorno(post(c_.enderecos.status, QString::fromLatin1(kWsdl) + QStringLiteral("NFeStatusServico4/nfeStatusServicoNF"),
                          envelopeStatus(c_.homologacao, c_.cUF)));
+}
+
+}  // namespace ventara::nfce
+
+namespace ventara::nfce {
+
+QByteArray TransporteNFCe::enviarEvento(const QByteArray&) {
+  throw std::runtime_error("Serviço de eventos da SEFAZ não disponível");
+}
+
+QByteArray TransporteCurl::envelopeEvento(const QByteArray& envEvento) {
+  return envelope("NFeRecepcaoEvento4", semDeclaracao(envEvento));
+}
+
+QByteArray TransporteCurl::enviarEvento(const QByteArray& envEvento) {
+  if (c_.enderecos.evento.isEmpty()) throw std::runtime_error("Endereço do serviço de eventos da SEFAZ não configurado");
+  return post(c_.enderecos.evento, QString::fromLatin1(kWsdl) + QStringLiteral("NFeRecepcaoEvento4/nfeRecepcaoEvento"),
+              envelopeEvento(envEvento));
 }
 
 }  // namespace ventara::nfce

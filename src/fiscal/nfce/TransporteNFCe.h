@@ -19,6 +19,7 @@ struct RetornoSefaz {
 // The addresses of one environment.
 struct EnderecosSefaz {
   QString autorizacao, status;
+  QString evento;  // NFeRecepcaoEvento4 (the cancellation)
 };
 // Homologation (AM) and production (CE), in one table.
 EnderecosSefaz enderecosSefaz(bool homologacao);
@@ -30,6 +31,9 @@ class TransporteNFCe {
   // the reason when there is no readable answer (connection, TLS, time-out, HTTP error).
   virtual RetornoSefaz autorizar(const QByteArray& nfeAssinada, int idLote) = 0;
   virtual RetornoSefaz status() = 0;
+  // Sends an event batch (envEvento, signed) to NFeRecepcaoEvento4; the answer's body
+  // (retEnvEvento inside the SOAP envelope). Throws std::runtime_error as autorizar().
+  virtual QByteArray enviarEvento(const QByteArray& envEvento);
 };
 
 struct ConfigTransporte {
@@ -47,10 +51,12 @@ class TransporteCurl : public TransporteNFCe {
   explicit TransporteCurl(ConfigTransporte config);
   RetornoSefaz autorizar(const QByteArray& nfeAssinada, int idLote) override;
   RetornoSefaz status() override;
+  QByteArray enviarEvento(const QByteArray& envEvento) override;
 
   // The SOAP envelopes and the reading of the answers, for the simulator and the tests.
   static QByteArray envelopeAutorizacao(const QByteArray& nfeAssinada, int idLote);
   static QByteArray envelopeStatus(bool homologacao, int cUF);
+  static QByteArray envelopeEvento(const QByteArray& envEvento);
   static RetornoSefaz lerRetorno(const QByteArray& resposta);  // throws on a malformed answer
 
  private:

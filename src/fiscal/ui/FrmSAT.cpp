@@ -36,6 +36,7 @@
 #include "fiscal/EnvioCFe.h"
 #include "fiscal/OperacoesSAT.h"
 #include "fiscal/ui/FrmPortaSerial.h"
+#include "fiscal/ui/PaginaNFCe.h"
 #include "reports/PrinterPort.h"
 
 namespace ventara {
@@ -111,6 +112,7 @@ FrmSAT::FrmSAT(Paths paths, SatDevice* sat, Dialogs* dialogs, const Clock& clock
     return r;
   });
   criar(dadosEmpresa);
+  paginaNFCe_ = new PaginaNFCe(*this, clock_);
   resize(900, 640);
 }
 
@@ -545,6 +547,7 @@ bool FrmSAT::Salvar() {
 bool FrmSAT::GravarCertificado() {
   const QString falha = configuracao().saveCertificado(paths_);
   if (!falha.isEmpty()) aviso(falha);
+  if (paginaNFCe_) paginaNFCe_->configurar(true);
   Salvar();
   return falha.isEmpty();
 }
@@ -555,6 +558,7 @@ QString FrmSAT::caminhoLogSAT() const { return ops_->caminhoLogSAT(); }
 
 void FrmSAT::AjustarSAT() {
   if (auto* e = qobject_cast<QLineEdit*>(campo(QStringLiteral("SAT/ArqLog")))) e->setText(caminhoLogSAT());
+  if (paginaNFCe_ && configuracao().nfce.Habilitar) paginaNFCe_->configurar(false);
 }
 
 void FrmSAT::mostrarDadosEmitente() {

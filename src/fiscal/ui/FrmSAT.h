@@ -44,6 +44,7 @@ class Dialogs;
 class IniFile;
 class LogSat;
 class OperacoesSAT;
+class PaginaNFCe;
 class SatDevice;
 class SessaoCFe;
 
@@ -111,6 +112,8 @@ class FrmSAT : public QDialog {
   int codigoCredenciadora() const { return codigoCredenciadora_; }
   int numeroNFCe() const { return numeroNFCe_; }
   QString mensagemNFCe() const { return mensagemNFCe_; }
+  // The page "NFCe": certificate checks and the status service.
+  PaginaNFCe* paginaNFCe() const { return paginaNFCe_; }
 
  protected:
   void showEvent(QShowEvent* e) override;
@@ -160,6 +163,7 @@ class FrmSAT : public QDialog {
   QSpinBox* seItens_ = nullptr;
   QStatusBar* status_ = nullptr;
   QLabel* painel_[3] = {nullptr, nullptr, nullptr};
+  PaginaNFCe* paginaNFCe_ = nullptr;
 };
 
 }  // namespace ventara
