@@ -1,8 +1,11 @@
 // The sales-of-the-period files (SPED fiscal and Sintegra) for a month of 30,000
 // sales with 5 items each on the generated 100,000-product database, written and
 // signed as the fiscal menu does. Goal: under 5 s per file.
+// The fiscal menu's product table and stock file on the same catalogue with a
+// year of sales since the last stock count (the count is dated 366 days before
+// the database was made, the year's sales follow it).
 // The database is made once in $VENTARA_BENCH_PAF_DB (default
-// /tmp/ventara-bench-paf.fdb) and reused by later runs; each run first brings its
+// /tmp/ventara-bench-paf-ano.fdb) and reused by later runs; each run first brings its
 // schema to the program's (procedures re-applied, as an upgrade does), unless
 // VENTARA_BENCH_PAF_ESQUEMA=manter keeps it as it is (to time an older schema).
 // Times: wall clock and the CPU of the whole process (the embedded engine works
@@ -30,6 +33,8 @@ const QDate kInicio(2025, 1, 1);
 constexpr int kDias = 30;
 constexpr int kVendasPorDia = 1000;
 constexpr int kItensPorVenda = 5;
+// A year of sales after the last stock count, spread by the generator over its year.
+constexpr int kVendasAno = 100000;
 const QString kSerie = QStringLiteral("BE091010100011200001");
 
 QString S(const char* s) { return QString::fromUtf8(s); }
@@ -127,7 +132,7 @@ void gerarMes(fb::Database& db) {
 
 QString bancoDaBancada() {
   static QString path = [] {
-    QString p = qEnvironmentVariable("VENTARA_BENCH_PAF_DB", QStringLiteral("/tmp/ventara-bench-paf.fdb"));
+    QString p = qEnvironmentVariable("VENTARA_BENCH_PAF_DB", QStringLiteral("/tmp/ventara-bench-paf-ano.fdb"));
     if (!QFile::exists(p)) {
       const QString parcial = p + QStringLiteral(".parcial");
       QFile::remove(parcial);
@@ -137,7 +142,7 @@ QString bancoDaBancada() {
         rascunho.forcedWrites = false;
         db.create(parcial, {}, rascunho);
         SchemaApplier(db).apply(SchemaApplier::builtinScripts());
-        generateData(db, 100000, 0, [](const QString& m) { fprintf(stderr, "%s\n", qPrintable(m)); });
+        generateData(db, 100000, kVendasAno, [](const QString& m) { fprintf(stderr, "%s\n", qPrintable(m)); });
         fprintf(stderr, "Mês de vendas: %d vendas de %d itens\n", kDias * kVendasPorDia, kItensPorVenda);
         gerarMes(db);
       }
@@ -207,7 +212,12 @@ void BM_ProdutosMes(benchmark::State& state) {
 void BM_MercadoriasPaf(benchmark::State& state) {
   consulta(state, "select count(*) from PC_PAF_MERCADORIAS where ESTOQUE <> 0");
 }
+// Option 7's stock at today's end: every movement and sale since the count.
+void BM_EstoquesDataHoje(benchmark::State& state) {
+  consulta(state, "select count(*) from PC_ESTOQUES_DATA(current_date) where ESTOQUE > 0");
+}
 BENCHMARK(BM_EstoquesDataMes)->Unit(benchmark::kMillisecond)->Iterations(2)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_EstoquesDataHoje)->Unit(benchmark::kMillisecond)->Iterations(2)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_MercadoriasPaf)->Unit(benchmark::kMillisecond)->Iterations(2)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_ProdutosMes)->Unit(benchmark::kMillisecond)->Iterations(2)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_ArquivoSpedMes)->Unit(benchmark::kMillisecond)->Iterations(2)->MeasureProcessCPUTime()->UseRealTime();

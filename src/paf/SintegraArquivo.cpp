@@ -144,6 +144,16 @@ QString situacao(const QString& sit) {
   return S("S");
 }
 
+// Field "situação tributária / alíquota" of a 60D: the published layout takes
+// the ICMS rate of a taxed item (4 digits, 2 decimals: "1800"), and the letters
+// F, I, N for substitution, exempt and not taxed.
+QString situacaoAliquota(const QString& sit, const Decimal& icms) {
+  const QString letra = situacao(sit);
+  if (letra != QLatin1String("T") || icms <= Decimal()) return letra;
+  const qint64 r = icms.toScaled(2);
+  return r < 10000 ? QString::number(r).rightJustified(4, u'0') : letra;
+}
+
 }  // namespace
 
 ErroArquivoPaf erroFalta60M(const Falta60M& f) {
@@ -242,7 +252,7 @@ void gerarSintegra(fb::Transaction& tx, SaidaArquivoPaf& saida, const QDate& di,
           const Decimal valor = r.decimal(S("VALOR")).rounded(2);
           const Decimal icms = (r.decimal(S("ICMS")) * valor / Decimal::fromInt(100)).rounded(2);
           w.registro("60D", {z.data, z.serie, texto(r, "PRODUTO").trimmed(), r.decimal(S("QTD")), valor, valor,
-                             situacao(texto(r, "SIT")), icms});
+                             situacaoAliquota(texto(r, "SIT"), r.decimal(S("ICMS"))), icms});
         }
         itens.close();
       }

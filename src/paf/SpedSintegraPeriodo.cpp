@@ -4,6 +4,7 @@
 #include "common/Dialogs.h"
 #include "common/Ini.h"
 #include "common/Paths.h"
+#include "paf/ArquivoAuxiliar.h"
 #include "paf/AssinaturaEad.h"
 #include "paf/SintegraArquivo.h"
 #include "store/firebird/Firebird.h"
@@ -15,7 +16,12 @@ namespace ventara {
 ConfiguracaoVendasPeriodo ConfiguracaoVendasPeriodo::deConfiguracao(const Paths& paths, const IniFile& ini) {
   ConfiguracaoVendasPeriodo c;
   c.pasta = paths.home();
-  c.numeroLaudo = ini.readString(QString::fromLatin1(kSecaoPaf), QStringLiteral("NumeroLaudo"), QString());
+  c.arquivoAuxiliar = QDir(paths.home()).filePath(QString::fromLatin1(kArquivoAuxiliarPadrao));
+  c.chaveAuxiliar = ini.readString(QString::fromLatin1(kSecaoPaf), QStringLiteral("ChaveArquivoAuxiliar"), QString());
+  if (const auto aux = lerArquivoAuxiliar(c.arquivoAuxiliar, c.chaveAuxiliar, nullptr))
+    c.numeroLaudo = aux->numeroLaudo();
+  if (c.numeroLaudo.isEmpty())
+    c.numeroLaudo = ini.readString(QString::fromLatin1(kSecaoPaf), QStringLiteral("NumeroLaudo"), QString());
   c.chavePrivada = ArquivosChaveEad::deConfiguracao(paths, ini).privada;
   return c;
 }

@@ -22,12 +22,14 @@ enum class LeiautePeriodo { Sped, Sintegra };
 
 // What the files need from the program's settings.
 //  - pasta: where the files are written (the program's folder, home);
-//  - numeroLaudo: the number of the program's certification report. It belongs to
-//    the encrypted auxiliary file; until that file is read by the program it comes
-//    from [PAF] NumeroLaudo of the settings INI;
-//  - chavePrivada: the PEM file of the signing key ([PAF] ChavePrivada).
+//  - numeroLaudo: the number of the program's certification report, read from the
+//    auxiliary file (ax.txt in the home, key [PAF] ChaveArquivoAuxiliar); from
+//    [PAF] NumeroLaudo of the settings INI when there is no readable file;
+//  - chavePrivada: the PEM file of the signing key ([PAF] ChavePrivada);
+//  - arquivoAuxiliar, chaveAuxiliar: that auxiliary file and its key.
 struct ConfiguracaoVendasPeriodo {
   QString pasta, numeroLaudo, chavePrivada;
+  QString arquivoAuxiliar = {}, chaveAuxiliar = {};
   static ConfiguracaoVendasPeriodo deConfiguracao(const Paths& paths, const IniFile& ini);
 };
 

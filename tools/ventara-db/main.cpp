@@ -39,6 +39,7 @@ int usage() {
            "     ventara-db generate BANCO --products N --sales M\n"
            "     ventara-db senha-servico ARQUIVO.ini   (a senha de \"Configurar\" vem da entrada padrão)\n"
            "     ventara-db chaves-ead ARQUIVO.ini [--bits N]   (par de chaves que assina os arquivos fiscais)\n"
+           "     ventara-db arquivo-auxiliar ARQUIVO.ini   (ax.txt de demonstração, chave [PAF] ChaveArquivoAuxiliar)\n"
            "     ventara-db dispositivos BANCO CAIXA   (balança TOLEDO em COM3 e leitor fixo em COM4 do caixa)\n"
            "BANCO: caminho de um arquivo (motor embutido) ou servidor:caminho.\n"
            "Usuário e senha do servidor: variáveis ISC_USER e ISC_PASSWORD.\n";
@@ -186,6 +187,7 @@ int main(int argc, char** argv) {
   const QString path = args[1];
   try {
     if (cmd == QLatin1String("chaves-ead")) return comandoChavesEad(args);
+    if (cmd == QLatin1String("arquivo-auxiliar")) return comandoArquivoAuxiliar(args);
     if (cmd == QLatin1String("create")) return createDatabase(path);
     if (cmd == QLatin1String("upgrade")) return upgradeDatabase(path);
     if (cmd == QLatin1String("dispositivos")) return args.size() == 3 ? ligarDispositivos(path, args[2]) : usage();
