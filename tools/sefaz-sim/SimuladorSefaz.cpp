@@ -69,6 +69,7 @@ void SimuladorSefaz::carregar() {
   if (!f.open(QIODevice::ReadOnly)) return;
   for (const QByteArray& l : f.readAll().split('\n')) {
     if (l.startsWith("protocolo=")) protocolo_ = l.mid(10).toInt();
+    else if (l.startsWith("nfe=")) autorizadas_.insert(QString::fromLatin1(l.mid(4, 44)), QByteArray::fromBase64(l.mid(49).trimmed()));
     else if (!l.trimmed().isEmpty()) vistos_.insert(QString::fromLatin1(l.trimmed()));
   }
 }
@@ -79,6 +80,8 @@ void SimuladorSefaz::gravar() const {
   if (!f.open(QIODevice::WriteOnly)) return;
   f.write("protocolo=" + QByteArray::number(protocolo_) + '\n');
   for (const QString& v : vistos_) f.write(v.toLatin1() + '\n');
+  for (auto i = autorizadas_.cbegin(); i != autorizadas_.cend(); ++i)
+    f.write("nfe=" + i.key().toLatin1() + '|' + i.value().toBase64() + '\n');
   f.commit();
 }
 
@@ -90,6 +93,7 @@ Resposta SimuladorSefaz::atender(const QString& caminho, const QByteArray& corpo
   if (dados.isEmpty()) return {500, soap("Erro", "<erro>nfeDadosMsg ausente</erro>")};
   if (caminho.endsWith(QLatin1String("NFeAutorizacao4"), Qt::CaseInsensitive)) return autorizar(dados);
   if (caminho.endsWith(QLatin1String("NFeStatusServico4"), Qt::CaseInsensitive)) return status(dados);
+  if (caminho.endsWith(QLatin1String("NFeConsultaProtocolo4"), Qt::CaseInsensitive)) return consultar(dados);
   return {404, "servico desconhecido"};
 }
 
@@ -160,6 +164,8 @@ Resposta SimuladorSefaz::autorizar(const QByteArray& dados) {
                           kVerAplic + "</verAplic><chNFe>" + chave.toLatin1() + "</chNFe><dhRecbto>" + agora() +
                           "</dhRecbto><nProt>" + nProt + "</nProt><digVal>" + digVal +
                           "</digVal><cStat>100</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo></infProt></protNFe>";
+  autorizadas_.insert(chave, prot);
+  gravar();
   return responder("104", QStringLiteral("Lote processado"), prot);
 }
 

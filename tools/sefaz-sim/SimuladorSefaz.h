@@ -30,6 +30,7 @@ class SimuladorSefaz {
  private:
   Resposta autorizar(const QByteArray& dados);
   Resposta status(const QByteArray& dados);
+  Resposta consultar(const QByteArray& dados);  // NFeConsultaProtocolo4
   void carregar();
   void gravar() const;
   QString estado_;
@@ -37,6 +38,7 @@ class SimuladorSefaz {
   QString schemas_;
   QSet<QString> vistos_;  // "CNPJ/serie/nNF"
   int protocolo_ = 0;
+  QMap<QString, QByteArray> autorizadas_;  // key -> the protNFe given
 };
 
 }  // namespace sefazsim

@@ -30,6 +30,10 @@ class TransporteNFCe {
   // the reason when there is no readable answer (connection, TLS, time-out, HTTP error).
   virtual RetornoSefaz autorizar(const QByteArray& nfeAssinada, int idLote) = 0;
   virtual RetornoSefaz status() = 0;
+  // NFeConsultaProtocolo4 (consSitNFe 4.00): what the state knows of the note `chave`
+  // (cStat 100 with its protNFe when authorised, 217 when it never reached the state).
+  // Throws like autorizar; a transport that cannot ask says so by throwing.
+  virtual RetornoSefaz consultar(const QString& chave);
 };
 
 struct ConfigTransporte {
@@ -47,6 +51,8 @@ class TransporteCurl : public TransporteNFCe {
   explicit TransporteCurl(ConfigTransporte config);
   RetornoSefaz autorizar(const QByteArray& nfeAssinada, int idLote) override;
   RetornoSefaz status() override;
+  RetornoSefaz consultar(const QString& chave) override;
+  static QByteArray envelopeConsulta(bool homologacao, const QString& chave);
 
   // The SOAP envelopes and the reading of the answers, for the simulator and the tests.
   static QByteArray envelopeAutorizacao(const QByteArray& nfeAssinada, int idLote);
