@@ -4,6 +4,8 @@
 #include "fiscal/nfce/EmissaoNFCe.h"
 #include "fiscal/nfce/NFCeVenda.h"
 #include "fiscal/nfce/NumeracaoNFCe.h"
+#include "fiscal/nfce/RecuperacaoNFCe.h"
+#include "fiscal/nfce/TransporteIntegradorNFCe.h"
 
 #include "paf/PreVenda.h"
 
@@ -110,6 +112,7 @@ TotaisCFe lerTotais(const QByteArray& xml) {
   TotaisCFe t;
   QXmlStreamReader r(xml);
   QString dEmi, hEmi;
+  bool emTotal = false;
   while (!r.atEnd()) {
     r.readNext();
     if (!r.isStartElement()) continue;
@@ -118,6 +121,14 @@ TotaisCFe lerTotais(const QByteArray& xml) {
     else if (n == u"hEmi" && hEmi.isEmpty()) hEmi = r.readElementText().trimmed();
     else if (n == u"vCFe") t.vCFe = Decimal::parse(r.readElementText().trimmed()).value_or(Decimal());
     else if (n == u"vDescSubtot") t.vDescSubtot = Decimal::parse(r.readElementText().trimmed()).value_or(Decimal());
+    // An NFC-e: its emission time, and the totals of ICMSTot (the items' vDesc come before it).
+    else if (n == u"dhEmi" && dEmi.isEmpty()) {
+      const QDateTime dh = QDateTime::fromString(r.readElementText().trimmed(), Qt::ISODate);
+      dEmi = dh.toString(QStringLiteral("yyyyMMdd"));
+      hEmi = dh.toString(QStringLiteral("HHmmss"));
+    } else if (n == u"vNF") t.vCFe = Decimal::parse(r.readElementText().trimmed()).value_or(Decimal());
+    else if (n == u"ICMSTot") emTotal = true;
+    else if (n == u"vDesc" && emTotal) t.vDescSubtot = Decimal::parse(r.readElementText().trimmed()).value_or(Decimal());
   }
   t.data = QDate::fromString(dEmi, QStringLiteral("yyyyMMdd"));
   t.hora = QTime::fromString(hEmi, QStringLiteral("HHmmss"));
@@ -431,22 +442,29 @@ bool FechamentoVenda::registrarEmitida(const QString& cod, const std::optional<C
     h.CONTACORRENTE = QStringLiteral("S");
     h.VENCIDA = QStringLiteral("N");
   }
+  // An NFC-e keeps its own fiscal columns (as its closing writes them), a CF-e the device's.
+  const bool nfce = nfce::chaveNFCe(doc.chave);
   fb::Statement st(tx, QStringLiteral(
       "insert into TBVENDAS (COD, DATA, HORA, CLIENTE, VENDEDOR, TIPO, VALORBRUTO, DESCONTO, COMISSAO, ENTRADA, "
       "VALORLIQUIDO, CANCELADA, COMISSAOPAGA, CONTACORRENTE, VENCIDA, CAIXA, DT, CUPON, DAV_ECF_MODELO, "
       "DAV_ECF_MARCA, DAV_ECF_COO, COO, CCF, MD5, ECF, DOC_TIPO, XML_PATH, XML, NUMDOC, CHAVE_DOC, MODELO) values "
       "(:COD, :DATA, :HORA, :CLIENTE, :VENDEDOR, :TIPO, :VALORBRUTO, :DESCONTO, :COMISSAO, :ENTRADA, :VALORLIQUIDO, "
-      ":CANCELADA, :COMISSAOPAGA, :CONTACORRENTE, :VENCIDA, :CAIXA, 'S', 'MFE', 'MFE', 'MFE', 'MFE', 'MFE', 'MFE', "
-      "'MFE', :ECF, 'V', :XML_PATH, :XML, :NUMDOC, :CHAVE_DOC, '59')"));
+      ":CANCELADA, :COMISSAOPAGA, :CONTACORRENTE, :VENCIDA, :CAIXA, 'S', 'MFE', ") +
+      (nfce ? QStringLiteral("'NFCE', 'NFCE', 'NFCE', :COO, 'nfce', 'NFEC', :ECF, 'V', :XML_PATH, :XML, :NUMDOC, "
+                             ":CHAVE_DOC, '60')")
+            : QStringLiteral("'MFE', 'MFE', 'MFE', 'MFE', 'MFE', 'MFE', :ECF, 'V', :XML_PATH, :XML, :NUMDOC, "
+                             ":CHAVE_DOC, '59')")));
   colunasComuns(st, h);
   st.set(QStringLiteral("COD"), cod)
-      .set(QStringLiteral("ECF"), fiscal_.configuracao().sat.SerieMFE)
+      .set(QStringLiteral("ECF"), nfce ? QStringLiteral("NFCE") : fiscal_.configuracao().sat.SerieMFE)
       .set(QStringLiteral("NUMDOC"), doc.nCFe)
       .set(QStringLiteral("CHAVE_DOC"), doc.chave);
+  if (nfce) st.set(QStringLiteral("COO"), doc.nCFe);
   if (doc.xml.isEmpty()) {
     st.setNull(QStringLiteral("XML_PATH")).setNull(QStringLiteral("XML"));
   } else {
-    st.set(QStringLiteral("XML_PATH"), doc.arquivoXml).set(QStringLiteral("XML"), QString::fromUtf8(doc.xml));
+    st.set(QStringLiteral("XML_PATH"), nfce ? QFileInfo(doc.arquivoXml).fileName() : doc.arquivoXml)
+        .set(QStringLiteral("XML"), QString::fromUtf8(doc.xml));
   }
   st.execute();
   tx.commit();
@@ -559,6 +577,14 @@ QString FechamentoVenda::recuperarFechamento() {
       }
     }
 
+    // 1b. An NFC-e sent by a closing that did not end.
+    if (std::optional<nfce::PendenciaNFCe> p = nfce::verificarPendenciaNFCe(nfce::arquivoPendenciaNFCe(paths.dataDir()))) {
+      if (recuperarNFCe(*p, reg.cod == p->codVenda ? reg.cabecalho : std::nullopt) && reg.cod == p->codVenda) {
+        desmarcar();
+        return {};
+      }
+    }
+
     // 2. Issued documents whose sales could not be recorded before.
     for (const NaoGravadaAinda& n : gravarNaoGravadas()) naoGravada(n.cod, n.doc);
 
@@ -590,8 +616,11 @@ bool FechamentoVenda::resolverDocumentoPendente() {
     if (liberadas_.contains(n.doc.chave)) continue;
     // Still not recorded: another document only on the operator's explicit word.
     const bool seguir = dialogs_.pergunta(
-        QStringLiteral("O CF-e nº ") + n.doc.nCFe + QStringLiteral(" da venda ") + n.cod +
-            s(" foi emitido e ainda não está gravado"),
+        nfce::chaveNFCe(n.doc.chave)
+            ? QStringLiteral("A NFC-e nº ") + n.doc.nCFe + QStringLiteral(" da venda ") + n.cod +
+                  s(" foi emitida e ainda não está gravada")
+            : QStringLiteral("O CF-e nº ") + n.doc.nCFe + QStringLiteral(" da venda ") + n.cod +
+                  s(" foi emitido e ainda não está gravado"),
         s("Não registre de novo os itens daquele cupom"), QStringLiteral("Finalizar outra venda mesmo assim?"),
         false);
     if (!seguir) return false;
@@ -1087,6 +1116,7 @@ bool FechamentoVenda::FecharVenda(Decimal total) {
     resultado_ = r;
     if (guardarNaoGravada(paths, cod, doc, cabecalho)) {
       removerPendencia(paths);
+      if (nfce) nfce::removerPendenciaNFCe(pendenciaNFCe);
       desmarcar();
     }
     posto_.addLog(QStringLiteral("CFE SEM VENDA GRAVADA ") + cod, total, total - c.descontoVenda);
@@ -1102,9 +1132,85 @@ bool FechamentoVenda::FecharVenda(Decimal total) {
   etapa(kEtapaConfirmada);
   if (cartaoRegistrado_) {
     enviarRespostasFiscaisDaVenda(fiscal, paths, dados_.bdGerente(), janelas().progresso(), cod, doc.chave, doc.nCFe,
-                                  doc.xml, QStringLiteral("Falha ao enviar esposta fiscal"));
+                                  doc.xml, nfce ? QStringLiteral("Falha ao enviar resposta fiscal")
+                                                : QStringLiteral("Falha ao enviar esposta fiscal"));
   }
   return true;
+}
+
+bool FechamentoVenda::recuperarNFCe(const nfce::PendenciaNFCe& p, const std::optional<ColunasCabecalho>& cab) {
+  using E = nfce::NotaPendenteResolvida::Estado;
+  const Paths& paths = dados_.paths();
+  const QString arquivo = nfce::arquivoPendenciaNFCe(paths.dataDir());
+  auto confirmarNumero = [&] {
+    if (!nfce::chaveNFCe(p.chave)) return;
+    try {
+      nfce::confirmarNumeroAutorizado(dados_.bdGerente(), nfce::serieDaChave(p.chave), nfce::numeroDaChave(p.chave));
+    } catch (const std::exception& e) {
+      dados_.erros().captureSilently(QStringLiteral("Confirmar número NFC-e ") + p.numero, QString::fromUtf8(e.what()));
+    }
+  };
+  bool gravada = false;
+  {
+    fb::Transaction tx(dados_.bdGerente());
+    fb::Statement q(tx, QStringLiteral("select COD from TBVENDAS where COD = :COD and CHAVE_DOC = :C"));
+    q.set(QStringLiteral("COD"), p.codVenda).set(QStringLiteral("C"), p.chave);
+    gravada = q.first().has_value();
+  }
+  if (gravada) {
+    // Committed before the stop: only the number and the record were left.
+    confirmarNumero();
+    nfce::removerPendenciaNFCe(arquivo);
+    posto_.addLog(QStringLiteral("NFCE JA GRAVADA ") + p.codVenda, Decimal(), Decimal());
+    return true;
+  }
+
+  std::unique_ptr<nfce::TransporteNFCe> transporte;
+  if (!p.autorizada) {
+    try {
+      transporte = nfce::criarTransporteNFCe(
+          nfce::ConfigurarNFCe(paths, fiscal_.configuracao(), clock_.today()).transporte, fiscal_.integrador());
+    } catch (const std::exception& e) {
+      dados_.erros().captureSilently(QStringLiteral("Consultar NFC-e ") + p.chave, QString::fromUtf8(e.what()));
+    }
+  }
+  const nfce::NotaPendenteResolvida r = nfce::resolverNotaPendente(p, transporte.get());
+  switch (r.estado) {
+    case E::Autorizada: {
+      confirmarNumero();
+      DocumentoEmitido doc{p.chave, p.numero, r.arquivoXml, r.xml};
+      if (registrarComTentativas(p.codVenda, cab, doc)) {
+        nfce::removerPendenciaNFCe(arquivo);
+        posto_.addLog(QStringLiteral("NFCE GRAVADA NO INICIO ") + p.codVenda, Decimal(), Decimal());
+        dialogs_.aviso(QStringLiteral("A venda ") + p.codVenda + QStringLiteral(" foi gravada ao reiniciar"),
+                       QStringLiteral("NFC-e nº ") + p.numero + s(" autorizada antes da interrupção"),
+                       QStringLiteral("Chave: ") + p.chave);
+        return true;
+      }
+      // Kept apart: the next closing or start records it.
+      if (guardarNaoGravada(paths, p.codVenda, doc, cab)) nfce::removerPendenciaNFCe(arquivo);
+      posto_.addLog(QStringLiteral("NFCE SEM VENDA GRAVADA ") + p.codVenda, Decimal(), Decimal());
+      dialogs_.aviso(QStringLiteral("A NFC-e nº ") + p.numero + QStringLiteral(" foi emitida, mas a venda ") + p.codVenda +
+                         s(" ainda não pôde ser gravada"),
+                     s("Ela será gravada na próxima venda ou ao reiniciar; não registre aqueles itens de novo"),
+                     QStringLiteral("Chave: ") + p.chave);
+      return true;
+    }
+    case E::NaoAutorizada:
+      // The state never had it: the sale is undone like any other that was not issued.
+      nfce::removerPendenciaNFCe(arquivo);
+      posto_.addLog(QStringLiteral("NFCE NAO EMITIDA ") + p.codVenda, Decimal(), Decimal());
+      return false;
+    case E::Desconhecida: {
+      dados_.erros().captureSilently(QStringLiteral("Consultar NFC-e ") + p.chave, r.motivo);
+      const QStringList linhas = p.aviso();
+      dialogs_.aviso(linhas.value(0), linhas.value(1), linhas.value(2));
+      nfce::arquivarPendenciaNFCe(arquivo, p.chave);
+      posto_.addLog(QStringLiteral("NFCE A CONFERIR ") + p.codVenda, Decimal(), Decimal());
+      return false;
+    }
+  }
+  return false;
 }
 
 ResultadoFecharVenda FechamentoVenda::emitirNFCe(const QString& cod, const std::vector<ItemVenda>& itens,
@@ -1114,7 +1220,8 @@ ResultadoFecharVenda FechamentoVenda::emitirNFCe(const QString& cod, const std::
   const FiscalSettings& config = fiscal_.configuracao();
   nfce::PreparoNFCe prep = nfce::ConfigurarNFCe(paths, config, clock_.today());
   if (prep.aviso) dialogs_.aviso(prep.aviso->linha1, prep.aviso->linha2);
-  nfce::TransporteCurl transporte(prep.transporte);
+  const std::unique_ptr<nfce::TransporteNFCe> viaSefaz = nfce::criarTransporteNFCe(prep.transporte, fiscal_.integrador());
+  nfce::TransporteNFCe& transporte = *viaSefaz;
   // One numbering for the program's life: it holds the number drawn until the state answers.
   const int serie = nfce::configDe(config).serie;
   if (!numeracao_ || numeracao_->serie() != serie)

@@ -96,6 +96,7 @@ QString arquivoFechamentoEmCurso(const Paths& paths);
 class CapturaDocumento;
 namespace nfce {
 class NumeracaoNFCe;
+struct PendenciaNFCe;
 }
 
 class FechamentoVenda : public Finalizacao {
@@ -141,6 +142,10 @@ class FechamentoVenda : public Finalizacao {
 
  private:
   bool FecharVenda(Decimal total);
+  // At start-up: an NFC-e a closing sent and did not record (NFCePendente.ini). True
+  // when its sale is recorded now (or was already); otherwise the operator was told
+  // what to check, or the state never had it.
+  bool recuperarNFCe(const nfce::PendenciaNFCe& p, const std::optional<ColunasCabecalho>& cab);
   // The sale's NFC-e sent to the state (the sale row in the sale's transaction).
   ResultadoFecharVenda emitirNFCe(const QString& cod, const std::vector<ItemVenda>& itens,
                                   const CFeContexto& contexto, Waiter& espera, const QString& pendencia);

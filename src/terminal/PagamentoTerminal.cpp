@@ -5,6 +5,7 @@
 
 #include "fiscal/EnvioCFe.h"
 #include "fiscal/ExtratoCFe.h"
+#include "fiscal/nfce/ImpressaoFiscalNFCe.h"
 #include "fiscal/FiscalSettings.h"
 #include "payment/Cartoes.h"
 #include "fiscal/integrador/PagamentoIntegrador.h"
@@ -106,6 +107,9 @@ int enviarRespostasFiscaisDaVenda(DispositivoFiscal& fiscal, const Paths& paths,
     if (const std::optional<DocumentoCFe> d = lerDocumentoCFe(xml)) {
       const ExtratoCFe extrato(ExtratoConfig::from(fiscal.configuracao(), &paths), &paths);
       impressao = extrato.texto(*d).join(QLatin1Char('\n'));
+    } else if (const std::optional<QString> t = nfce::impressaoFiscalNFCe(
+                   xml, ExtratoConfig::from(fiscal.configuracao(), &paths))) {
+      impressao = *t;  // an NFC-e: its DANFE
     }
     const FiscalSettings& cfg = fiscal.configuracao();
     integrador::PagamentoIntegrador pag(*cliente, cfg.emitente.CA, cfg.emitente.CNPJ);

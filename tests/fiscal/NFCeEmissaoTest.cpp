@@ -44,6 +44,12 @@ class SefazRoteirizada final : public TransporteNFCe {
     return f(nfe);
   }
   RetornoSefaz status() override { return {}; }
+  // The consultation by key (no script: the state cannot be reached).
+  std::function<RetornoSefaz(const QString&)> consulta;
+  RetornoSefaz consultar(const QString& chave) override {
+    if (!consulta) throw std::runtime_error("Falha na comunicação com a SEFAZ");
+    return consulta(chave);
+  }
 };
 
 std::function<RetornoSefaz(const QByteArray&)> responde(const char* cStat, const char* xMotivo) {
@@ -375,4 +381,42 @@ TEST(NFCeEmissao, CadaProdutoDaLojaDemoGeraNotaValida) {
   EXPECT_EQ(v.emitente.CNPJ, u"11222333000181");
   EXPECT_EQ(v.emitente.cMun, 2304400);
   EXPECT_EQ(v.emitente.nfe, 0);
+}
+
+// The send got no answer: the note is asked for by its key. Authorised at the state, the
+// sale goes on with its protocol; unknown or unreachable, the sale is abandoned and the
+// record of the note stays for the operator.
+TEST(NFCeEmissao, SemRespostaConsultaAChaveAntesDeDesistir) {
+  for (const char* caso : {"autorizada", "nao consta", "inalcancavel"}) {
+    SCOPED_TRACE(caso);
+    Cenario c;
+    const QString pendencia = c.pasta.filePath(QStringLiteral("NFCePendente.ini"));
+    QByteArray enviada;
+    c.sefaz.respostas = {[&](const QByteArray& nfe) -> RetornoSefaz {
+      enviada = nfe;
+      throw std::runtime_error("Tempo esgotado na comunicação com a SEFAZ");
+    }};
+    if (QByteArray(caso) == "autorizada")
+      c.sefaz.consulta = [&](const QString&) { return responde("100", "Autorizado o uso da NF-e")(enviada); };
+    else if (QByteArray(caso) == "nao consta")
+      c.sefaz.consulta = [&](const QString&) { return responde("217", "Rejeição: NF-e não consta na base de dados da SEFAZ")(enviada); };
+    FecharVendaNFCe e(AmbienteNFCe{c.settings, c.numeracao, c.sefaz, &c.cert, {}, c.clock, c.espera, c.progresso,
+                                   c.dialogs, c.pasta.path(), [](int m) { return m / 2; },
+                                   QStringLiteral("Ventara 0.1.0"), pendencia});
+    const ResultadoFecharVenda r = e.FecharVenda(c.tx, QStringLiteral("00009001"), c.itens, {});
+    const bool autorizada = QByteArray(caso) == "autorizada";
+    EXPECT_EQ(r.ok(), autorizada) << c.dialogs.firstLines().join(u'|').toStdString();
+    if (autorizada) {
+      EXPECT_TRUE(r.xml.contains("<protNFe"));
+      EXPECT_EQ(c.venda().text(QStringLiteral("CHAVE_DOC")), r.chave);
+      EXPECT_TRUE(c.dialogs.messages().empty()) << c.dialogs.firstLines().join(u'|').toStdString();
+    } else {
+      // Abandoned with the reason, the number kept drawn, the note's record kept.
+      EXPECT_TRUE(c.dialogs.firstLines().contains(QStringLiteral("Erro na venda")));
+      EXPECT_EQ(c.numeracao.numeroNFCe(), 1);
+      const std::optional<PendenciaNFCe> p = verificarPendenciaNFCe(pendencia);
+      ASSERT_TRUE(p);
+      EXPECT_FALSE(p->autorizada);
+    }
+  }
 }

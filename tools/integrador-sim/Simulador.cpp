@@ -217,6 +217,7 @@ QByteArray Simulador::responder(const RequisicaoLida& r) {
   const QString comp = r.requisicao.componente;
   const QString m = r.requisicao.metodo;
   if (comp == QLatin1String("MF-e")) return mfe(r);
+  if (comp == QLatin1String("NFCe")) return nfce(r);
   if (comp == QLatin1String("VFP-e")) {
     if (r.valor(QStringLiteral("chaveAcessoValidador")).trimmed().isEmpty())
       return recusa(r, QStringLiteral("Chave de acesso do validador não informada"));

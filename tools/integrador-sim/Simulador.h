@@ -40,6 +40,7 @@ class Simulador {
   QByteArray enviarPagamento(const ventara::integrador::RequisicaoLida& r);
   QByteArray verificarStatus(const ventara::integrador::RequisicaoLida& r);
   QByteArray respostaFiscal(const ventara::integrador::RequisicaoLida& r);
+  QByteArray nfce(const ventara::integrador::RequisicaoLida& r);  // component "NFCe"
   void escrever(const QString& nome, const QByteArray& conteudo);
   void log(const QString& linha);
   QJsonObject lerEstado() const;

@@ -76,6 +76,8 @@ void SimuladorSefaz::carregar() {
       if (c.size() >= 3)
         notas_.insert(QString::fromLatin1(c[0]), Nota{QString::fromLatin1(c[1]), c[2].toLongLong(),
                                                       c.size() > 3 && c[3] == "C"});
+    } else if (l.startsWith("nfe=")) {
+      autorizadas_.insert(QString::fromLatin1(l.mid(4, 44)), QByteArray::fromBase64(l.mid(49).trimmed()));
     } else if (!l.trimmed().isEmpty()) vistos_.insert(QString::fromLatin1(l.trimmed()));
   }
 }
@@ -89,6 +91,8 @@ void SimuladorSefaz::gravar() const {
   for (auto i = notas_.cbegin(); i != notas_.cend(); ++i)
     f.write("nota=" + i.key().toLatin1() + ';' + i->nProt.toLatin1() + ';' + QByteArray::number(i->autorizadaEm) +
             (i->cancelada ? ";C" : "") + '\n');
+  for (auto i = autorizadas_.cbegin(); i != autorizadas_.cend(); ++i)
+    f.write("nfe=" + i.key().toLatin1() + '|' + i.value().toBase64() + '\n');
   f.commit();
 }
 
@@ -101,6 +105,7 @@ Resposta SimuladorSefaz::atender(const QString& caminho, const QByteArray& corpo
   if (caminho.endsWith(QLatin1String("NFeAutorizacao4"), Qt::CaseInsensitive)) return autorizar(dados);
   if (caminho.endsWith(QLatin1String("NFeStatusServico4"), Qt::CaseInsensitive)) return status(dados);
   if (caminho.endsWith(QLatin1String("RecepcaoEvento4"), Qt::CaseInsensitive)) return evento(dados);
+  if (caminho.endsWith(QLatin1String("NFeConsultaProtocolo4"), Qt::CaseInsensitive)) return consultar(dados);
   return {404, "servico desconhecido"};
 }
 
@@ -171,6 +176,8 @@ Resposta SimuladorSefaz::autorizar(const QByteArray& dados) {
                           kVerAplic + "</verAplic><chNFe>" + chave.toLatin1() + "</chNFe><dhRecbto>" + agora() +
                           "</dhRecbto><nProt>" + nProt + "</nProt><digVal>" + digVal +
                           "</digVal><cStat>100</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo></infProt></protNFe>";
+  autorizadas_.insert(chave, prot);
+  gravar();
   return responder("104", QStringLiteral("Lote processado"), prot);
 }
 

@@ -36,6 +36,7 @@ class SimuladorSefaz {
   Resposta autorizar(const QByteArray& dados);
   Resposta status(const QByteArray& dados);
   Resposta evento(const QByteArray& dados);
+  Resposta consultar(const QByteArray& dados);  // NFeConsultaProtocolo4
   void carregar();
   void gravar() const;
   QString estado_;
@@ -51,6 +52,7 @@ class SimuladorSefaz {
   QMap<QString, Nota> notas_;  // by access key
   int prazoCancelamento_ = 1800;
   QString proximoProtocolo(const QString& cUF);
+  QMap<QString, QByteArray> autorizadas_;  // key -> the protNFe given
 };
 
 }  // namespace sefazsim

@@ -182,6 +182,21 @@ bool FecharVendaNFCe::EmitirNFCe(NFCeVenda& venda) {
   } catch (const std::exception& e) {
     mensagem_ = QString::fromUtf8(e.what());
   }
+  if (!enviado) {
+    // No answer: the note may have reached the state all the same. Asked by its key, an
+    // authorised note is the fact the sale is recorded with; otherwise the record stays.
+    try {
+      const RetornoSefaz c = a_.transporte.consultar(m.chave);
+      if (c.autorizada() && c.protNFe.contains(m.chave.toLatin1())) {
+        retorno_ = c;
+        enviado = true;
+        mensagem_ = QStringLiteral("OK");
+        p.adicionar(QStringLiteral("Consultada: autorizada"));
+      }
+    } catch (const std::exception&) {
+      // Unreachable as well: the operator is told with the key at the next closing or start.
+    }
+  }
   if (enviado && retorno_.autorizada()) {
     linhasRetorno(QStringLiteral("Envio NFCe"));
     p.adicionar(QStringLiteral("Imprimindo cupom..."));

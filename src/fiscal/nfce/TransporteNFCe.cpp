@@ -74,7 +74,7 @@ RetornoSefaz TransporteCurl::lerRetorno(const QByteArray& resposta) {
     x.readNext();
     if (x.isStartElement()) {
       const QStringView n = x.name();
-      if (n == u"retEnviNFe" || n == u"retConsStatServ") achou = true;
+      if (n == u"retEnviNFe" || n == u"retConsStatServ" || n == u"retConsSitNFe") achou = true;
       if (n == u"protNFe") inicioProt = x.characterOffset();
       if (n == u"infProt") noProt = true;
       QString* campo = nullptr;

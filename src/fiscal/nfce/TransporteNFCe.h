@@ -34,6 +34,10 @@ class TransporteNFCe {
   // Sends an event batch (envEvento, signed) to NFeRecepcaoEvento4; the answer's body
   // (retEnvEvento inside the SOAP envelope). Throws std::runtime_error as autorizar().
   virtual QByteArray enviarEvento(const QByteArray& envEvento);
+  // NFeConsultaProtocolo4 (consSitNFe 4.00): what the state knows of the note `chave`
+  // (cStat 100 with its protNFe when authorised, 217 when it never reached the state).
+  // Throws like autorizar; a transport that cannot ask says so by throwing.
+  virtual RetornoSefaz consultar(const QString& chave);
 };
 
 struct ConfigTransporte {
@@ -52,6 +56,8 @@ class TransporteCurl : public TransporteNFCe {
   RetornoSefaz autorizar(const QByteArray& nfeAssinada, int idLote) override;
   RetornoSefaz status() override;
   QByteArray enviarEvento(const QByteArray& envEvento) override;
+  RetornoSefaz consultar(const QString& chave) override;
+  static QByteArray envelopeConsulta(bool homologacao, const QString& chave);
 
   // The SOAP envelopes and the reading of the answers, for the simulator and the tests.
   static QByteArray envelopeAutorizacao(const QByteArray& nfeAssinada, int idLote);

@@ -5,6 +5,7 @@
 #include "fiscal/nfce/ConfigurarNFCe.h"
 #include "fiscal/nfce/DanfeNFCe.h"
 #include "fiscal/nfce/TransporteNFCe.h"
+#include "fiscal/nfce/TransporteIntegradorNFCe.h"
 #include "reports/PrinterPort.h"
 #include "paf/PreVenda.h"
 #include "paf/ui/FrmDocumentos.h"
@@ -972,7 +973,8 @@ void FrmPrincipal::statusServicoNFCE() {
   }
   const nfce::PreparoNFCe prep =
       nfce::ConfigurarNFCe(terminal_.dados().paths(), fiscal.configuracao(), terminal_.clock().today());
-  nfce::TransporteCurl transporte(prep.transporte);
+  const std::unique_ptr<nfce::TransporteNFCe> via = nfce::criarTransporteNFCe(prep.transporte, fiscal.integrador());
+  nfce::TransporteNFCe& transporte = *via;
   ProgressoCFe& progresso = janelasFechamento_.progresso();
   progresso.mostrar();
   nfce::ConsultarStatusNFCe(transporte, progresso);

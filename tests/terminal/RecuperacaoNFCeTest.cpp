@@ -1,0 +1,275 @@
+// A closing as NFC-e killed after the state authorised the note and before the sale
+// was committed, then the terminal started again: the sale ends recorded with the
+// note's key, number and protocol, once, and the number is never drawn twice. When
+// the answer never came, the state is asked by the key.
+#include "Casa.h"
+#include "FechamentoFalso.h"
+#include "common/Ini.h"
+#include "common/Paths.h"
+#include "fiscal/FiscalSettings.h"
+#include "fiscal/NFCeAmostra.h"
+#include "fiscal/nfce/EmissaoNFCe.h"
+#include "terminal/EntradaItem.h"
+#include "terminal/Fechamento.h"
+#include "support/Valores.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <csignal>
+#include <gtest/gtest.h>
+
+using namespace ventara;
+using namespace ventara::test;
+
+namespace {
+
+constexpr const char* kVarHome = "VENTARA_TESTE_NFCE_HOME";
+constexpr const char* kVarEtapa = "VENTARA_TESTE_NFCE_ETAPA";
+
+QDateTime agora() { return QDateTime(QDate::currentDate(), QTime(10, 30)); }
+
+// The home issues NFC-e in homologation against the simulator given.
+void configurarNFCe(const Casa& casa, const nfce::ConfigTransporte& t) {
+  casa.configurarSatEmulador();
+  const Paths paths(casa.home());
+  FiscalSettings f = FiscalSettings::fromFiles(paths);
+  f.nfce.Habilitar = true;
+  f.sat.Ambiente = int(FiscalSettings::ambientes().indexOf(s("taHomologacao")));
+  f.nfce.Serie = s("1");
+  f.certificado.Caminho = t.certificadoPfx;
+  f.certificado.Senha = t.senha;
+  f.certificado.Vencimento = QDate::currentDate().addYears(1).toString(s("dd/MM/yyyy"));
+  ASSERT_TRUE(f.saveFiles(paths).isEmpty());
+  ASSERT_TRUE(f.saveCertificado(paths).isEmpty());
+  IniFile ws(paths.nfceCfgIni());
+  ws.writeString(s("WebService"), s("CABundle"), t.caBundle);
+  ws.writeString(s("WebService"), s("URLAutorizacao"), t.enderecos.autorizacao);
+  ws.writeString(s("WebService"), s("URLStatus"), t.enderecos.status);
+  ASSERT_TRUE(ws.save());
+}
+
+// Run only as a child of the tests below: one sale closed as NFC-e, killed at the moment named.
+TEST(RecuperacaoNFCeFilho, DISABLED_Executa) {
+  const QString home = qEnvironmentVariable(kVarHome);
+  const QString alvo = qEnvironmentVariable(kVarEtapa);
+  ASSERT_FALSE(home.isEmpty());
+  Montagem m(home);
+  m.clock.setNow(agora());
+  ASSERT_EQ(m.iniciar(), Terminal::Inicio::Continuar);
+  m.caixa.operadorAtual = s("CAIXA");
+  PagamentoFalso pagamento;
+  pagamento.banco = &m.dados.bdGerente();
+  m.terminal.fechamento().setJanelas(&pagamento);
+  m.terminal.fechamento().setEtapa([&alvo](const char* etapa) {
+    if (alvo == QLatin1String(etapa)) ::raise(SIGKILL);
+  });
+  ASSERT_TRUE(m.terminal.entrada().entrarCodigo(s(demo::kProductNormal), d("2")));
+  QFile f(home + s("/venda.txt"));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(m.caixa.codVenda.toUtf8());
+  f.close();
+  m.terminal.fechamento().FinalizarVenda();
+}
+
+class RecuperacaoNFCe : public ::testing::Test {
+ protected:
+  QTemporaryDir satHome;
+  std::unique_ptr<Montagem> m;
+  PagamentoFalso pagamento;
+
+  void SetUp() override {
+    if (!QFileInfo::exists(Casa::emuladorSat())) GTEST_SKIP() << "libsatemu.so not built";
+    qputenv("SATEMU_HOME", satHome.path().toUtf8());
+  }
+  void TearDown() override {
+    m.reset();
+    qunsetenv("SATEMU_HOME");
+  }
+
+  // The child closes a sale on `casa` and is killed at `etapa`; answers the sale's code.
+  QString vendaMorta(const Casa& casa, const char* etapa) {
+    QProcess filho;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(s(kVarHome), casa.home());
+    env.insert(s(kVarEtapa), s(etapa));
+    env.insert(s("QT_QPA_PLATFORM"), s("offscreen"));
+    filho.setProcessEnvironment(env);
+    filho.setProcessChannelMode(QProcess::MergedChannels);
+    filho.start(QCoreApplication::applicationFilePath(),
+                {s("--gtest_also_run_disabled_tests"), s("--gtest_filter=RecuperacaoNFCeFilho.DISABLED_Executa")});
+    EXPECT_TRUE(filho.waitForFinished(120000));
+    EXPECT_EQ(filho.exitStatus(), QProcess::CrashExit) << filho.readAll().toStdString();
+    QFile f(casa.home() + s("/venda.txt"));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    return QString::fromUtf8(f.readAll());
+  }
+  void iniciar(const Casa& casa) {
+    m = std::make_unique<Montagem>(casa);
+    m->clock.setNow(agora());
+    ASSERT_EQ(m->iniciar(), Terminal::Inicio::Continuar);
+    m->caixa.operadorAtual = s("CAIXA");
+    pagamento.banco = &m->dados.bdGerente();
+    m->terminal.fechamento().setJanelas(&pagamento);
+  }
+  std::vector<fb::Row> linhas(const QString& sql, const QString& venda) {
+    fb::Transaction tx(m->dados.bdGerente());
+    fb::Statement q(tx, sql);
+    q.set(s("V"), venda);
+    return q.all();
+  }
+  int numeroSerie() {
+    fb::Transaction tx(m->dados.bdGerente());
+    fb::Statement q(tx, s("select NUMERO from TBNFCE_SERIES where SERIE = 1"));
+    const std::optional<fb::Row> r = q.first();
+    return r ? int(r->integer(s("NUMERO"), -1)) : -1;
+  }
+  // Another sale at the register: the number its note takes.
+  QString proximaVenda() {
+    EXPECT_TRUE(m->terminal.entrada().entrarCodigo(s(demo::kProductNormal), d("1")));
+    const QString cod = m->caixa.codVenda;
+    m->terminal.fechamento().FinalizarVenda();
+    const auto cab = linhas(s("select NUMDOC from TBVENDAS where COD = :V"), cod);
+    return cab.size() == 1 ? cab[0].text(s("NUMDOC")).trimmed() : QString();
+  }
+};
+
+TEST_F(RecuperacaoNFCe, KilledBetweenTheStateAndTheDatabaseTheSaleEndsRecordedOnce) {
+  struct Caso {
+    const char* nome;
+    bool semResposta;      // the protocol never reached the saved note: the state is asked
+    bool estadoEsquecido;  // ... and the state does not have the note (it never arrived)
+    bool emitida;          // the sale ends recorded
+    const char* proximo;   // the number of the next sale's note
+  } casos[] = {
+      {"autorizada", false, false, true, "2"},
+      {"sem resposta, autorizada", true, false, true, "2"},
+      {"sem resposta, desconhecida do estado", true, true, false, "1"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    QTemporaryDir pastaSefaz;
+    auto sefaz = std::make_unique<Simulador>(s("nenhuma"), pastaSefaz.filePath(s("estado.txt")));
+    Casa casa;
+    configurarNFCe(casa, sefaz->config());
+    const QString cod = vendaMorta(casa, kEtapaEmitida);
+    const Paths paths(casa.home());
+    const std::optional<nfce::PendenciaNFCe> p = nfce::verificarPendenciaNFCe(nfce::arquivoPendenciaNFCe(paths.dataDir()));
+    ASSERT_TRUE(p);
+    ASSERT_TRUE(p->autorizada);
+    if (c.semResposta) {
+      // Killed before the protocol was added: the saved note is the signed one only.
+      QFile f(p->arquivoXml);
+      ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+      QByteArray x = f.readAll();
+      f.close();
+      x = x.mid(x.indexOf("<NFe "), x.indexOf("</NFe>") + 6 - x.indexOf("<NFe "));
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      f.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + x);
+      f.close();
+    }
+    if (c.estadoEsquecido) {
+      sefaz = std::make_unique<Simulador>();  // a state with no record of it
+      configurarNFCe(casa, sefaz->config());
+    }
+
+    for (int inicio = 1; inicio <= 2; ++inicio) {
+      SCOPED_TRACE(inicio);
+      iniciar(casa);
+      const auto cab = linhas(s("select * from TBVENDAS where COD = :V"), cod);
+      ASSERT_EQ(cab.size(), c.emitida ? 1u : 0u) << m->dialogs.firstLines().join(u'|').toStdString();
+      EXPECT_EQ(linhas(s("select * from TBVENDASDET where VENDA = :V"), cod).size(), c.emitida ? 1u : 0u);
+      EXPECT_EQ(linhas(s("select * from TBVENDASPAG where VENDA = :V"), cod).size(), c.emitida ? 1u : 0u);
+      EXPECT_FALSE(nfce::verificarPendenciaNFCe(nfce::arquivoPendenciaNFCe(paths.dataDir())));
+      EXPECT_FALSE(QFileInfo::exists(arquivoFechamentoEmCurso(paths)));
+      const QString ditas = m->dialogs.firstLines().join(u'|');
+      EXPECT_EQ(ditas.contains(s("A venda ") + cod + s(" foi gravada ao reiniciar")), inicio == 1 && c.emitida)
+          << ditas.toStdString();
+      EXPECT_FALSE(ditas.contains(s("Cancele"))) << ditas.toStdString();
+      if (c.emitida) {
+        EXPECT_EQ(cab[0].text(s("CHAVE_DOC")).trimmed(), p->chave);
+        EXPECT_EQ(cab[0].text(s("NUMDOC")).trimmed(), s("1"));
+        EXPECT_EQ(cab[0].text(s("MODELO")).trimmed(), s("60"));
+        EXPECT_EQ(cab[0].text(s("ECF")).trimmed(), s("NFCE"));
+        EXPECT_EQ(cab[0].text(s("XML_PATH")).trimmed(), QFileInfo(p->arquivoXml).fileName());
+        EXPECT_TRUE(cab[0].text(s("XML")).contains(s("<nProt>")));
+        EXPECT_GT(cab[0].decimal(s("VALORLIQUIDO")), Decimal());
+        EXPECT_EQ(numeroSerie(), 1);
+      }
+      if (inicio == 2) {
+        // The next note: never the number of the one the state authorised.
+        EXPECT_EQ(proximaVenda(), s(c.proximo)) << m->dialogs.firstLines().join(u'|').toStdString();
+      }
+      m.reset();
+    }
+  }
+}
+
+// The state cannot be reached at the restart: the operator is told which key to check
+// and what to undo, once; the sale, without a known document, is undone.
+TEST_F(RecuperacaoNFCe, StateUnreachableAtTheRestartTellsTheKeyToCheckOnce) {
+  QTemporaryDir pastaSefaz;
+  auto sefaz = std::make_unique<Simulador>(s("nenhuma"), pastaSefaz.filePath(s("estado.txt")));
+  Casa casa;
+  configurarNFCe(casa, sefaz->config());
+  const QString cod = vendaMorta(casa, kEtapaEmitida);
+  const Paths paths(casa.home());
+  const std::optional<nfce::PendenciaNFCe> p = nfce::verificarPendenciaNFCe(nfce::arquivoPendenciaNFCe(paths.dataDir()));
+  ASSERT_TRUE(p);
+  // The protocol never reached the note, and the state does not answer.
+  {
+    QFile f(p->arquivoXml);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray x = f.readAll();
+    f.close();
+    x = x.left(x.indexOf("<protNFe"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(x.mid(x.indexOf("<NFe ")));
+  }
+  sefaz.reset();
+
+  iniciar(casa);
+  const QString ditas = m->dialogs.firstLines().join(u'|');
+  EXPECT_TRUE(ditas.contains(s("enviada sem resposta da SEFAZ"))) << ditas.toStdString();
+  QStringList todas;
+  for (const auto& msg : m->dialogs.messages()) todas << msg.text();
+  EXPECT_TRUE(todas.join(u'|').contains(p->chave)) << todas.join(u'|').toStdString();
+  EXPECT_TRUE(linhas(s("select * from TBVENDAS where COD = :V"), cod).empty());
+  m.reset();
+  iniciar(casa);
+  EXPECT_FALSE(m->dialogs.firstLines().join(u'|').contains(s("NFC-e"))) << m->dialogs.firstLines().join(u'|').toStdString();
+}
+
+// The database refuses the authorised sale for good: the note waits with the sales to
+// record, and is not also left as a note "sent without an answer" that the next closing
+// would tell the operator to cancel. The next start records it as an NFC-e, once.
+TEST_F(RecuperacaoNFCe, AuthorisedSaleTheDatabaseRefusesIsRecordedAsNFCeAtTheNextStart) {
+  Simulador sefaz;
+  Casa casa;
+  configurarNFCe(casa, sefaz.config());
+  iniciar(casa);
+  m->terminal.fechamento().setEtapa([](const char* etapa) {
+    if (QLatin1String(etapa) == QLatin1String(kEtapaEmitida) || QLatin1String(etapa) == QLatin1String(kEtapaRegistro))
+      throw std::runtime_error("database down");
+  });
+  ASSERT_TRUE(m->terminal.entrada().entrarCodigo(s(demo::kProductNormal), d("2")));
+  const QString cod = m->caixa.codVenda;
+  m->terminal.fechamento().FinalizarVenda();
+  EXPECT_TRUE(linhas(s("select * from TBVENDAS where COD = :V"), cod).empty());
+  EXPECT_TRUE(m->dialogs.firstLines().join(u'|').contains(s("A NFC-e nº 1 foi emitida")))
+      << m->dialogs.firstLines().join(u'|').toStdString();
+  EXPECT_FALSE(nfce::verificarPendenciaNFCe(nfce::arquivoPendenciaNFCe(m->paths.dataDir())));
+  m.reset();
+
+  iniciar(casa);
+  const auto cab = linhas(s("select * from TBVENDAS where COD = :V"), cod);
+  ASSERT_EQ(cab.size(), 1u) << m->dialogs.firstLines().join(u'|').toStdString();
+  EXPECT_EQ(cab[0].text(s("MODELO")).trimmed(), s("60"));
+  EXPECT_EQ(cab[0].text(s("ECF")).trimmed(), s("NFCE"));
+  EXPECT_EQ(cab[0].text(s("NUMDOC")).trimmed(), s("1"));
+  EXPECT_EQ(cab[0].text(s("CHAVE_DOC")).trimmed().mid(20, 2), s("65"));
+  EXPECT_EQ(numeroSerie(), 1);
+  EXPECT_FALSE(m->dialogs.firstLines().join(u'|').contains(s("Cancele")));
+}
+
+}  // namespace
