@@ -10,6 +10,7 @@
 // with an error.
 #include "common/Decimal.h"
 #include "devices/ImpressoraFiscal.h"
+#include "devices/ImpressoraFiscalProtocolo.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -83,6 +84,24 @@ class SimuladorEcf {
   QString serie_ = QStringLiteral("SIM0000000000000001");
   QString modelo_ = QStringLiteral("ECF SIMULADO");
   std::function<QDateTime()> relogio_;
+};
+
+// The simulator reached in-process by the real driver (tests): a silent printer
+// is a time-out, and `cortar` loses the line before the request arrives.
+class CanalSimulador final : public CanalEcf {
+ public:
+  explicit CanalSimulador(SimuladorEcf& sim) : sim_(sim) {}
+  QByteArray trocar(const QByteArray& pedido) override {
+    ++pedidos;
+    if (cortar) throw ErroImpressoraFiscal(QStringLiteral("Impressora fiscal sem comunicação (porta simulada)"));
+    if (std::optional<QByteArray> r = sim_.responder(pedido)) return *r;
+    throw ErroImpressoraFiscal(QStringLiteral("A impressora fiscal não respondeu em 1 segundos"));
+  }
+  bool cortar = false;
+  int pedidos = 0;
+
+ private:
+  SimuladorEcf& sim_;
 };
 
 }  // namespace ventara::ecfsim
