@@ -128,10 +128,14 @@ TEST(EcfLeituras, JanelaLmfcPorReducaoZ) {
   EXPECT_EQ(w.dataFinal()->date(), QDate(2012, 2, 3));
   w.abas()->setCurrentIndex(1);
 
-  // Swapped: printed as 3 to 7, both fields show it.
-  w.numeroInicial()->setText(S("7"));
-  w.numeroFinal()->setText(S("3"));
-  w.botaoNumero(0)->click();
+  // Swapped: printed as 3 to 7, both fields show it. By keyboard alone.
+  ASSERT_EQ(QApplication::focusWidget(), w.numeroInicial());
+  QTest::keyClicks(w.numeroInicial(), S("7"));
+  QTest::keyClick(w.numeroInicial(), Qt::Key_Return);
+  QTest::keyClicks(w.numeroFinal(), S("3"));
+  QTest::keyClick(w.numeroFinal(), Qt::Key_Return);
+  ASSERT_EQ(QApplication::focusWidget(), w.botaoNumero(0));
+  QTest::keyClick(w.botaoNumero(0), Qt::Key_Space);
   EXPECT_EQ(w.numeroInicial()->text(), S("3"));
   EXPECT_EQ(w.numeroFinal()->text(), S("7"));
   EXPECT_THAT(ctx.sim.impresso().toStdString(), HasSubstr("CRZ: 0003 A 0007"));
@@ -181,16 +185,16 @@ TEST(EcfLeituras, CadaArquivoGeradoEAssinado) {
     int botao;
     bool cotepe;
     const char* arquivo;
-    // The message; "@" stands for the full path.
+    // The message; "@" stands for the full path, "#" for the file name.
     const char *l1, *l2, *l3;
     const char* primeiraLinha;
     bool espera;
   };
   const Caso casos[] = {
-      {"LMFC datas", Janela::Lmfc, false, 1, false, "PAF_LMFC_20120203090507.txt", "Arquivo gerado com sucesso!", "@",
+      {"LMFC datas", Janela::Lmfc, false, 1, false, "PAF_LMFC_20120203090507.txt", "Arquivo gerado com sucesso!", "#",
        "Gerado e Assinado", "VENTARA COMERCIO LTDA", false},
       {"LMFC datas 17/04", Janela::Lmfc, false, 1, true, "PAF_LMFC_20120203090507.txt",
-       "Arquivo gerado com sucesso!", "@", "Gerado e Assinado", "E01", false},
+       "Arquivo gerado com sucesso!", "#", "Gerado e Assinado", "E01", false},
       {"LMFC Z", Janela::Lmfc, true, 1, false, "LMF0101.TXT", "Arquivo gerado com sucesso em:", " \"@\"", "",
        "VENTARA COMERCIO LTDA", false},
       {"LMFS datas", Janela::Lmfs, false, 1, false, "PAF_LMFS_20120203090507.txt", "Sucesso!", "@",
@@ -223,7 +227,7 @@ TEST(EcfLeituras, CadaArquivoGeradoEAssinado) {
     const QString caminho = QDir(ctx.pasta.path()).filePath(S(c.arquivo));
     ASSERT_EQ(w->ultimoArquivo(), caminho) << c.nome << ": " << ctx.dlg.last()->text().toStdString();
     EXPECT_EQ(ctx.arquivos(), QStringList{S(c.arquivo)}) << c.nome;
-    auto linha = [&](const char* t) { return S(t).replace(S("@"), caminho); };
+    auto linha = [&](const char* t) { return S(t).replace(S("@"), caminho).replace(S("#"), S(c.arquivo)); };
     EXPECT_EQ(ctx.dlg.last()->text(), linha(c.l1) + u'|' + linha(c.l2) + u'|' + linha(c.l3)) << c.nome;
     EXPECT_EQ(ctx.dlg.waitEvents().size(), c.espera ? 2 : 0) << c.nome;
     const QStringList linhas = linhasArquivo(caminho);

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -174,7 +175,7 @@ FrmRelMemoFiscal::FrmRelMemoFiscal(ContextoMenuFiscal& ctx, std::function<void()
         }))
       return;
     ultimo_ = caminho;
-    ctx_.dialogs().aviso(S("Arquivo gerado com sucesso!"), QDir::toNativeSeparators(caminho), S("Gerado e Assinado"));
+    ctx_.dialogs().aviso(S("Arquivo gerado com sucesso!"), QFileInfo(caminho).fileName(), S("Gerado e Assinado"));
   });
   ligar(bn1_, [this] {
     int a = 0, b = 0;
