@@ -34,6 +34,14 @@ enum class EstadoEcf {
 // "Não Inicializada", "Desconhecido", "Livre", "Venda", "Pagamento", "Relatório",
 // "Bloqueada", "Requer Z", "Requer X", "Nao Fiscal".
 QString nomeEstadoEcf(EstadoEcf estado);
+// The state code as the printer answers it; Desconhecido for a code outside 0 to 9.
+EstadoEcf estadoEcfDeCodigo(int codigo);
+
+// The idle caption of the main window's item caption.
+inline constexpr const char* kLegendaCaixaLivre = "C A I X A   L I V R E";
+// The item caption for a printer state: the idle caption when the state is
+// "Livre", otherwise "ECF BLOQUEADA - " and the state name in capitals.
+QString legendaEstadoEcf(EstadoEcf estado);
 
 class ErroImpressoraFiscal : public std::runtime_error {
  public:
@@ -123,6 +131,33 @@ class ImpressoraFiscalAusente final : public ImpressoraFiscal {
   [[noreturn]] static void recusar() {
     throw ErroImpressoraFiscal(QStringLiteral("Impressora fiscal não configurada"));
   }
+};
+
+// A printer the settings name but this program cannot drive (an unknown model):
+// like ImpressoraFiscalAusente, with the reason as the refusal.
+class ImpressoraFiscalIndisponivel final : public ImpressoraFiscal {
+ public:
+  explicit ImpressoraFiscalIndisponivel(QString motivo) : motivo_(std::move(motivo)) {}
+  EstadoEcf Estado() override { return EstadoEcf::NaoInicializada; }
+  void LeituraX() override { recusar(); }
+  void TestaPodeAbrirCupom() override { recusar(); }
+  Decimal GrandeTotal() override { return Decimal(); }
+  QDateTime DataHora() override { return QDateTime::currentDateTime(); }
+  void LeituraMemoriaFiscal(const QDate&, const QDate&, bool) override { recusar(); }
+  void LeituraMemoriaFiscal(int, int, bool) override { recusar(); }
+  void LeituraMemoriaFiscalArquivo(const QDate&, const QDate&, bool, FormatoArquivoEcf, const QString&) override {
+    recusar();
+  }
+  void LeituraMemoriaFiscalArquivo(int, int, bool, FormatoArquivoEcf, const QString&) override { recusar(); }
+  void Mfd(const QDate&, const QDate&, FormatoArquivoEcf, const QString&) override { recusar(); }
+  void Mfd(int, int, FormatoArquivoEcf, const QString&) override { recusar(); }
+  void RelatorioMeiosPagamento(const QList<EntradaMeioPagamento>&, const QString&, int) override { recusar(); }
+  void RelatorioDavEmitidos(const QList<EntradaDavEmitido>&, const QString&, int) override { recusar(); }
+  void RelatorioGerencial(const QStringList&, int) override { recusar(); }
+
+ private:
+  [[noreturn]] void recusar() const { throw ErroImpressoraFiscal(motivo_); }
+  QString motivo_;
 };
 
 }  // namespace ventara

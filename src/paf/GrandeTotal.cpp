@@ -2,6 +2,7 @@
 
 #include "common/Dialogs.h"
 #include "common/Ini.h"
+#include "devices/ImpressoraFiscal.h"
 
 #include <stdexcept>
 
@@ -43,6 +44,10 @@ bool AtualizaGT(const QString& arquivo, const QString& chave, const std::functio
     return false;
   }
   return true;
+}
+
+bool AtualizaGT(const QString& arquivo, const QString& chave, ImpressoraFiscal& ecf, Dialogs& dialogs) {
+  return AtualizaGT(arquivo, chave, [&ecf] { return ecf.GrandeTotal(); }, dialogs);
 }
 
 }  // namespace ventara

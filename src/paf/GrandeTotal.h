@@ -10,6 +10,7 @@
 namespace ventara {
 
 class Dialogs;
+class ImpressoraFiscal;
 
 // The scrambler: each character XOR the key character at its position (key
 // repeated), left unchanged where it equals that key character. Applied twice
@@ -27,5 +28,8 @@ QString digitosGrandeTotal(Decimal grandeTotal);
 // Answers whether the file was written.
 bool AtualizaGT(const QString& arquivo, const QString& chave, const std::function<Decimal()>& grandeTotal,
                 Dialogs& dialogs);
+// The same with the grand total read from the fiscal printer (a printer that
+// cannot answer gives "Erro ao Atualizar o GT!").
+bool AtualizaGT(const QString& arquivo, const QString& chave, ImpressoraFiscal& ecf, Dialogs& dialogs);
 
 }  // namespace ventara

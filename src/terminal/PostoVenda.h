@@ -17,6 +17,8 @@
 
 namespace ventara {
 
+class ImpressoraFiscal;
+
 class PostoVenda {
  public:
   virtual ~PostoVenda() = default;
@@ -38,6 +40,8 @@ class PostoVenda {
   virtual void retomarLeitor() = 0;
   // Key Q: "Finalizar o sistema?".
   virtual void teclaQ() = 0;
+  // The fiscal printer (ECF) of the settings; none by default.
+  virtual ImpressoraFiscal* impressoraFiscal() { return nullptr; }
 };
 
 struct PecasVenda {

@@ -7,6 +7,7 @@
 #include "terminal/Fechamento.h"
 
 #include "common/Ini.h"
+#include "devices/ImpressoraFiscalProtocolo.h"
 #include "fiscal/FiscalSettings.h"
 #include "payment/Seguranca.h"
 #include "terminal/DispositivoFiscal.h"
@@ -162,6 +163,7 @@ Terminal::Inicio Terminal::iniciar() {
   // but a library that does not load is said now, as for the other devices,
   // not first at the sale's F).
   fiscal().iniciar();
+  impressoraFiscal();
   avisarBibliotecaSat();
   // A closing interrupted by the end of the program leaves nothing half-recorded:
   // a document the device issued gets its sale recorded, the operator is told
@@ -187,6 +189,11 @@ void Terminal::avisarBibliotecaSat() {
   dados_.erros().setFormAtual(QStringLiteral("FrmPrincipal"));
   dialogs_.aviso(QStringLiteral("Não foi possível carregar a biblioteca do SAT"), arquivo,
                  QStringLiteral("verifique as configurações do SAT"));
+}
+
+ImpressoraFiscal* Terminal::impressoraFiscal() {
+  if (!ecf_) ecf_ = criarImpressoraFiscal(ConfiguracaoEcf::deConfiguracao(IniFile(dados_.paths().fiscalIni())));
+  return ecf_.get();
 }
 
 DispositivoFiscal& Terminal::fiscal() {

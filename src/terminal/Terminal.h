@@ -141,6 +141,8 @@ class Terminal : public PostoVenda {
 
   // ---- the fiscal device ----
   DispositivoFiscal& fiscal();
+  // ---- the fiscal printer (ECF) of the settings [ECF], built on first use ----
+  ImpressoraFiscal* impressoraFiscal() override;
   // ---- the closing (key F) ----
   FechamentoVenda& fechamento();
   // ---- captured pre-sales and DAVs (Ctrl+P, Ctrl+O) ----
@@ -167,6 +169,7 @@ class Terminal : public PostoVenda {
   std::unique_ptr<Tb002> restauracao_;
   std::unique_ptr<Operadores> operadores_;
   std::unique_ptr<DispositivoFiscal> fiscal_;
+  std::unique_ptr<ImpressoraFiscal> ecf_;
   struct PartesVenda;
   PartesVenda& partes();
   void fecharComandos() noexcept;

@@ -5,6 +5,7 @@
 #include "common/Format.h"
 #include "common/Ini.h"
 #include "common/Paths.h"
+#include "devices/ImpressoraFiscal.h"
 #include "paf/GrandeTotal.h"
 #include "common/Rounding.h"
 #include "store/Carga.h"
@@ -379,8 +380,10 @@ void Venda::CancelaCupom() {
   const Paths& paths = dados_.paths();
   const QString chave =
       IniFile(paths.fiscalIni()).readString(QStringLiteral("ECF"), QStringLiteral("ChaveGT"), QString::fromLatin1(kChaveGTPadrao));
-  // No fiscal printer is active: its grand total reads as zero.
-  AtualizaGT(paths.ecfIni(), chave, [] { return Decimal(); }, dialogs_);
+  // The grand total of the fiscal printer of the settings (zero without one).
+  ImpressoraFiscalAusente semImpressora;
+  ImpressoraFiscal* ecf = posto_.impressoraFiscal();
+  AtualizaGT(paths.ecfIni(), chave, ecf ? *ecf : semImpressora, dialogs_);
   c.setEstado(EstadoCaixa::Livre);
   if (tx_) tx_->rollbackNoThrow();
   encerrarVenda();

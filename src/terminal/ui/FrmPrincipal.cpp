@@ -351,7 +351,7 @@ FrmPrincipal::FrmPrincipal(Terminal& terminal, Dialogs& dialogs, QWidget* parent
       caixa_(terminal.caixa()),
       dialogs_(dialogs),
       autorizador_(*this),
-      janelas_(*this), janelasFechamento_(*this), contextoCaixa_(terminal) {
+      janelas_(*this), janelasFechamento_(*this), contextoCaixa_(terminal), menuFiscal_(terminal) {
   setObjectName(QStringLiteral("frmPrincipal"));
   setWindowTitle(QStringLiteral("Ventara"));
   terminal_.dados().erros().setFormAtual(QStringLiteral("Form Principal"));

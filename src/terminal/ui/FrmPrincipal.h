@@ -7,6 +7,7 @@
 #include "terminal/JanelasVenda.h"
 #include "terminal/Terminal.h"
 #include "terminal/ui/CaixaDoTerminal.h"
+#include "terminal/ui/MenuFiscalDoTerminal.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -53,6 +54,8 @@ class FrmPrincipal : public QMainWindow {
   // in the product field.
   void leituraDoLeitor(const QString& codigo);
 
+  // What the fiscal menu and its windows ask of the terminal.
+  ContextoMenuFiscal& contextoMenuFiscal() { return menuFiscal_; }
   // The menu item with this text, in any menu (hidden ones included).
   QAction* acao(const QString& texto) const;
   QMenu* menu(const QString& titulo) const;
@@ -177,6 +180,7 @@ class FrmPrincipal : public QMainWindow {
   Janelas janelas_;
   JanelasDoFechamento janelasFechamento_;
   CaixaDoTerminal contextoCaixa_;  // supply, withdrawal and the day's cash
+  MenuFiscalDoTerminal menuFiscal_;  // the fiscal menu and its windows
   FrmClienteNaoCadastrado* frmNaoCadastrado_ = nullptr;  // made on first use, inside painelNaoCadastrado_
   int atrasoLogin_ = kAtrasoLoginMs;
   bool iniciado_ = false;
