@@ -166,6 +166,13 @@ QString arquivoCancelamentoEmCurso(const Paths& paths) {
   return QDir(paths.dataDir()).filePath(QStringLiteral("CancelamentoEmCurso.ini"));
 }
 
+int lerPrazoCancelamentoNFCe(const Paths& paths) {
+  IniFile ini(paths.fiscalIni());
+  bool ok = false;
+  const int n = ini.readString(QStringLiteral("NFCE"), QStringLiteral("PrazoCancelamento"), {}).trimmed().toInt(&ok);
+  return ok && n >= 1 && n <= 7 * 24 * 60 ? n : kPrazoCancelamentoMinutos;
+}
+
 QString selectVendasListadas() {
   return QStringLiteral(
       "select V.COD, V.DATA, V.HORA, V.VALORBRUTO, V.DESCONTO, V.VALORLIQUIDO, V.MODELO, V.XML_PATH, V.CHAVE_DOC, "
@@ -457,6 +464,16 @@ QString CancelamentoVenda::recuperar() {
                      QString::fromUtf8(e.what()), s("Ele será tentado de novo ao reiniciar"));
     return {};
   }
+}
+
+QString recuperarCancelamento(fb::Database& db, const Paths& paths, const Clock& clock, Dialogs& dialogs,
+                              SatDevice* sat, SessaoCFe& sessao, const QString& codigoAtivacao) {
+  if (!QFileInfo::exists(arquivoCancelamentoEmCurso(paths))) return {};
+  AmbienteCancelamento a(db, paths, clock, dialogs);
+  a.sat = sat;
+  a.sessao = &sessao;
+  a.codigoAtivacao = codigoAtivacao;
+  return CancelamentoVenda(std::move(a)).recuperar();
 }
 
 }  // namespace ventara

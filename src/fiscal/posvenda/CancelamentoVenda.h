@@ -61,6 +61,8 @@ QString selectVendasListadas();
 
 // What a cancellation needs besides the sale.
 struct AmbienteCancelamento {
+  AmbienteCancelamento(fb::Database& d, const Paths& p, const Clock& c, Dialogs& dl)
+      : db(d), paths(p), clock(c), dialogs(dl) {}
   fb::Database& db;
   const Paths& paths;
   const Clock& clock;
@@ -87,6 +89,9 @@ inline constexpr int kJustificativaMaxima = 255;
 inline constexpr int kPrazoCancelamentoMinutos = 30;
 
 QString arquivoCancelamentoEmCurso(const Paths& paths);
+// The state's time limit for an NFC-e cancellation, in minutes: [NFCE]
+// PrazoCancelamento of the settings INI (1 to 10080), 30 when unset or invalid.
+int lerPrazoCancelamentoNFCe(const Paths& paths);
 
 class CancelamentoVenda {
  public:
@@ -135,5 +140,9 @@ class CancelamentoVenda {
   QString mensagem_;
   QByteArray documento_;
 };
+
+// The start-up step: CancelamentoVenda::recuperar on these.
+QString recuperarCancelamento(fb::Database& db, const Paths& paths, const Clock& clock, Dialogs& dialogs,
+                              SatDevice* sat, SessaoCFe& sessao, const QString& codigoAtivacao);
 
 }  // namespace ventara
