@@ -1,5 +1,7 @@
 #include "terminal/Terminal.h"
 
+#include "fiscal/posvenda/CancelamentoVenda.h"
+
 #include "paf/PreVenda.h"
 #include "terminal/EntradaDocumentos.h"
 
@@ -169,6 +171,9 @@ Terminal::Inicio Terminal::iniciar() {
   // a document the device issued gets its sale recorded, the operator is told
   // what cannot be settled (once).
   fechamento().recuperarFechamento();
+  // A cancellation the device accepted ends recorded on its sale.
+  recuperarCancelamento(dados_.bdGerente(), dados_.paths(), clock_, dialogs_, fiscal().sat(), fiscal().sessao(),
+                        fiscal().configuracao().sat.CodigoAtivacao);
   return Inicio::Continuar;
 }
 

@@ -132,6 +132,7 @@ class Terminal : public PostoVenda {
   DataModule& dados() { return dados_; }
   Dialogs& dialogs() { return dialogs_; }
   const Clock& clock() const { return clock_; }
+  Programas& programas() { return programas_; }
 
   // ---- the sale ----
   Venda& venda();

@@ -192,11 +192,11 @@ TEST_F(Janela, MenuCarriesEveryItemWithItsShortcut) {
       {"Documentos", "Cancelar venda atual", "", true},
       {"Documentos", "Oraçamentos", "Ctrl+O", true},
       {"Documentos", "Finalizar venda", "Ctrl+F", true},
-      {"Documentos", "Enviar XMLs ao contador", "", false},
+      {"Documentos", "Enviar XMLs ao contador", "", true},
       {"MFE", "Cadastro de POS", "", false},
       {"MFE", "Cadastrar Chave de Acesso", "", true},
-      {"MFE", "Cancelamento de Vendas", "Ctrl+C", false},
-      {"MFE", "Reimpressão de cupons", "F5", false},
+      {"MFE", "Cancelamento de Vendas", "Ctrl+C", true},
+      {"MFE", "Reimpressão de cupons", "F5", true},
       {"MFE", "Consultar Status", "", true},
       {"MFE", "Verificar Integrador", "", false},
       {"MFE", "Enviar respostas fiscais pendentes", "", true},
@@ -206,7 +206,7 @@ TEST_F(Janela, MenuCarriesEveryItemWithItsShortcut) {
       {"Ajuda", "Reconectar", "", true},
       {"Ajuda", "ConsultarSAT", "", true},
       {"Ajuda", "Status Serviço NFCE", "", true},
-      {"Ajuda", "Ajustar Sessão de Venda", "", false},
+      {"Ajuda", "Ajustar Sessão de Venda", "", true},
       {"Ajuda", "Iniciar suporte remoto", "", true},
   };
   QStringList barra;
@@ -397,27 +397,11 @@ TEST_F(Janela, EveryMenuItemIsReachableFromTheKeyboard) {
 // the status bar, and the keyboard stays in the product field.
 TEST_F(Janela, UnavailableFunctionsSayItInTheStatusBar) {
   pronta();
-  struct Caso {
-    Qt::Key tecla;
-    Qt::KeyboardModifiers mods;
-    const char* aviso;
-  } casos[] = {
-      {Qt::Key_C, Qt::ControlModifier, "Ctrl+C - Cancelamento de Vendas"},
-      {Qt::Key_F5, Qt::NoModifier, "F5 - Reimpressão de cupons"},
-  };
-  for (const Caso& c : casos) {
-    SCOPED_TRACE(c.aviso);
-    w->avisar(QString());
-    Operador op;
-    op.tecla(c.tecla, c.mods);
-    operar(op);
-    EXPECT_EQ(aviso(), s(c.aviso) + s(": função não disponível neste terminal"));
-    EXPECT_EQ(QApplication::focusWidget(), w->codigo());
-    EXPECT_TRUE(m.dialogs.messages().empty());
-  }
-  // A menu item chosen with the mouse says the same.
-  w->acao(s("Ajustar Sessão de Venda"))->trigger();
-  EXPECT_EQ(aviso(), s("Ajustar Sessão de Venda: função não disponível neste terminal"));
+  // A menu item chosen with the mouse says so, and the keyboard stays in the product field.
+  w->acao(s("Cadastro de POS"))->trigger();
+  EXPECT_EQ(aviso(), s("Cadastro de POS: função não disponível neste terminal"));
+  EXPECT_EQ(QApplication::focusWidget(), w->codigo());
+  EXPECT_TRUE(m.dialogs.messages().empty());
   // The state's status service on a terminal without the NFC-e says so.
   w->acao(s("Status Serviço NFCE"))->trigger();
   EXPECT_EQ(m.dialogs.firstLines(), QStringList{s("NFCE não está habilitada")});

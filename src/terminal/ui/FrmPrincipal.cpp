@@ -14,6 +14,8 @@
 #include "fiscal/ui/JanelaProgressoEmissao.h"
 #include "fiscal/ui/FrmSAT.h"
 #include "fiscal/ui/JanelaStatusDispositivo.h"
+#include "fiscal/posvenda/CancelamentoVenda.h"
+#include "fiscal/posvenda/ui/MenusPosVenda.h"
 #include "payment/ui/FrmClienteNaoCadastrado.h"
 #include "payment/credito/Documentos.h"
 #include "payment/credito/ui/FrmLancaConta.h"
@@ -134,6 +136,15 @@ class SaidaQueAvisa : public SaidaDocumentos {
 QString cabecalhoLista() {
   return QStringLiteral("ITEM ") + padRight(u"DESCRIÇÃO", 37) + padLeft(u"PREÇO", 8) + padLeft(u"QNT", 7) +
          QStringLiteral(" ") + padLeft(u"TOTAL", 7);
+}
+
+// What the after-sale windows use of the terminal. The NFC-e cancellation is
+// not carried by this terminal yet: its CanceladorNFCe goes here.
+ContextoPosVenda contextoPosVenda(Terminal& t, Dialogs& d) {
+  DispositivoFiscal& f = t.fiscal();
+  CanceladorNFCe* cancelador = nullptr;
+  return ContextoPosVenda{t.dados().bdGerente(), t.dados().paths(), t.clock(), d, f.sat(), f.sessao(),
+                          f.configuracao(), cancelador, lerPrazoCancelamentoNFCe(t.dados().paths())};
 }
 
 }  // namespace
@@ -732,15 +743,28 @@ void FrmPrincipal::montarMenu() {
   ativar(item(documentos, QStringLiteral("Finalizar venda"), QStringLiteral("Finalizarvenda1"),
               QKeySequence(Qt::CTRL | Qt::Key_F)),
          [this] { tecla(Qt::Key_F, QStringLiteral("F")); });
-  item(documentos, QStringLiteral("Enviar XMLs ao contador"), QStringLiteral("EnviarXMLsaocontador1"));
+  ativar(item(documentos, QStringLiteral("Enviar XMLs ao contador"), QStringLiteral("EnviarXMLsaocontador1")), [this] {
+    enviarXmlsAoContador(terminal_.fiscal().configuracao().swh.EnviarXmls, terminal_.dados().paths(), dialogs_,
+                         [this](const QString& p) { return terminal_.programas().iniciar(p); });
+    voltarAoCodigo();
+  });
 
   QMenu* mfe = novoMenu(QStringLiteral("&MFE"), false);
   item(mfe, QStringLiteral("Cadastro de POS"), QStringLiteral("CadastrodePOS1"));
   ativar(item(mfe, QStringLiteral("Cadastrar Chave de Acesso"), QStringLiteral("CadastrarChavedeAcesso1")),
          [this] { configurarMFE(true); });
-  item(mfe, QStringLiteral("Cancelamento de Vendas"), QStringLiteral("CancelamentodeVendas1"),
-       QKeySequence(Qt::CTRL | Qt::Key_C));
-  item(mfe, QStringLiteral("Reimpressão de cupons"), QStringLiteral("Reimpressaodecupons1"), QKeySequence(Qt::Key_F5));
+  ativar(item(mfe, QStringLiteral("Cancelamento de Vendas"), QStringLiteral("CancelamentodeVendas1"),
+              QKeySequence(Qt::CTRL | Qt::Key_C)),
+         [this] {
+           abrirCancelamentoVendas(this, contextoPosVenda(terminal_, dialogs_));
+           voltarAoCodigo();
+         });
+  ativar(item(mfe, QStringLiteral("Reimpressão de cupons"), QStringLiteral("Reimpressaodecupons1"),
+              QKeySequence(Qt::Key_F5)),
+         [this] {
+           abrirReimpressaoVendas(this, contextoPosVenda(terminal_, dialogs_));
+           voltarAoCodigo();
+         });
   ativar(item(mfe, QStringLiteral("Consultar Status"), QStringLiteral("ConsultarStatus1")),
          [this] { consultarStatusMFE(); });
   item(mfe, QStringLiteral("Verificar Integrador"), QStringLiteral("VerificarIntegrador1"));
@@ -778,7 +802,10 @@ void FrmPrincipal::montarMenu() {
     statusServicoNFCE();
     voltarAoCodigo();
   });
-  item(ajuda, QStringLiteral("Ajustar Sessão de Venda"), QStringLiteral("AjustarSessaodeVenda1"));
+  ativar(item(ajuda, QStringLiteral("Ajustar Sessão de Venda"), QStringLiteral("AjustarSessaodeVenda1")), [this] {
+    ajustarSessaoVenda(terminal_.fiscal().sessao(), dialogs_);
+    voltarAoCodigo();
+  });
   ativar(item(ajuda, QStringLiteral("Iniciar suporte remoto"), QStringLiteral("Iniciarsuporteremoto1")), [this] {
     terminal_.IniciarSuporteRemoto();
     voltarAoCodigo();
