@@ -19,6 +19,8 @@
 #include "payment/ui/JanelaAutorizador.h"
 #include "payment/ui/FrmFechaVenda.h"
 #include "payment/ui/FrmVendasResp.h"
+#include "payment/ui/FrmCadPOS.h"
+#include "fiscal/integrador/PresencaIntegrador.h"
 #include "fiscal/integrador/PagamentoIntegrador.h"
 #include "fiscal/FiscalSettings.h"
 #include "payment/ui/FrmPesVendedor.h"
@@ -734,7 +736,10 @@ void FrmPrincipal::montarMenu() {
   item(documentos, QStringLiteral("Enviar XMLs ao contador"), QStringLiteral("EnviarXMLsaocontador1"));
 
   QMenu* mfe = novoMenu(QStringLiteral("&MFE"), false);
-  item(mfe, QStringLiteral("Cadastro de POS"), QStringLiteral("CadastrodePOS1"));
+  ativar(item(mfe, QStringLiteral("Cadastro de POS"), QStringLiteral("CadastrodePOS1")), [this] {
+    abrirCadastroPos(this, terminal_.dados().bdGerente(), dialogs_);
+    voltarAoCodigo();
+  });
   ativar(item(mfe, QStringLiteral("Cadastrar Chave de Acesso"), QStringLiteral("CadastrarChavedeAcesso1")),
          [this] { configurarMFE(true); });
   item(mfe, QStringLiteral("Cancelamento de Vendas"), QStringLiteral("CancelamentodeVendas1"),
@@ -742,7 +747,13 @@ void FrmPrincipal::montarMenu() {
   item(mfe, QStringLiteral("Reimpressão de cupons"), QStringLiteral("Reimpressaodecupons1"), QKeySequence(Qt::Key_F5));
   ativar(item(mfe, QStringLiteral("Consultar Status"), QStringLiteral("ConsultarStatus1")),
          [this] { consultarStatusMFE(); });
-  item(mfe, QStringLiteral("Verificar Integrador"), QStringLiteral("VerificarIntegrador1"));
+  ativar(item(mfe, QStringLiteral("Verificar Integrador"), QStringLiteral("VerificarIntegrador1")), [this] {
+    if (!VerificarIntegrador([this] { return terminal_.LocalizarIntegrador(); }, dialogs_)) {
+      terminal_.FinalizarOSistema();
+      return;
+    }
+    voltarAoCodigo();
+  });
   ativar(item(mfe, QStringLiteral("Enviar respostas fiscais pendentes"), QStringLiteral("Enviarrespostasfiscaispendentes1")),
          [this] {
            DispositivoFiscal& fiscal = terminal_.fiscal();
