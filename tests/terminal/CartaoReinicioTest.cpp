@@ -160,7 +160,8 @@ TEST(CartaoReinicio, MortoEntreAAprovacaoEAGravacaoOCartaoNaoSomeENemEhRespondid
         EXPECT_EQ(pag[0].text(s("SAT_IDPAG")).trimmed(), id);
         EXPECT_FALSE(estorno) << ditas.toStdString();
         const std::vector<RespostaPendente> pendentes = respostasPendentes(banco);
-        EXPECT_EQ(pendentes.size(), c.respondidaAoMorrer ? 0u : 1u);
+        // Pending until the list gives it at the first start.
+        EXPECT_EQ(pendentes.size(), c.respondidaAoMorrer || inicio > 1 ? 0u : 1u);
         // The pending list gives the response once.
         for (const RespostaPendente& p : pendentes) {
           const FiscalSettings& cfg = m->terminal.fiscal().configuracao();
