@@ -7,6 +7,7 @@
 #include "payment/ClienteVenda.h"
 #include "payment/Operadores.h"
 
+#include <QHash>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -51,6 +52,7 @@ struct ValoresPagamento {
   bool pagamentoIniciado = false;
   bool cartaoRegistrado = false;  // an electronic card payment was recorded
   int codigoCredenciadora = 999;  // the acquirer of the last card recorded (cAdmC of the CF-e)
+  QHash<QString, int> credenciadoras;  // the acquirer of each card recorded, by its payment id (SAT_IDPAG)
 };
 
 // A card amount approved through the Integrador (or typed by hand from the POS

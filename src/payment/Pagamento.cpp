@@ -453,6 +453,8 @@ bool FechaVenda::LancarPagamento(const QString& forma, Decimal valor) {
         valores_.cartaoRegistrado = true;
         if (cartaoAtual_) {
           valores_.codigoCredenciadora = cartaoAtual_->codigoCredenciadora;
+          if (!cartaoAtual_->idPagamento.trimmed().isEmpty())
+            valores_.credenciadoras.insert(cartaoAtual_->idPagamento.trimmed(), cartaoAtual_->codigoCredenciadora);
           cartoes_.push_back(*cartaoAtual_);
         }
         cartaoAtual_.reset();

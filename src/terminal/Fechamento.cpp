@@ -783,6 +783,7 @@ bool FechamentoVenda::Fechamento() {
   c.setClienteVenda(valores.clienteVenda);
   cartaoRegistrado_ = valores.cartaoRegistrado;
   codigoCredenciadora_ = valores.codigoCredenciadora;
+  credenciadoras_ = valores.credenciadoras;
   if (!pago) {
     // A sale cancelled from the window is off the screen already.
     if (excluirDadosVenda(e.codVenda)) desmarcar();
@@ -1023,6 +1024,7 @@ bool FechamentoVenda::FecharVenda(Decimal total) {
   contexto.trocoVenda = c.trocoVenda;
   contexto.linhaOperador = c.sessao(Caixa::kPainelOperador);
   contexto.codigoCredenciadora = codigoCredenciadora_;
+  contexto.credenciadoras = credenciadoras_;
   contexto.avulsoVisivel = c.painelNaoCadastrado();
   contexto.documentoDigitado = c.naoCadastrado.documento();
   contexto.nomeDigitado = c.naoCadastrado.nome();

@@ -206,6 +206,7 @@ class FechamentoVenda : public Finalizacao {
   // The payment window recorded an electronic card payment, and its POS's acquirer code.
   bool cartaoRegistrado_ = false;
   int codigoCredenciadora_ = 999;
+  QHash<QString, int> credenciadoras_;  // each card's acquirer by payment id
 };
 
 }  // namespace ventara

@@ -102,14 +102,31 @@ QString Terminal::configuracao(const QString& secao, const QString& chave, const
   return ini.readString(secao, chave, padrao).trimmed();
 }
 
-QString Terminal::versao() { return QStringLiteral(VENTARA_VERSION); }
+bool Terminal::usaIntegrador() {
+  if (configuracao(QStringLiteral("SAT"), QStringLiteral("Modelo"), QStringLiteral("0")).toInt() == 3) return true;
+  try {
+    fb::Transaction tx(dados_.bdGerente());
+    return fb::Statement(tx, QStringLiteral("select first 1 ID from TB_MFE_POS")).first().has_value();
+  } catch (const std::exception&) {
+    return true;  // unreadable: look for it as before
+  }
+}
 
-Terminal::Inicio Terminal::iniciar() {
-  // The fiscal Integrador must be running (one look).
+bool Terminal::LocalizarIntegrador() {
   QString integrador = configuracao(QStringLiteral("Integrador"), QStringLiteral("Processo"),
                                     QString::fromLatin1(kProcessoIntegradorPadrao));
   if (integrador.isEmpty()) integrador = QString::fromLatin1(kProcessoIntegradorPadrao);
-  if (!processos_.ProcessoEmExecucao(integrador)) {
+  return processos_.ProcessoEmExecucao(integrador);
+}
+
+QString Terminal::versao() { return QStringLiteral(VENTARA_VERSION); }
+
+Terminal::Inicio Terminal::iniciar() {
+  // The fiscal Integrador must be running (one look) when the terminal uses it.
+  QString integrador = configuracao(QStringLiteral("Integrador"), QStringLiteral("Processo"),
+                                    QString::fromLatin1(kProcessoIntegradorPadrao));
+  if (integrador.isEmpty()) integrador = QString::fromLatin1(kProcessoIntegradorPadrao);
+  if (usaIntegrador() && !processos_.ProcessoEmExecucao(integrador)) {
     dialogs_.aviso(QStringLiteral("Não foi possivel encontrar o Integrador Fiscal"),
                    QStringLiteral("Esse aplicativo deve ser iniciado pelo integrador fiscal"),
                    QStringLiteral("Processo esperado: %1 ([Integrador] Processo)").arg(integrador));

@@ -80,6 +80,10 @@ class Terminal : public PostoVenda {
   bool addLog(const QString& descricao, Decimal ax1 = {}, Decimal ax2 = {}) override;
 
   // ---- menu ----
+  // The Integrador's process ([Integrador] Processo) runs ("Verificar Integrador").
+  bool LocalizarIntegrador();
+  // The device is the MFE through the Integrador (model 3) or card terminals are registered.
+  bool usaIntegrador();
   void Reconectar() override;
   void Atualizar();              // "Atualizar": the updater, then the end
   void IniciarSuporteRemoto();   // "Iniciar suporte remoto"

@@ -193,12 +193,12 @@ TEST_F(Janela, MenuCarriesEveryItemWithItsShortcut) {
       {"Documentos", "Oraçamentos", "Ctrl+O", true},
       {"Documentos", "Finalizar venda", "Ctrl+F", true},
       {"Documentos", "Enviar XMLs ao contador", "", true},
-      {"MFE", "Cadastro de POS", "", false},
+      {"MFE", "Cadastro de POS", "", true},
       {"MFE", "Cadastrar Chave de Acesso", "", true},
       {"MFE", "Cancelamento de Vendas", "Ctrl+C", true},
       {"MFE", "Reimpressão de cupons", "F5", true},
       {"MFE", "Consultar Status", "", true},
-      {"MFE", "Verificar Integrador", "", false},
+      {"MFE", "Verificar Integrador", "", true},
       {"MFE", "Enviar respostas fiscais pendentes", "", true},
       {"MFE", "Configurar MFE", "", true},
       {"Ajuda", "Sobre...", "", true},
@@ -393,22 +393,13 @@ TEST_F(Janela, EveryMenuItemIsReachableFromTheKeyboard) {
   EXPECT_EQ(QApplication::focusWidget(), w->codigo());
 }
 
-// The keys and items of the operations this terminal does not carry say so in
-// the status bar, and the keyboard stays in the product field.
-TEST_F(Janela, UnavailableFunctionsSayItInTheStatusBar) {
+// The state's status service on a terminal without the NFC-e says so, and the
+// keyboard stays in the product field.
+TEST_F(Janela, NfceStatusWithTheSwitchOffSaysSo) {
   pronta();
-  // A menu item chosen with the mouse says so, and the keyboard stays in the product field.
-  w->acao(s("Cadastro de POS"))->trigger();
-  EXPECT_EQ(aviso(), s("Cadastro de POS: função não disponível neste terminal"));
-  EXPECT_EQ(QApplication::focusWidget(), w->codigo());
-  EXPECT_TRUE(m.dialogs.messages().empty());
-  // The state's status service on a terminal without the NFC-e says so.
   w->acao(s("Status Serviço NFCE"))->trigger();
   EXPECT_EQ(m.dialogs.firstLines(), QStringList{s("NFCE não está habilitada")});
-  m.dialogs.clear();
-  // The next key in the product field clears it; ten seconds do too.
-  registrar();
-  EXPECT_EQ(aviso(), QString());
+  EXPECT_EQ(QApplication::focusWidget(), w->codigo());
 }
 
 // Ctrl+Q and closing the window during a sale say why nothing happens.

@@ -227,6 +227,9 @@ QByteArray Simulador::responder(const RequisicaoLida& r) {
     if (m == QLatin1String("EnviarPagamento")) return enviarPagamento(r);
     if (m == QLatin1String("VerificarStatusValidador")) return verificarStatus(r);
     if (m == QLatin1String("RespostaFiscal")) return respostaFiscal(r);
+    // The status message of the settings window's test button: acknowledged, nothing kept.
+    if (m == QLatin1String("EnviarStatusPagamento"))
+      return ap(r, {{QStringLiteral("Mensagem"), QStringLiteral("Status do pagamento recebido")}});
   }
   return recusa(r, QStringLiteral("Método desconhecido: ") + comp + u'/' + m);
 }

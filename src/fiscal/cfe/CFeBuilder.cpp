@@ -308,7 +308,9 @@ CFeMontado montar(const CFeSale& sale) {
     x.campo(QStringLiteral("cMP"), cMP);
     x.campo(QStringLiteral("vMP"), dinheiro(vMP));
     if (cMP == u"03" || cMP == u"04")
-      x.campo(QStringLiteral("cAdmC"), QString::number(sale.codigoCredenciadora).rightJustified(3, u'0'));
+      x.campo(QStringLiteral("cAdmC"),
+              QString::number(p.codigoCredenciadora > 0 ? p.codigoCredenciadora : sale.codigoCredenciadora)
+                  .rightJustified(3, u'0'));
     x.fechar();
   }
   x.fechar();

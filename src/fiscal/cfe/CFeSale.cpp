@@ -102,10 +102,11 @@ CFeSale loadCFeSale(fb::Transaction& tx, const QString& codVenda, const std::vec
 
   {
     fb::Statement st(tx, QStringLiteral(
-        "SELECT FORMA, VALOR FROM TBVENDASPAG WHERE VENDA = :VENDA ORDER BY ID"));
+        "SELECT FORMA, VALOR, SAT_IDPAG FROM TBVENDASPAG WHERE VENDA = :VENDA ORDER BY ID"));
     st.set(QStringLiteral("VENDA"), codVenda);
     for (const fb::Row& r : st.all())
-      sale.pagamentos.push_back({r.text(QStringLiteral("FORMA")), r.decimal(QStringLiteral("VALOR"))});
+      sale.pagamentos.push_back({r.text(QStringLiteral("FORMA")), r.decimal(QStringLiteral("VALOR")),
+                                 contexto.credenciadoras.value(r.text(QStringLiteral("SAT_IDPAG")).trimmed(), 0)});
   }
 
   // The typed buyer first; a registered customer, when its panel is shown, wins.

@@ -5,6 +5,7 @@
 // the main window (discount, change, operator line, acquirer) and the issuer
 // settings. A plain value: the closing fills it with loadCFeSale(), tests fill it
 // by hand, and CFeBuilder reads nothing else.
+#include <QHash>
 #include <QString>
 #include <optional>
 #include <vector>
@@ -69,6 +70,7 @@ struct CFeItem {
 struct CFePagamento {
   QString FORMA;  // "DINHEIRO", "CHEQUE", "CARTAO CREDITO", ... (compared in upper case)
   Decimal VALOR;
+  int codigoCredenciadora = 0;  // a card's own acquirer (cAdmC); 0: the sale's
 };
 
 // The buyer offered by the main window: the document as typed (or the registered
@@ -105,6 +107,7 @@ struct CFeContexto {
   Decimal trocoVenda;
   QString linhaOperador;
   int codigoCredenciadora = 999;
+  QHash<QString, int> credenciadoras;  // each card's acquirer by its payment id (SAT_IDPAG)
   // The panel of a customer who is not registered (typed document and name).
   bool avulsoVisivel = false;
   QString documentoDigitado, nomeDigitado;

@@ -1,6 +1,7 @@
 #include "fiscal/integrador/IntegradorCliente.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -107,9 +108,12 @@ Resposta Cliente::enviar(const Requisicao& r) {
 
   const uint32_t inicio = relogio_.tickCount();
   const qint64 limiteMs = qint64(tempoLimiteSeg_) * 1000;
+  QElapsedTimer esperando;
+  esperando.start();
   for (;;) {
     const QByteArray conteudo = buscarResposta(id);
     if (!conteudo.isEmpty()) {
+      esperaNs_ += esperando.nsecsElapsed();
       ultimaEsperaMs_ = qint64(relogio_.tickCount() - inicio);
       Resposta resp = parseResposta(conteudo);
       if (resp.recebida && resp.identificador != id) {  // cannot happen: matched by identifier
@@ -120,9 +124,11 @@ Resposta Cliente::enviar(const Requisicao& r) {
     }
     const qint64 passou = qint64(uint32_t(relogio_.tickCount() - inicio));
     if (passou >= limiteMs) break;
+    ++olhadas_;
     if (aoEsperar_) aoEsperar_();
     espera_->Aguardar(int(qMin<qint64>(kIntervaloMs, limiteMs - passou)));
   }
+  esperaNs_ += esperando.nsecsElapsed();
   ultimaEsperaMs_ = qint64(uint32_t(relogio_.tickCount() - inicio));
   // Taken back when the Integrador has not read it, so it is never carried out late.
   const bool retirada = QFile::remove(arquivo);

@@ -42,6 +42,11 @@ class Cliente {
   void setAoEsperar(std::function<void()> f) { aoEsperar_ = std::move(f); }
   // Milliseconds spent waiting for the last answer (benchmarks: the Integrador's share).
   qint64 ultimaEsperaMs() const { return ultimaEsperaMs_; }
+  // Nanoseconds spent waiting for answers since the start (from the request in the
+  // input folder to its answer read: the Integrador's work and the folder polling),
+  // and the looks at the output folder that found nothing (benchmarks).
+  qint64 esperaAcumuladaNs() const { return esperaNs_; }
+  qint64 olhadasVazias() const { return olhadas_; }
 
  private:
   QString novoIdentificador();
@@ -60,6 +65,7 @@ class Cliente {
   QHash<QString, QString> ilegiveis_;  // unreadable files named after this request
   QString ultimoId_;
   qint64 ultimaEsperaMs_ = 0;
+  qint64 esperaNs_ = 0, olhadas_ = 0;
   quint32 contador_ = 0;
 };
 

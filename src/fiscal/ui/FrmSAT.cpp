@@ -1,4 +1,5 @@
 #include "fiscal/ui/FrmSAT.h"
+#include "fiscal/ui/PaginaMfe.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -103,6 +104,7 @@ FrmSAT::FrmSAT(Paths paths, SatDevice* sat, Dialogs* dialogs, const Clock& clock
   ops_ = std::make_unique<OperacoesSAT>(paths_, sat_, *sessao_, *dialogs_, clock_, *log_,
                                         [this] { return configuracao(); });
   montarPaginas();
+  montarPaginaMfe(paginas_, paths_, [this] { return configuracao(); }, *dialogs_);
   montarMenu();
   ligarOperacoes();
   ops_->setPerguntar([this](const QString& titulo, const QString& texto, const QString& inicial) -> std::optional<QString> {

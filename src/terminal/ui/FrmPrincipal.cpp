@@ -22,6 +22,8 @@
 #include "payment/ui/JanelaAutorizador.h"
 #include "payment/ui/FrmFechaVenda.h"
 #include "payment/ui/FrmVendasResp.h"
+#include "payment/ui/FrmCadPOS.h"
+#include "fiscal/integrador/PresencaIntegrador.h"
 #include "fiscal/integrador/PagamentoIntegrador.h"
 #include "fiscal/FiscalSettings.h"
 #include "payment/ui/FrmPesVendedor.h"
@@ -750,7 +752,10 @@ void FrmPrincipal::montarMenu() {
   });
 
   QMenu* mfe = novoMenu(QStringLiteral("&MFE"), false);
-  item(mfe, QStringLiteral("Cadastro de POS"), QStringLiteral("CadastrodePOS1"));
+  ativar(item(mfe, QStringLiteral("Cadastro de POS"), QStringLiteral("CadastrodePOS1")), [this] {
+    abrirCadastroPos(this, terminal_.dados().bdGerente(), dialogs_);
+    voltarAoCodigo();
+  });
   ativar(item(mfe, QStringLiteral("Cadastrar Chave de Acesso"), QStringLiteral("CadastrarChavedeAcesso1")),
          [this] { configurarMFE(true); });
   ativar(item(mfe, QStringLiteral("Cancelamento de Vendas"), QStringLiteral("CancelamentodeVendas1"),
@@ -767,7 +772,13 @@ void FrmPrincipal::montarMenu() {
          });
   ativar(item(mfe, QStringLiteral("Consultar Status"), QStringLiteral("ConsultarStatus1")),
          [this] { consultarStatusMFE(); });
-  item(mfe, QStringLiteral("Verificar Integrador"), QStringLiteral("VerificarIntegrador1"));
+  ativar(item(mfe, QStringLiteral("Verificar Integrador"), QStringLiteral("VerificarIntegrador1")), [this] {
+    if (!VerificarIntegrador([this] { return terminal_.LocalizarIntegrador(); }, dialogs_)) {
+      terminal_.FinalizarOSistema();
+      return;
+    }
+    voltarAoCodigo();
+  });
   ativar(item(mfe, QStringLiteral("Enviar respostas fiscais pendentes"), QStringLiteral("Enviarrespostasfiscaispendentes1")),
          [this] {
            DispositivoFiscal& fiscal = terminal_.fiscal();

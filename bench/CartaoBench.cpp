@@ -1,0 +1,168 @@
+// A card sale from F to "CAIXA LIVRE" through the Integrador simulator, with the
+// POS approving at once: the payment request, the status query that brings the
+// approval, the payment row with its card columns, the CF-e issued by the SAT
+// emulator with the card's acquirer, the fiscal response stored. Our own time is
+// the figure; the Integrador's (the simulator's work and the folder polling, from
+// each request file written to its answer read) is the "integrador_ms" counter, the
+// empty looks at the output folder "olhadas", the unit's time "unidade_ms". The
+// cash figure beside it: ventara-bench-fechamento (BM_FecharVenda/1).
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "BancadaTerminal.h"
+#include "DemoData.h"
+#include "DemoShop.h"
+#include "fiscal/integrador/PagamentoIntegrador.h"
+#include "support/IntegradorSimulado.h"
+#include "support/SatRepasse.h"
+#include "support/TestDatabase.h"
+#include "terminal/DispositivoFiscal.h"
+#include "terminal/EntradaItem.h"
+#include "terminal/Fechamento.h"
+#include "terminal/FechamentoFalso.h"
+
+using namespace ventara;
+
+namespace {
+
+// The payment window as it ends with an approved card: the request to the POS,
+// the status query (F5), the row with the card data ("Gravar").
+struct PagamentoCartao : test::PagamentoFalso {
+  std::function<void(const QString& venda, Decimal liquido)> cartao;
+  bool pagamento(const EntradaPagamento& e, ValoresPagamento& v) override {
+    const bool r = PagamentoFalso::pagamento(e, v);
+    if (cartao) cartao(e.codVenda, e.bruto - e.desconto);
+    v.cartaoRegistrado = true;
+    v.codigoCredenciadora = 5;
+    return r;
+  }
+};
+
+void BM_VendaCartao(benchmark::State& state) {
+  QTemporaryDir dir, sat;
+  qputenv("SATEMU_HOME", sat.path().toUtf8());
+  test::IntegradorSimulado sim;
+  const QString home = dir.path();
+  QDir(home).mkpath(QStringLiteral("dados"));
+  const QString banco = home + QStringLiteral("/dados/BDGERENTE.FDB");
+  const QString modelo = test::templateDatabase(QStringLiteral("demo"), [](fb::Database& db) { loadDemoShop(db); });
+  QFile::copy(modelo, banco);
+  QFile::setPermissions(banco, QFile::ReadOwner | QFile::WriteOwner);
+  bench::escreverCasa(home, banco, banco);
+  {
+    fb::Database db;
+    db.attach(banco);
+    fb::Transaction tx(db);
+    fb::Statement(tx, QStringLiteral("insert into TBESTOQUESDET (PRODUTO, ESTOQUE, DATA, HORA) "
+                                     "values ('00000001', 10000000, current_date - 1, '00:00:00')"))
+        .execute();
+    tx.commit();
+  }
+  {
+    IniFile ini(Paths(home).fiscalIni());
+    auto w = [&](const char* s, const char* k, const QString& v) {
+      ini.writeString(QString::fromLatin1(s), QString::fromLatin1(k), v);
+    };
+    w("SAT", "Modelo", QStringLiteral("1"));
+    w("SAT", "NomeDLL", QCoreApplication::applicationDirPath() + QStringLiteral("/../lib/libsatemu.so"));
+    w("SAT", "CodigoAtivacao", QStringLiteral("12345678"));
+    w("Emit", "CNPJ", QStringLiteral("11222333000181"));
+    w("Emit", "IE", QStringLiteral("061234567"));
+    w("Emit", "CA", QStringLiteral("chave-validador-bench"));
+    w("MFE", "Input", sim.entrada());
+    w("MFE", "Output", sim.saida());
+    w("MFE", "Timeout", QStringLiteral("10"));
+    ini.save();
+  }
+  bench::TerminalDeBancada t(home);
+  if (!t.dados.Criar() || t.terminal.iniciar() != Terminal::Inicio::Continuar || !t.terminal.fiscal().sat() ||
+      !t.terminal.fiscal().integrador()) {
+    state.SkipWithError("terminal did not start");
+    return;
+  }
+  t.caixa.operadorAtual = QStringLiteral("BENCH");
+  t.caixa.esperaMs = 0;
+  integrador::Cliente& cliente = *t.terminal.fiscal().integrador();
+  const FiscalSettings& cfg = t.terminal.fiscal().configuracao();
+  PagamentoCartao pagamento;
+  pagamento.banco = &t.dados.bdGerente();
+  pagamento.formas = {{QStringLiteral("CARTAO CREDITO"), Decimal()}};
+  bool aprovado = false;
+  pagamento.cartao = [&](const QString& venda, Decimal liquido) {
+    integrador::PagamentoIntegrador pag(cliente, cfg.emitente.CA, cfg.emitente.CNPJ);
+    QString msg;
+    const QString id = pag.EnviarPagamentoMFE(QStringLiteral("chave-pos"), QStringLiteral("000001"),
+                                              integrador::GerarSerialPOS(), liquido, liquido, &msg);
+    aprovado = id != QLatin1String(integrador::kErro) && pag.ConsultarPagamentoMFE(id) == QLatin1String(integrador::kOk);
+    if (!aprovado) return;
+    const integrador::DadosCartao& c = pag.dadosCartao();
+    fb::Transaction tx(t.dados.bdGerente());
+    fb::Statement st(tx, QStringLiteral("update TBVENDASPAG set SAT_IDPAG = :ID, SAT_AUTORIZACAO = :A, SAT_BIN = :B, "
+                                        "SAT_VALOR = :VA, SAT_BANDEIRA = :BA, SAT_ADQUERENTE = :AD, "
+                                        "SAT_PAG_LOCAL = 'N', SAT_RESP_FISCAL = '0' where VENDA = :V"));
+    st.set(QStringLiteral("ID"), id)
+        .set(QStringLiteral("A"), c.autorizacao)
+        .set(QStringLiteral("B"), c.bin)
+        .set(QStringLiteral("VA"), Decimal::parse(c.valor).value_or(Decimal()))
+        .set(QStringLiteral("BA"), c.tipo)
+        .set(QStringLiteral("AD"), c.instituicao)
+        .set(QStringLiteral("V"), venda)
+        .execute();
+    tx.commit();
+  };
+  t.terminal.fechamento().setJanelas(&pagamento);
+
+  test::SatRepasse repasse(*t.terminal.fiscal().sat());
+  QElapsedTimer relogio;
+  qint64 nsUnidade = 0;
+  repasse.antes = [&](const char*) { relogio.start(); };
+  repasse.depois = [&](const char*) { nsUnidade += relogio.nsecsElapsed(); };
+  t.terminal.fiscal().setIntermediario(&repasse);
+
+  qint64 totalUnidade = 0, totalIntegrador = 0, totalOlhadas = 0;
+  for (auto _ : state) {
+    t.terminal.entrada().entrarCodigo(QString::fromLatin1(demo::kProductNormal), Decimal::fromInt(1));
+    nsUnidade = 0;
+    aprovado = false;
+    const qint64 integradorAntes = cliente.esperaAcumuladaNs();
+    const qint64 olhadasAntes = cliente.olhadasVazias();
+    QElapsedTimer total;
+    total.start();
+    t.terminal.fechamento().FinalizarVenda();
+    const qint64 ns = total.nsecsElapsed();
+    const qint64 nsIntegrador = cliente.esperaAcumuladaNs() - integradorAntes;
+    if (!aprovado || t.caixa.estado() != EstadoCaixa::Livre || !t.terminal.fechamento().ultimoResultado() ||
+        !t.terminal.fechamento().ultimoResultado()->ok()) {
+      const std::string erro = "the card sale was not issued: " + t.dialogs.firstLines().join(u'|').toStdString();
+      state.SkipWithError(erro.c_str());
+      break;
+    }
+    totalUnidade += nsUnidade;
+    totalIntegrador += nsIntegrador;
+    totalOlhadas += cliente.olhadasVazias() - olhadasAntes;
+    state.SetIterationTime(double(ns - nsUnidade - nsIntegrador) / 1e9);
+  }
+  const double n = double(qMax<qint64>(1, state.iterations()));
+  state.counters["unidade_ms"] = benchmark::Counter(double(totalUnidade) / 1e6 / n);
+  state.counters["integrador_ms"] = benchmark::Counter(double(totalIntegrador) / 1e6 / n);
+  state.counters["olhadas"] = benchmark::Counter(double(totalOlhadas) / n);
+  t.terminal.fiscal().setIntermediario(nullptr);
+  qunsetenv("SATEMU_HOME");
+}
+BENCHMARK(BM_VendaCartao)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
