@@ -20,6 +20,7 @@
 #include "terminal/Processos.h"
 #include "terminal/Terminal.h"
 #include "support/ProgressoEmMemoria.h"
+#include "support/SatRepasse.h"
 #include "support/ScriptedDialogs.h"
 
 #include <QCoreApplication>
@@ -150,6 +151,14 @@ int rodarCaixa(const QString& conexao, const QString& caixa, const QString& home
   JanelasCarga janelas(t.terminal);
   t.terminal.fechamento().setJanelas(&janelas);
 
+  // The unit's own time on its commands, told apart in the figures.
+  test::SatRepasse repasse(*t.terminal.fiscal().sat());
+  QElapsedTimer relogioUnidade;
+  qint64 nsUnidade = 0;
+  repasse.antes = [&](const char*) { relogioUnidade.start(); };
+  repasse.depois = [&](const char*) { nsUnidade += relogioUnidade.nsecsElapsed(); };
+  t.terminal.fiscal().setIntermediario(&repasse);
+
   int feitas = 0;
   try {
     fb::Transaction tx(t.dados.bdGerente());
@@ -171,6 +180,7 @@ int rodarCaixa(const QString& conexao, const QString& caixa, const QString& home
         return sair(3);
       }
     }
+    nsUnidade = 0;
     QElapsedTimer relogio;
     relogio.start();
     t.terminal.fechamento().FinalizarVenda();
@@ -181,9 +191,10 @@ int rodarCaixa(const QString& conexao, const QString& caixa, const QString& home
                qPrintable(t.dialogs.firstLines().join(u'|')));
       return sair(3);
     }
-    anexar(latencias, QString::number(ms, 'f', 3));
+    anexar(latencias, QString::number(ms, 'f', 3) + u' ' + QString::number(double(nsUnidade) / 1e6, 'f', 3));
     t.dialogs.clear();
   }
+  t.terminal.fiscal().setIntermediario(nullptr);
   return sair(0);
 }
 
@@ -276,16 +287,17 @@ QStringList verificarBanco(fb::Database& db, int caixas, int vendas) {
   return problemas;
 }
 
-double ResultadoCarga::percentil(double p) const {
-  if (latencias.empty()) return 0;
-  std::vector<double> v = latencias;
+double ResultadoCarga::percentil(double p, bool semAUnidade) const {
+  std::vector<double> v = semAUnidade ? semUnidade : latencias;
+  if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
   const size_t i = size_t(std::ceil(p / 100.0 * double(v.size()))) - 1;
   return v[std::min(i, v.size() - 1)];
 }
 
 QString ResultadoCarga::resumo() const {
-  return QStringLiteral("%1 registers x %2 sales: %3 sales/s, closing p50 %4 ms p95 %5 ms p99 %6 ms, "
+  return QStringLiteral("%1 registers x %2 sales: %3 sales/s, closing p50 %4 ms p95 %5 ms p99 %6 ms "
+                        "(without the SAT unit's own time: p50 %10 p95 %11 p99 %12), "
                         "lock conflicts retried %7, register restarts %8, %9")
       .arg(caixas)
       .arg(vendas)
@@ -296,7 +308,10 @@ QString ResultadoCarga::resumo() const {
       .arg(conflitos)
       .arg(reinicios)
       .arg(problemas.isEmpty() ? QStringLiteral("database checks: all whole")
-                               : QStringLiteral("PROBLEMS: ") + problemas.join(QStringLiteral("; ")));
+                               : QStringLiteral("PROBLEMS: ") + problemas.join(QStringLiteral("; ")))
+      .arg(percentil(50, true), 0, 'f', 1)
+      .arg(percentil(95, true), 0, 'f', 1)
+      .arg(percentil(99, true), 0, 'f', 1);
 }
 
 ResultadoCarga executarCarga(const QString& programa, const QString& conexao, const QString& pasta, int caixas,
@@ -372,7 +387,10 @@ ResultadoCarga executarCarga(const QString& programa, const QString& conexao, co
     QFile lat(r.home + QStringLiteral("/latencias.txt"));
     if (lat.open(QIODevice::ReadOnly | QIODevice::Text))
       for (const QByteArray& l : lat.readAll().split('\n'))
-        if (!l.trimmed().isEmpty()) res.latencias.push_back(l.toDouble());
+        if (const QList<QByteArray> c = l.trimmed().split(' '); c.size() == 2) {
+          res.latencias.push_back(c[0].toDouble());
+          res.semUnidade.push_back(c[0].toDouble() - c[1].toDouble());
+        }
     QFile con(r.home + QStringLiteral("/conflitos.txt"));
     if (con.open(QIODevice::ReadOnly | QIODevice::Text))
       for (const QByteArray& l : con.readAll().split('\n')) res.conflitos += l.trimmed().toInt();

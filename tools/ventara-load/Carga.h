@@ -33,12 +33,13 @@ QStringList verificarBanco(fb::Database& db, int caixas, int vendas);
 struct ResultadoCarga {
   int caixas = 0, vendas = 0;
   double segundos = 0;
-  std::vector<double> latencias;  // ms, every closing of every register
+  std::vector<double> latencias;  // ms, every closing of every register (F to "CAIXA LIVRE")
+  std::vector<double> semUnidade;  // the same less the SAT unit's own time on its commands
   int conflitos = 0;              // lock conflicts met and retried
   int reinicios = 0;              // register processes started again
   bool completa = false;          // every register finished within the time limit
   QStringList problemas;          // verificarBanco + what the run saw
-  double percentil(double p) const;
+  double percentil(double p, bool semAUnidade = false) const;
   QString resumo() const;
 };
 
