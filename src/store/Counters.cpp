@@ -1,5 +1,9 @@
 #include "store/Counters.h"
 
+#include <QElapsedTimer>
+#include <QThread>
+#include <atomic>
+
 namespace ventara {
 
 Counters::Counters(fb::Database& db) : tx_(db) {}
@@ -27,8 +31,30 @@ QString Counters::ProximoCodigo(const QString& name, int width) {
   return QString::number(value).rightJustified(width, u'0');
 }
 
-// Adds `quantidade` to the counter and answers its new value, committed.
+namespace {
+std::atomic<int> conflitos{0};
+}
+
+int Counters::conflitosRepetidos() { return conflitos.load(); }
+
+// Another terminal's draw holds the row only for its own short transaction:
+// wait a little and try again rather than fail the sale.
 int64_t Counters::draw(const QString& campo, int quantidade) {
+  QElapsedTimer espera;
+  espera.start();
+  for (int tentativa = 1;; ++tentativa) {
+    try {
+      return drawUmaVez(campo, quantidade);
+    } catch (const fb::Error& e) {
+      if (!e.isLockConflict() || espera.elapsed() >= kEsperaConflitoMs) throw;
+      ++conflitos;
+      QThread::msleep(std::min(2 * tentativa, 20));
+    }
+  }
+}
+
+// Adds `quantidade` to the counter and answers its new value, committed.
+int64_t Counters::drawUmaVez(const QString& campo, int quantidade) {
   try {
     // The increment is one statement: the row is read and written under its
     // lock, so two terminals can never both get the same value.

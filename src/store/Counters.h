@@ -2,7 +2,8 @@
 // Named record counters (TBCODIGOS2) shared by every terminal of a sale
 // database. Each draw runs in a short transaction of its own and is committed
 // at once; a draw that meets another terminal's uncommitted draw of the same
-// counter fails at once with the lock-conflict error (no wait, no retry).
+// counter is tried again after a short pause, for at most about a second
+// (kEsperaConflitoMs); then it fails with the lock-conflict error.
 #include "store/firebird/Firebird.h"
 
 #include <map>
@@ -30,12 +31,18 @@ class Counters {
   // to 8 of the 8-digit counter value.
   static QString codigoComLetra(const QString& letra, const QString& valor);
 
+  // How long a draw keeps trying while another terminal holds the counter.
+  static constexpr int kEsperaConflitoMs = 1000;
+  // Lock conflicts met and retried by the draws of this process.
+  static int conflitosRepetidos();
+
  private:
   struct Bloco {
     int tamanho = 1;
     int64_t proximo = 0, ultimo = -1;  // values still in hand: proximo..ultimo
   };
   int64_t draw(const QString& campo, int quantidade);
+  int64_t drawUmaVez(const QString& campo, int quantidade);
 
   fb::Transaction tx_;
   std::unique_ptr<fb::Statement> update_, insert_;

@@ -1,0 +1,52 @@
+#pragma once
+// Many registers against one sale database on a Firebird server: the database
+// prepared for them, one register ringing up and closing its sales headless
+// (the terminal's own item entry, payment session and closing, with scripted
+// operator answers), the run of N register processes, and the checks of the
+// database afterwards.
+#include "store/firebird/Firebird.h"
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace ventara::carga {
+
+// Identifier of register i (1-based): "01", "02", ...
+QString idCaixa(int i);
+
+// A new sale database at `conexao` (created through the server): the schema,
+// the demo shop, registers 01..`caixas` and a stock count that lasts the run.
+void prepararBanco(const QString& conexao, int caixas);
+
+// One register: home folder `home` (its settings, work tables and SAT unit
+// state), terminal `caixa`, until `vendas` sales of this register are recorded.
+// Each closing's time in ms is appended to home/latencias.txt. Exit codes: 0
+// done; 2 the database cannot be reached; 3 a closing did not end recorded
+// (the register must start again: start-up recovers the interrupted closing).
+int rodarCaixa(const QString& conexao, const QString& caixa, const QString& home, int vendas);
+
+// Everything wrong in the database after `caixas` registers × `vendas` sales
+// (empty: all whole, nothing lost or duplicated).
+QStringList verificarBanco(fb::Database& db, int caixas, int vendas);
+
+struct ResultadoCarga {
+  int caixas = 0, vendas = 0;
+  double segundos = 0;
+  std::vector<double> latencias;  // ms, every closing of every register (F to "CAIXA LIVRE")
+  std::vector<double> semUnidade;  // the same less the SAT unit's own time on its commands
+  int conflitos = 0;              // lock conflicts met and retried
+  int reinicios = 0;              // register processes started again
+  bool completa = false;          // every register finished within the time limit
+  QStringList problemas;          // verificarBanco + what the run saw
+  double percentil(double p, bool semAUnidade = false) const;
+  QString resumo() const;
+};
+
+// Runs `caixas` register processes of `programa` (this tool) under `pasta`,
+// restarting any that stops before its sales are done, until all are done or
+// `limiteSegundos` pass; then checks the database.
+ResultadoCarga executarCarga(const QString& programa, const QString& conexao, const QString& pasta, int caixas,
+                             int vendas, int limiteSegundos);
+
+}  // namespace ventara::carga
