@@ -3,7 +3,11 @@
 // the payment row, the stored items with their digests, the header, the CF-e
 // built, sent and written back, the commits and the reconnection. The time the
 // unit itself spends on its commands is not ours: it is taken out of the figure
-// and shown as the "unidade_ms" counter. Goal: under 150 ms for 50 items.
+// and shown as the "unidade_ms" counter. On a shared machine the wall time
+// mostly measures the neighbours: "cpu_ms" is the processor time of the
+// closing's thread outside the unit's commands (the engine runs its requests on
+// that thread; the waits for the disk are not in it). Goal: under 150 ms for 50
+// items.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -11,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <ctime>
 
 #include "BancadaTerminal.h"
 #include "DemoData.h"
@@ -25,6 +30,12 @@
 using namespace ventara;
 
 namespace {
+
+qint64 nsCpuDaLinha() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
 
 void BM_FecharVenda(benchmark::State& state) {
   const int itens = int(state.range(0));
@@ -71,19 +82,28 @@ void BM_FecharVenda(benchmark::State& state) {
   // The unit's own time on its commands.
   test::SatRepasse repasse(*t.terminal.fiscal().sat());
   QElapsedTimer relogio;
-  qint64 nsUnidade = 0;
-  repasse.antes = [&](const char*) { relogio.start(); };
-  repasse.depois = [&](const char*) { nsUnidade += relogio.nsecsElapsed(); };
+  qint64 nsUnidade = 0, cpuUnidade = 0, cpuAntes = 0;
+  repasse.antes = [&](const char*) {
+    relogio.start();
+    cpuAntes = nsCpuDaLinha();
+  };
+  repasse.depois = [&](const char*) {
+    nsUnidade += relogio.nsecsElapsed();
+    cpuUnidade += nsCpuDaLinha() - cpuAntes;
+  };
   t.terminal.fiscal().setIntermediario(&repasse);
 
-  qint64 totalUnidade = 0;
+  qint64 totalUnidade = 0, totalCpu = 0;
   for (auto _ : state) {
     for (int i = 0; i < itens; ++i)
       t.terminal.entrada().entrarCodigo(QString::fromLatin1(demo::kProductNormal), Decimal::fromInt(1));
     nsUnidade = 0;
+    cpuUnidade = 0;
     QElapsedTimer total;
     total.start();
+    const qint64 cpu0 = nsCpuDaLinha();
     t.terminal.fechamento().FinalizarVenda();
+    const qint64 cpu = nsCpuDaLinha() - cpu0 - cpuUnidade;
     const qint64 ns = total.nsecsElapsed();
     if (t.caixa.estado() != EstadoCaixa::Livre || !t.terminal.fechamento().ultimoResultado() ||
         !t.terminal.fechamento().ultimoResultado()->ok()) {
@@ -92,9 +112,11 @@ void BM_FecharVenda(benchmark::State& state) {
       break;
     }
     totalUnidade += nsUnidade;
+    totalCpu += cpu;
     state.SetIterationTime(double(ns - nsUnidade) / 1e9);
   }
   state.counters["unidade_ms"] = benchmark::Counter(double(totalUnidade) / 1e6 / double(state.iterations()));
+  state.counters["cpu_ms"] = benchmark::Counter(double(totalCpu) / 1e6 / double(state.iterations()));
   t.terminal.fiscal().setIntermediario(nullptr);
 }
 BENCHMARK(BM_FecharVenda)->Arg(1)->Arg(10)->Arg(50)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);

@@ -43,7 +43,12 @@ QString benchDatabase() {
 
 fb::Database& database() {
   static fb::Database db;
-  if (!db.isAttached()) db.attach(benchDatabase());
+  // The page cache the terminal attaches with (settings [Banco] Cache).
+  if (!db.isAttached()) {
+    fb::ConnectParams params;
+    params.pageBuffers = int(qEnvironmentVariableIntValue("VENTARA_BENCH_CACHE")) ;
+    db.attach(benchDatabase(), params);
+  }
   return db;
 }
 

@@ -5,6 +5,9 @@
 // with", "contains", "ends with"; a database with the word index of the
 // descriptions serves the last two through it), the rebuild of a 250-item sale and the parking of a
 // 100-item sale. Goals: item entry < 5 ms, search < 50 ms, rebuild < 1 s.
+// BM_Memoria reports the resident memory of the process (the terminal with its
+// main window) right after start-up, after ringing up 250 items and after a
+// "contains" search has loaded the product catalogue. Limit: 150 MB.
 // Each item draws its code from a counter committed at once: with forced
 // writes that commit waits for the disk.
 #include "BancadaTerminal.h"
@@ -33,6 +36,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
+#include <unistd.h>
 
 using namespace ventara;
 
@@ -60,6 +64,17 @@ const QString& home() {
   return path;
 }
 
+// Resident memory of the process in MB (/proc/self/statm).
+double memoriaResidenteMb() {
+  FILE* f = std::fopen("/proc/self/statm", "r");
+  if (!f) return -1;
+  long total = 0, residente = 0;
+  const int lidos = std::fscanf(f, "%ld %ld", &total, &residente);
+  std::fclose(f);
+  return lidos == 2 ? double(residente) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : -1;
+}
+double memoriaAposInicio = -1;
+
 // The terminal with its main window on the generated shop, started once.
 struct Balcao : bench::TerminalDeBancada {
   std::unique_ptr<FrmPrincipal> janela;
@@ -86,6 +101,7 @@ struct Balcao : bench::TerminalDeBancada {
     tx.commit();
     // Items of a captured document: the stock never refuses, so every round adds.
     caixa.captura = Captura::Documento;
+    memoriaAposInicio = memoriaResidenteMb();
   }
   void novaVenda() {
     if (terminal.tabelaItens().count() > 0) terminal.venda().DescartarVenda();
@@ -185,6 +201,23 @@ void BM_Guardar100(benchmark::State& state) {
   b.novaVenda();
 }
 
+void BM_Memoria(benchmark::State& state) {
+  Balcao& b = balcao();
+  for (auto _ : state) b.encher(250);
+  state.counters["inicio_mb"] = memoriaAposInicio;
+  state.counters["itens250_mb"] = memoriaResidenteMb();
+  {
+    fb::Transaction tx(b.dados.bdGerente(), fb::TxParams{fb::TxParams::Isolation::ReadCommitted, true, false, true});
+    PesquisaProduto p(tx);
+    p.setModo(ModoPesquisa::Contem);
+    p.pesquisar(QStringLiteral("ADO"));
+  }
+  state.counters["pesquisa_mb"] = memoriaResidenteMb();
+  b.novaVenda();
+}
+
+// First, so that the figure after start-up is not raised by the other runs.
+BENCHMARK(BM_Memoria)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_EnterBarras)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_EnterCodigo)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_PesquisaComecaCom)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);

@@ -1,5 +1,7 @@
 #include "store/Produtos.h"
 
+#include <exception>
+
 namespace ventara {
 
 DescricaoProduto::DescricaoProduto(fb::Transaction& tx)
@@ -34,6 +36,24 @@ std::optional<FiscalProduto> FiscalDoProduto::operator()(const QString& cod) {
   f.PIS = r->decimal(QStringLiteral("PIS"));
   f.CONFINS = r->decimal(QStringLiteral("CONFINS"));
   return f;
+}
+
+int64_t limparMudancasProdutos(fb::Database& db, int64_t antesDe, int64_t limite) noexcept {
+  try {
+    fb::Transaction tx(db);
+    fb::Statement conta(tx, QStringLiteral("select count(*) N from (select first (:L) 1 X from TBPRODMUDANCAS "
+                                           "where TX < :A)"));
+    conta.set(QStringLiteral("L"), limite + 1).set(QStringLiteral("A"), antesDe);
+    const auto r = conta.first();
+    if (!r || r->integer(QStringLiteral("N")) <= limite) return 0;
+    fb::Statement apaga(tx, QStringLiteral("delete from TBPRODMUDANCAS where TX < :A"));
+    apaga.set(QStringLiteral("A"), antesDe).execute();
+    const int64_t n = apaga.affectedRows();
+    tx.commit();
+    return n;
+  } catch (const std::exception&) {
+    return 0;
+  }
 }
 
 }  // namespace ventara

@@ -38,4 +38,11 @@ class FiscalDoProduto {
   fb::Statement st_;
 };
 
+// The changes of the product catalogue (TBPRODMUDANCAS) older than `antesDe`
+// (the oldest transaction active when a terminal read its catalogue) are of no
+// use once every terminal read again: when more than `limite` of them piled up
+// they are deleted. Answers how many; a failure (another terminal deleting at
+// the same time, a lost connection) deletes nothing and is not an error.
+int64_t limparMudancasProdutos(fb::Database& db, int64_t antesDe, int64_t limite = 1000) noexcept;
+
 }  // namespace ventara

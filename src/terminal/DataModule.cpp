@@ -2,6 +2,8 @@
 
 #include "common/Ini.h"
 
+#include <firebird/Interface.h>
+
 #include <stdexcept>
 
 namespace ventara {
@@ -82,6 +84,42 @@ void DataModule::Reconectar() {
   abrirObjetos();
 }
 
+bool DataModule::conexaoViva() const noexcept {
+  if (!bdGerente_.isAttached()) return false;
+  Firebird::ThrowStatusWrapper st(Firebird::fb_get_master_interface()->getStatus());
+  bool viva = true;
+  try {
+    bdGerente_.handle()->ping(&st);
+  } catch (const Firebird::FbException&) {
+    viva = false;
+  } catch (const std::exception&) {
+    viva = false;
+  }
+  st.dispose();
+  return viva;
+}
+
+bool DataModule::opcoesMudaram(const QString& caixa) {
+  if (!marcaOpcoes_) {
+    // Every update or insert gives its row the number of the transaction that
+    // made it, higher than any before; a deletion changes the count.
+    marcaOpcoes_ = std::make_unique<fb::Statement>(
+        transacao(),
+        QStringLiteral("select (select count(*) from TBOPCOES where CAIXA = :CAIXA) N1, "
+                       "(select max(RDB$RECORD_VERSION) from TBOPCOES where CAIXA = :CAIXA) V1, "
+                       "(select count(*) from TBOPCOESGERAIS) N2, "
+                       "(select max(RDB$RECORD_VERSION) from TBOPCOESGERAIS) V2 from RDB$DATABASE"));
+  }
+  marcaOpcoes_->set(QStringLiteral("CAIXA"), caixa);
+  const std::optional<fb::Row> r = marcaOpcoes_->first();
+  QString marca = caixa;
+  if (r)
+    for (int i = 0; i < r->size(); ++i) marca += u'|' + (r->at(i).null ? QStringLiteral("-") : QString::number(r->at(i).integer));
+  const bool mudou = marca != marcaVista_;
+  marcaVista_ = marca;
+  return mudou;
+}
+
 bool DataModule::confirmar() {
   if (!transacao_) return false;
   if (transacao_->isActive()) transacao_->commit();
@@ -119,6 +157,8 @@ void DataModule::abrirObjetos() {
 }
 
 void DataModule::fecharObjetos() noexcept {
+  marcaOpcoes_.reset();
+  marcaVista_.clear();
   log_.reset();
   counters_.reset();
   if (transacao_) transacao_->rollbackNoThrow();

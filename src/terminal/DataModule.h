@@ -40,6 +40,15 @@ class DataModule {
   // Drops and re-opens the sale database with its transaction, counters and log.
   // Throws fb::Error when the database cannot be reached.
   void Reconectar();
+  // Whether the sale database is still attached and answering (a liveness
+  // check; nothing is re-made).
+  // One round trip to a server, none for an embedded file.
+  bool conexaoViva() const noexcept;
+  // True when the option row of terminal `caixa` or the shop's option rows
+  // changed since the previous call (the first call, and the first after a
+  // reconnection, answer true). One prepared read of the rows' record versions.
+  // Throws fb::Error when the database cannot be read.
+  bool opcoesMudaram(const QString& caixa);
   // Commits the default transaction (false when it fails).
   bool confirmar();
   // Disconnects both databases.
@@ -75,6 +84,8 @@ class DataModule {
   std::unique_ptr<fb::Transaction> transacao_;
   std::unique_ptr<Counters> counters_;
   std::unique_ptr<OperationLog> log_;
+  std::unique_ptr<fb::Statement> marcaOpcoes_;
+  QString marcaVista_;  // the versions seen by the previous opcoesMudaram
 };
 
 }  // namespace ventara

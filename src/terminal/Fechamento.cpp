@@ -810,8 +810,8 @@ bool FechamentoVenda::Fechamento() {
     limparTela();
     // 8.2-8.3
     reconectar();
-    // 8.4 The account summary of a registered customer.
-    posto_.relerOpcoes();
+    // 8.4 The account summary of a registered customer (the options were
+    // brought up to date with the connection).
     if (c.clienteVenda() != QLatin1String(kClienteAvulso)) {
       if (std::optional<FigurasResumo> r = resumoAposVenda(dados_.bdGerente(), posto_.opcoesGerais(),
                                                            posto_.opcoes(), c.clienteVenda(), saldoAntes)) {
@@ -860,9 +860,13 @@ void FechamentoVenda::reconectar() {
   } catch (const std::exception& e) {
     dados_.erros().captureSilently(QStringLiteral("Reconectar"), QString::fromUtf8(e.what()));
   }
-  dados_.confirmar();
   try {
-    posto_.Reconectar();
+    dados_.confirmar();
+  } catch (const std::exception& e) {
+    dados_.erros().captureSilently(QStringLiteral("Reconectar"), QString::fromUtf8(e.what()));
+  }
+  try {
+    posto_.renovarConexao();
   } catch (const std::exception& e) {
     dados_.erros().captureSilently(QStringLiteral("Reconectar"), QString::fromUtf8(e.what()));
   }

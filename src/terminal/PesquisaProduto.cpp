@@ -1,6 +1,7 @@
 #include "terminal/PesquisaProduto.h"
 
 #include "common/Text.h"
+#include "store/Produtos.h"
 
 #include <exception>
 
@@ -250,7 +251,7 @@ bool PesquisaProduto::catalogoAtual() {
   Catalogo& c = catalogo();
   fb::Database& db = tx_.database();
   auto contar = [&](int64_t desde) {
-    fb::Statement st(tx_, QStringLiteral("select count(*) N from TBPRODMUDANCAS where TX >= :DESDE"));
+    fb::Statement st(tx_, QStringLiteral("select coalesce(sum(coalesce(N, 1)), 0) N from TBPRODMUDANCAS where TX >= :DESDE"));
     st.set(QStringLiteral("DESDE"), desde);
     const auto r = st.first();
     return r ? r->integer(QStringLiteral("N"), -1) : int64_t(-1);
@@ -298,6 +299,7 @@ bool PesquisaProduto::catalogoAtual() {
     c.desde = desde;
     c.mudancas = mudancas;
     ++c.leituras;
+    limparMudancasProdutos(db, desde);
     return true;
   } catch (const fb::Error&) {
     c.mudancas = -1;  // read again; this search goes by the database

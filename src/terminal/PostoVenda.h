@@ -35,6 +35,12 @@ class PostoVenda {
   virtual bool addLog(const QString& descricao, Decimal ax1 = {}, Decimal ax2 = {}) = 0;
   // Connects the databases again (the parts' statements are dropped first).
   virtual void Reconectar() = 0;
+  // After a closing: the sale database made ready for the next sale and the
+  // option rows in force as the back office left them.
+  virtual void renovarConexao() {
+    Reconectar();
+    relerOpcoes();
+  }
   // The fixed barcode reader is off while a window takes codes itself.
   virtual void pausarLeitor() = 0;
   virtual void retomarLeitor() = 0;

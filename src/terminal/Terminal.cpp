@@ -297,6 +297,21 @@ void Terminal::Reconectar() {
   relerOpcoes();
 }
 
+void Terminal::renovarConexao() {
+  if (!dados_.conexaoViva()) {
+    Reconectar();
+    return;
+  }
+  bool mudaram = true;
+  try {
+    mudaram = dados_.opcoesMudaram(caixa_.caixaAtual);
+  } catch (const fb::Error&) {
+    Reconectar();  // lost between the check and the read
+    return;
+  }
+  if (mudaram) relerOpcoes();
+}
+
 void Terminal::Atualizar() {
   // The update ends the program: never over an open sale, and never without an updater to run.
   if (caixa_.vendendo() || (itens_ && itens_->count() > 0)) {

@@ -85,6 +85,9 @@ class Terminal : public PostoVenda {
   // The device is the MFE through the Integrador (model 3) or card terminals are registered.
   bool usaIntegrador();
   void Reconectar() override;
+  // A live attachment is kept (its statements too) and the options are read
+  // again only when their rows changed; a lost one is made again.
+  void renovarConexao() override;
   void Atualizar();              // "Atualizar": the updater, then the end
   void IniciarSuporteRemoto();   // "Iniciar suporte remoto"
   static QString versao();       // the program's version

@@ -123,6 +123,30 @@ TEST_F(FirebirdTest, ErrorsKeepTheirCodes) {
   EXPECT_THROW(missing.attach(test::testDir().filePath("nao-existe.fdb")), fb::Error);
 }
 
+TEST_F(FirebirdTest, PreparedStatementKeepsItsLayoutAcrossRuns) {
+  fb::Transaction tx(*db);
+  fb::Statement ins(tx, QStringLiteral("insert into T_TIPOS (ID, TXT, B) values (:id, :txt, :txt)"));
+  // A longer text after a shorter one, then a null, through one prepared statement.
+  const QString textos[] = {QStringLiteral("a"), QStringLiteral("AÇÚCAR CRISTAL DE CANA 1KG"), QString()};
+  for (int i = 0; i < 3; ++i) {
+    ins.set("id", i);
+    if (textos[i].isNull()) ins.setNull("txt");
+    else ins.set("txt", textos[i]);
+    ins.execute();
+  }
+  fb::Statement sel(tx, QStringLiteral("select ID, TXT, TXT as txt2, ID as \"Id\", B from T_TIPOS where ID = :id"));
+  for (int i = 0; i < 3; ++i) {
+    auto r = sel.set("id", i).first();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->text("txt"), textos[i]) << i;
+    EXPECT_EQ(r->text("Txt2"), textos[i]) << i;
+    EXPECT_EQ(r->text("b"), textos[i]) << i;
+    EXPECT_EQ(r->isNull("TXT"), textos[i].isNull()) << i;
+    EXPECT_EQ(r->indexOf("id"), 0);  // the first of the names equal but for case
+    EXPECT_EQ(r->indexOf("NOPE"), -1);
+  }
+}
+
 TEST_F(FirebirdTest, TransactionsAreIndependentAndRetaining) {
   fb::Transaction writer(*db), reader(*db);
   fb::Statement ins(writer, QStringLiteral("insert into T_TIPOS (ID) values (:id)"));

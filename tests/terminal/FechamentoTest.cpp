@@ -495,3 +495,54 @@ TEST_F(Fechamento, KilledAnywhereTheSaleIsWholeOrAbsentAfterRestart) {
     }
   }
 }
+
+// The end of a closing keeps a live attachment, but the option rows the back
+// office changed during the sale are in force for the next one.
+TEST_F(Fechamento, OptionsChangedDuringASaleAreInForceForTheNext) {
+  abrir();
+  const void* conexao = m->dados.bdGerente().handle();
+  item(demo::kProductNormal);
+  pagamento.aoPagar = [&] {
+    casa.sql(s("update TBOPCOESGERAIS set COMISSAO = 'S', COMISSAOAVISTA = 2, COMISSAOAPRAZO = 3"));
+  };
+  F();
+  ASSERT_TRUE(m->terminal.fechamento().ultimoResultado()->ok()) << mensagens().join(u'|').toStdString();
+  EXPECT_EQ(pagamento.vendedores, 0);
+  EXPECT_EQ(m->dados.bdGerente().handle(), conexao);
+
+  pagamento.aoPagar = nullptr;
+  pagamento.vendedor = VendedorEscolhido{s("00000002"), s("FRANCISCO JOSE")};
+  item(demo::kProductNormal);
+  const QString cod = m->caixa.codVenda;
+  F();
+  EXPECT_EQ(pagamento.vendedores, 1);
+  const auto cab = linhas(s("select * from TBVENDAS where COD = :V"), cod);
+  ASSERT_EQ(cab.size(), 1u);
+  EXPECT_EQ(cab[0].text(s("VENDEDOR")).trimmed(), s("00000002"));
+  EXPECT_EQ(cab[0].decimal(s("COMISSAO")), d("2"));
+}
+
+// An attachment lost in the middle of a closing is made again by its end: the
+// next sale is rung up and issued.
+TEST_F(Fechamento, AttachmentLostDuringTheClosingIsMadeAgainForTheNextSale) {
+  abrir();
+  item(demo::kProductNormal);
+  pagamento.aoPagar = [&] {
+    fb::Database db;
+    db.attach(casa.venda());
+    fb::Transaction tx(db);
+    fb::Statement(tx, s("delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID <> CURRENT_CONNECTION")).execute();
+    tx.commit();
+  };
+  F();
+  pagamento.aoPagar = nullptr;
+  EXPECT_TRUE(m->dados.conexaoViva());
+
+  if (m->terminal.tabelaItens().count() > 0) m->terminal.venda().DescartarVenda();
+  item(demo::kProductService);
+  const QString cod = m->caixa.codVenda;
+  F();
+  ASSERT_TRUE(m->terminal.fechamento().ultimoResultado());
+  EXPECT_TRUE(m->terminal.fechamento().ultimoResultado()->ok()) << mensagens().join(u'|').toStdString();
+  EXPECT_EQ(linhas(s("select * from TBVENDAS where COD = :V"), cod).size(), 1u);
+}

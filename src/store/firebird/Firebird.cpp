@@ -246,8 +246,11 @@ void Transaction::executeImmediate(const QString& sql) {
 
 int Row::indexOf(const QString& name) const {
   if (!names_) return -1;
-  for (int i = 0; i < int(names_->size()); ++i)
-    if ((*names_)[i].compare(name, Qt::CaseInsensitive) == 0) return i;
+  if (auto it = names_->index.constFind(name); it != names_->index.constEnd()) return *it;
+  if (auto it = names_->index.constFind(name.toUpper()); it != names_->index.constEnd()) return *it;
+  const QStringList& names = names_->names;
+  for (int i = 0; i < int(names.size()); ++i)
+    if (names[i].compare(name, Qt::CaseInsensitive) == 0) return i;
   return -1;
 }
 
@@ -498,7 +501,20 @@ struct Statement::Impl {
   QStringList names;       // unique, upper case
   std::vector<int> positions;  // per '?': index into names
   std::vector<Bound> bound;
-  std::shared_ptr<const QStringList> columns;
+  std::shared_ptr<const Row::Columns> columns;
+  // The layout of the result message, read once at the prepare: a row is then
+  // decoded without asking the metadata again for each column.
+  struct Campo {
+    unsigned type = 0;  // without the nullable bit
+    int scale = 0;
+    unsigned offset = 0, nullOffset = 0, length = 0, charSet = 0;
+    int subType = 0;
+    ColumnKind kind = ColumnKind::Other;
+  };
+  std::vector<Campo> campos;
+  // Per '?': the original type, and the offsets in the input message built from the bound values.
+  std::vector<unsigned> inTipos;
+  std::vector<unsigned> inOffsets, inNullOffsets, inLengths;
 
   Impl(Transaction& t) : tx(t) {}
 
@@ -575,8 +591,7 @@ struct Statement::Impl {
     if (sameShape) {
       // Text lengths are part of the message layout.
       for (unsigned i = 0; i < count && sameShape; ++i)
-        if (sig[i] == BindKind::Text && (inMetaOrig->getType(st, i) & ~1u) != SQL_BLOB &&
-            inMeta->getLength(st, i) < unsigned(bound[positions[i]].text.size()))
+        if (sig[i] == BindKind::Text && inTipos[i] != SQL_BLOB && inLengths[i] < unsigned(bound[positions[i]].text.size()))
           sameShape = false;
     }
     if (!sameShape) {
@@ -589,7 +604,7 @@ struct Statement::Impl {
       } rel{b};
       for (unsigned i = 0; i < count; ++i) {
         const Bound& v = bound[positions[i]];
-        unsigned orig = inMetaOrig->getType(st, i) & ~1u;
+        unsigned orig = inTipos[i];
         switch (v.kind) {
           case BindKind::Null:
             if (orig == kSqlNull) b->setType(st, i, SQL_VARYING + 1), b->setLength(st, i, 1), b->setCharSet(st, i, kCsUtf8);
@@ -638,18 +653,27 @@ struct Statement::Impl {
       inMeta = b->getMetadata(st);
       inSignature = sig;
       inBuf.assign(inMeta->getMessageLength(st), 0);
+      inOffsets.resize(count);
+      inNullOffsets.resize(count);
+      inLengths.resize(count);
+      for (unsigned i = 0; i < count; ++i) {
+        inOffsets[i] = inMeta->getOffset(st, i);
+        inNullOffsets[i] = inMeta->getNullOffset(st, i);
+        inLengths[i] = inMeta->getLength(st, i);
+      }
     }
     for (unsigned i = 0; i < count; ++i) {
       const Bound& v = bound[positions[i]];
-      unsigned char* p = inBuf.data() + inMeta->getOffset(st, i);
-      auto* nullInd = reinterpret_cast<short*>(inBuf.data() + inMeta->getNullOffset(st, i));
+      unsigned char* p = inBuf.data() + inOffsets[i];
+      auto* nullInd = reinterpret_cast<short*>(inBuf.data() + inNullOffsets[i]);
       *nullInd = v.kind == BindKind::Null ? -1 : 0;
-      unsigned typ = inMeta->getType(st, i) & ~1u;
+      // A text bound to a blob parameter is the only kind whose message type is not its own.
+      const bool typBlob = v.kind == BindKind::Text && inTipos[i] == SQL_BLOB;
       switch (v.kind) {
         case BindKind::Null:
           break;
         case BindKind::Text:
-          if (typ == SQL_BLOB) {
+          if (typBlob) {
             writeBlob(st, t, reinterpret_cast<ISC_QUAD*>(p), v.text);
           } else {
             auto len = uint16_t(v.text.size());
@@ -704,9 +728,27 @@ Statement::Statement(Transaction& tx, const QString& sql) : d(std::make_unique<I
     d->inMetaOrig = d->stmt->getInputMetadata(st);
     d->outMeta = d->stmt->getOutputMetadata(st);
     d->outBuf.assign(d->outMeta->getMessageLength(st), 0);
-    auto cols = std::make_shared<QStringList>();
-    for (unsigned i = 0; i < d->outMeta->getCount(st); ++i) *cols << QString::fromUtf8(d->outMeta->getAlias(st, i));
+    auto cols = std::make_shared<Row::Columns>();
+    const unsigned n = d->outMeta->getCount(st);
+    d->campos.resize(n);
+    for (unsigned i = 0; i < n; ++i) {
+      cols->names << QString::fromUtf8(d->outMeta->getAlias(st, i));
+      const QString chave = cols->names.back().toUpper();
+      if (!cols->index.contains(chave)) cols->index.insert(chave, int(i));  // the first of equal names
+      Impl::Campo& c = d->campos[i];
+      c.type = d->outMeta->getType(st, i) & ~1u;
+      c.scale = d->outMeta->getScale(st, i);
+      c.offset = d->outMeta->getOffset(st, i);
+      c.nullOffset = d->outMeta->getNullOffset(st, i);
+      c.length = d->outMeta->getLength(st, i);
+      c.charSet = d->outMeta->getCharSet(st, i);
+      c.subType = d->outMeta->getSubType(st, i);
+      c.kind = kindOf(c.type, c.scale);
+    }
     d->columns = cols;
+    const unsigned nIn = d->inMetaOrig->getCount(st);
+    d->inTipos.resize(nIn);
+    for (unsigned i = 0; i < nIn; ++i) d->inTipos[i] = d->inMetaOrig->getType(st, i) & ~1u;
   });
   row_.names_ = d->columns;
 }
@@ -766,7 +808,7 @@ QStringList Statement::parameterNames() const { return d->names; }
 
 bool Statement::hasParameter(const QString& name) const { return d->names.contains(name.toUpper()); }
 
-QStringList Statement::columnNames() const { return *d->columns; }
+QStringList Statement::columnNames() const { return d->columns->names; }
 
 void Statement::execute() {
   d->closeCursor();
@@ -802,23 +844,23 @@ bool Statement::fetch() {
 }
 
 void Statement::readRow() {
-  guarded([&](ThrowStatusWrapper* st) {
-    IMessageMetadata* m = d->outMeta;
-    const unsigned count = m->getCount(st);
+  {
+    const unsigned count = unsigned(d->campos.size());
     row_.names_ = d->columns;
     row_.values_.assign(count, Value{});
     for (unsigned i = 0; i < count; ++i) {
       Value& v = row_.values_[i];
-      const unsigned type = m->getType(st, i) & ~1u;
-      const int scale = m->getScale(st, i);
-      v.kind = kindOf(type, scale);
-      const unsigned char* p = d->outBuf.data() + m->getOffset(st, i);
-      v.null = *reinterpret_cast<const short*>(d->outBuf.data() + m->getNullOffset(st, i)) != 0;
+      const Impl::Campo& c = d->campos[i];
+      const unsigned type = c.type;
+      const int scale = c.scale;
+      v.kind = c.kind;
+      const unsigned char* p = d->outBuf.data() + c.offset;
+      v.null = *reinterpret_cast<const short*>(d->outBuf.data() + c.nullOffset) != 0;
       if (v.null) continue;
       switch (type) {
         case SQL_TEXT: {
-          unsigned len = m->getLength(st, i);
-          if (m->getCharSet(st, i) == 1) v.text = QString::fromLatin1(reinterpret_cast<const char*>(p), len);
+          unsigned len = c.length;
+          if (c.charSet == 1) v.text = QString::fromLatin1(reinterpret_cast<const char*>(p), len);
           else v.text = QString::fromUtf8(reinterpret_cast<const char*>(p), len);
           qsizetype end = v.text.size();
           while (end > 0 && v.text[end - 1] == u' ') --end;  // CHAR padding
@@ -869,8 +911,9 @@ void Statement::readRow() {
         case SQL_BLOB: {
           ISC_QUAD id;
           std::memcpy(&id, p, sizeof id);
-          QByteArray data = d->readBlob(st, d->tx.handle(), &id);
-          v.text = m->getSubType(st, i) == 1 ? QString::fromUtf8(data) : QString::fromLatin1(data);
+          QByteArray data =
+              guarded([&](ThrowStatusWrapper* st) { return d->readBlob(st, d->tx.handle(), &id); });
+          v.text = c.subType == 1 ? QString::fromUtf8(data) : QString::fromLatin1(data);
           break;
         }
         case kSqlBoolean:
@@ -880,7 +923,7 @@ void Statement::readRow() {
           break;
       }
     }
-  });
+  }
 }
 
 std::optional<Row> Statement::first() {

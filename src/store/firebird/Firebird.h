@@ -10,6 +10,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QTime>
@@ -159,7 +160,7 @@ class Row {
   int size() const { return int(values_.size()); }
   // Column index by name (case-insensitive); -1 when absent.
   int indexOf(const QString& name) const;
-  const QString& name(int i) const { return (*names_)[i]; }
+  const QString& name(int i) const { return names_->names[i]; }
   const Value& at(int i) const { return values_.at(i); }
   const Value& operator[](const QString& name) const;  // throws Error for an unknown column
 
@@ -177,7 +178,13 @@ class Row {
 
  private:
   friend class Statement;
-  std::shared_ptr<const QStringList> names_;
+  // The column names of a statement with an index by upper-case name (the first
+  // of equal names), shared by every row it reads.
+  struct Columns {
+    QStringList names;
+    QHash<QString, int> index;
+  };
+  std::shared_ptr<const Columns> names_;
   std::vector<Value> values_;
 };
 
