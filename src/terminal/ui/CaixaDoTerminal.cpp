@@ -1,5 +1,7 @@
 #include "terminal/ui/CaixaDoTerminal.h"
 
+#include "terminal/ui/MenuFiscalDoTerminal.h"
+
 #include "fiscal/ExtratoCFe.h"
 #include "reports/BandReport.h"
 #include "terminal/DispositivoFiscal.h"
@@ -36,6 +38,12 @@ cash::ImpressoraRecibo* CaixaDoTerminal::impressoraRecibo() {
   impressora_ = std::make_unique<cash::ImpressoraPorta>(c.pos, c.porta, c.paramsString, c.tempoLimiteMs,
                                                         &t_.dados().paths());
   return impressora_.get();
+}
+
+bool CaixaDoTerminal::abrirMenuFiscal(QWidget* pai) {
+  MenuFiscalDoTerminal menu(t_);
+  ventara::abrirMenuFiscal(menu, pai);
+  return true;
 }
 
 }  // namespace ventara

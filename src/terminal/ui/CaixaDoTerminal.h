@@ -32,6 +32,8 @@ class CaixaDoTerminal : public cash::Contexto {
   QString pastaDados() override;
   // The receipt printer of the fiscal settings; null when no port is set.
   cash::ImpressoraRecibo* impressoraRecibo() override;
+  // F5: the fiscal menu.
+  bool abrirMenuFiscal(QWidget* pai) override;
 
  private:
   Terminal& t_;

@@ -8,6 +8,7 @@
 #include "fiscal/nfce/TransporteIntegradorNFCe.h"
 #include "reports/PrinterPort.h"
 #include "paf/PreVenda.h"
+#include "fiscal/nfce/CancelamentoNFCe.h"
 #include "paf/ui/FrmDocumentos.h"
 #include "common/Text.h"
 #include "fiscal/ExtratoCFe.h"
@@ -140,13 +141,20 @@ QString cabecalhoLista() {
          QStringLiteral(" ") + padLeft(u"TOTAL", 7);
 }
 
-// What the after-sale windows use of the terminal. The NFC-e cancellation is
-// not carried by this terminal yet: its CanceladorNFCe goes here.
-ContextoPosVenda contextoPosVenda(Terminal& t, Dialogs& d) {
+// What the after-sale windows use of the terminal. The NFC-e canceller is made
+// from the NFC-e settings of the moment and lives in `cancelador` while the
+// window is open; settings it cannot be made from leave it null, and the
+// cancellation of an NFC-e then says so.
+ContextoPosVenda contextoPosVenda(Terminal& t, Dialogs& d, std::unique_ptr<CanceladorNFCe>& cancelador) {
   DispositivoFiscal& f = t.fiscal();
-  CanceladorNFCe* cancelador = nullptr;
+  try {
+    cancelador = nfce::criarCanceladorNFCe(t.dados().paths(), f.configuracao(), t.clock().today());
+  } catch (const std::exception& e) {
+    cancelador.reset();
+    t.dados().erros().captureSilently(QStringLiteral("Cancelamento de NFC-e"), QString::fromUtf8(e.what()));
+  }
   return ContextoPosVenda{t.dados().bdGerente(), t.dados().paths(), t.clock(), d, f.sat(), f.sessao(),
-                          f.configuracao(), cancelador, lerPrazoCancelamentoNFCe(t.dados().paths())};
+                          f.configuracao(), cancelador.get(), lerPrazoCancelamentoNFCe(t.dados().paths())};
 }
 
 }  // namespace
@@ -761,13 +769,13 @@ void FrmPrincipal::montarMenu() {
   ativar(item(mfe, QStringLiteral("Cancelamento de Vendas"), QStringLiteral("CancelamentodeVendas1"),
               QKeySequence(Qt::CTRL | Qt::Key_C)),
          [this] {
-           abrirCancelamentoVendas(this, contextoPosVenda(terminal_, dialogs_));
+           abrirCancelamentoVendas(this, contextoPosVenda(terminal_, dialogs_, canceladorNFCe_));
            voltarAoCodigo();
          });
   ativar(item(mfe, QStringLiteral("Reimpressão de cupons"), QStringLiteral("Reimpressaodecupons1"),
               QKeySequence(Qt::Key_F5)),
          [this] {
-           abrirReimpressaoVendas(this, contextoPosVenda(terminal_, dialogs_));
+           abrirReimpressaoVendas(this, contextoPosVenda(terminal_, dialogs_, canceladorNFCe_));
            voltarAoCodigo();
          });
   ativar(item(mfe, QStringLiteral("Consultar Status"), QStringLiteral("ConsultarStatus1")),
@@ -1000,7 +1008,7 @@ void FrmPrincipal::configurarMFE(bool paginaEmitente) {
 
 ContextoJanelasDocumentos FrmPrincipal::contextoDocumentos() {
   return ContextoJanelasDocumentos{terminal_.dados().bdGerente(), dialogs_, terminal_.clock(), caixa_.caixaAtual,
-                                   &terminal_.dados().erros(), {}};
+                                   &terminal_.dados().erros(), [this] { abrirMenuFiscal(menuFiscal_, this); }};
 }
 
 void FrmPrincipal::statusServicoNFCE() {

@@ -25,6 +25,7 @@ class QTimer;
 
 namespace ventara {
 
+class CanceladorNFCe;
 class FrmSenha;
 class FrmMFEstatus;
 struct ContextoDocumentos;
@@ -181,6 +182,7 @@ class FrmPrincipal : public QMainWindow {
   JanelasDoFechamento janelasFechamento_;
   CaixaDoTerminal contextoCaixa_;  // supply, withdrawal and the day's cash
   MenuFiscalDoTerminal menuFiscal_;  // the fiscal menu and its windows
+  std::unique_ptr<CanceladorNFCe> canceladorNFCe_;  // while an after-sale window is open
   FrmClienteNaoCadastrado* frmNaoCadastrado_ = nullptr;  // made on first use, inside painelNaoCadastrado_
   int atrasoLogin_ = kAtrasoLoginMs;
   bool iniciado_ = false;

@@ -4,6 +4,8 @@
 // caption, the files' folder and key, the product search and the back office.
 #include "paf/ContextoMenuFiscal.h"
 
+class QWidget;
+
 namespace ventara {
 
 class Terminal;
@@ -28,5 +30,10 @@ class MenuFiscalDoTerminal : public ContextoMenuFiscal {
  private:
   Terminal& t_;
 };
+
+// The fiscal menu over `pai`, its fourteen options opening their windows with the
+// terminal's context. Nothing while the menu is already showing (F5 inside a
+// window the menu opened).
+void abrirMenuFiscal(ContextoMenuFiscal& ctx, QWidget* pai);
 
 }  // namespace ventara
