@@ -1,5 +1,7 @@
 #include "fiscal/nfce/DanfeNFCePagina.h"
 
+#include "reports/PrinterPort.h"
+
 #include <algorithm>
 #include <variant>
 
@@ -109,6 +111,23 @@ ResultadoExtrato imprimirDanfeNFCePagina(const DanfeNFCe& nota, const ExtratoCon
   }
   const bool ok = rel.printTo(cfg.impressora, &erro);
   return ResultadoExtrato{ok, erro};
+}
+
+bool imprimirDanfe(const QByteArray& xml, const ExtratoConfig& config, const Paths& paths, QWidget* parent,
+                   QString* erro) {
+  const std::optional<DanfeNFCe> nota = lerDanfeNFCe(xml, erro);
+  if (!nota) return false;
+  if (config.porta.trimmed().isEmpty()) {
+    const ResultadoExtrato r = imprimirDanfeNFCePagina(*nota, config, parent);
+    if (!r.ok && erro) *erro = r.erro;
+    return r.ok;
+  }
+  PrinterPort porta(config.porta, &paths);
+  porta.setSerialParams(SerialParams::parse(config.paramsString));
+  porta.setTimeoutMs(config.tempoLimiteMs);
+  const PortResult r = porta.write(ExtratoCFe(config, &paths).bytes(documentoDanfeNFCe(*nota, config)));
+  if (!r && erro) *erro = r.error;
+  return bool(r);
 }
 
 }  // namespace ventara::nfce

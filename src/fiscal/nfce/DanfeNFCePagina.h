@@ -12,6 +12,10 @@
 
 class QWidget;
 
+namespace ventara {
+class Paths;
+}
+
 namespace ventara::nfce {
 
 ReportDefinition relatorioDanfeNFCe(const DanfeNFCe& nota, const ExtratoConfig& config);
@@ -20,5 +24,11 @@ ReportDefinition relatorioDanfeNFCe(const DanfeNFCe& nota, const ExtratoConfig& 
 // config.preview, else to config.impressora.
 ResultadoExtrato imprimirDanfeNFCePagina(const DanfeNFCe& nota, const ExtratoConfig& config,
                                          QWidget* parent = nullptr);
+
+// The DANFE of the authorised note in `xml` where this terminal prints it: on the
+// receipt printer (ESC/POS) when one is configured, else as the page report above.
+// False with the operator's reason in *erro.
+bool imprimirDanfe(const QByteArray& xml, const ExtratoConfig& config, const Paths& paths, QWidget* parent,
+                   QString* erro);
 
 }  // namespace ventara::nfce

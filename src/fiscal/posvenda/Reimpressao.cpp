@@ -10,6 +10,7 @@
 #include "fiscal/ExtratoCFe.h"
 #include "fiscal/FiscalSettings.h"
 #include "fiscal/nfce/DanfeNFCe.h"
+#include "fiscal/nfce/DanfeNFCePagina.h"
 #include "reports/PrinterPort.h"
 #include "store/firebird/Firebird.h"
 
@@ -83,20 +84,9 @@ bool ReimprimirNFCe(const QString& arquivo, const FiscalSettings& cfg, const Pat
                     LogSat* log, QString* erro) {
   const QDateTime inicio = clock.now();
   // Only the note of this file: nothing of another sale is held between prints.
-  const std::optional<nfce::DanfeNFCe> nota = nfce::lerDanfeNFCe(ler(arquivo), erro);
-  if (!nota) return false;
-  const ExtratoConfig ec = ExtratoConfig::from(cfg, &paths);
-  if (ec.porta.trimmed().isEmpty()) {
-    if (erro) *erro = s("Nenhuma impressora de cupom configurada");
-    return false;
-  }
-  PrinterPort porta(ec.porta, &paths);
-  porta.setSerialParams(SerialParams::parse(ec.paramsString));
-  porta.setTimeoutMs(ec.tempoLimiteMs);
-  const PortResult r = porta.write(ExtratoCFe(ec, &paths).bytes(nfce::documentoDanfeNFCe(*nota, ec)));
+  const bool ok = nfce::imprimirDanfe(ler(arquivo), ExtratoConfig::from(cfg, &paths), paths, nullptr, erro);
   linhasTempo(log, inicio, clock.now());
-  if (!r && erro) *erro = r.error;
-  return bool(r);
+  return ok;
 }
 
 bool imprimirExtratoCancelamento(const QByteArray& cancelamento, const QByteArray& venda, const FiscalSettings& cfg,

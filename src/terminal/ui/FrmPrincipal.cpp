@@ -9,6 +9,7 @@
 #include "reports/PrinterPort.h"
 #include "paf/PreVenda.h"
 #include "fiscal/nfce/CancelamentoNFCe.h"
+#include "fiscal/nfce/DanfeNFCePagina.h"
 #include "paf/ui/FrmDocumentos.h"
 #include "common/Text.h"
 #include "fiscal/ExtratoCFe.h"
@@ -340,24 +341,11 @@ void FrmPrincipal::JanelasDoFechamento::imprimirExtrato(const SatRetorno& venda)
 }
 
 void FrmPrincipal::JanelasDoFechamento::imprimirDanfe(const QByteArray& xml) {
-  QString erro;
-  const std::optional<nfce::DanfeNFCe> nota = nfce::lerDanfeNFCe(xml, &erro);
-  if (!nota) {
-    janela_.dialogs_.aviso(QStringLiteral("Erro ao imprimir o DANFE"), erro);
-    return;
-  }
   const Paths& paths = janela_.terminal_.dados().paths();
   const ExtratoConfig cfg = ExtratoConfig::from(janela_.terminal_.fiscal().configuracao(), &paths);
-  if (cfg.porta.trimmed().isEmpty()) {
-    janela_.dialogs_.aviso(QStringLiteral("Erro ao imprimir o DANFE"),
-                           QStringLiteral("Nenhuma impressora de cupom configurada"));
-    return;
-  }
-  PrinterPort porta(cfg.porta, &paths);
-  porta.setSerialParams(SerialParams::parse(cfg.paramsString));
-  porta.setTimeoutMs(cfg.tempoLimiteMs);
-  const PortResult r = porta.write(ExtratoCFe(cfg, &paths).bytes(nfce::documentoDanfeNFCe(*nota, cfg)));
-  if (!r) janela_.dialogs_.aviso(QStringLiteral("Erro ao imprimir o DANFE"), r.error);
+  QString erro;
+  if (!nfce::imprimirDanfe(xml, cfg, paths, &janela_, &erro))
+    janela_.dialogs_.aviso(QStringLiteral("Erro ao imprimir o DANFE"), erro);
 }
 
 void FrmPrincipal::setJanelas(JanelasVenda* janelas) {
