@@ -79,7 +79,9 @@ DECLARE CV CURSOR FOR (
                AND (D.CODGRADE IS NULL OR D.CODGRADE = '')
                AND COALESCE(D.CANCELADA, 'N') <> 'S'
                AND COALESCE(D.DAV_CANCELADO, 'N') <> 'S'
-               AND COALESCE(D.TIPO_DOC, 'V') = 'V') I
+               AND COALESCE(D.TIPO_DOC, 'V') = 'V'
+            /* the few invalid headers first, then their items; never a header probe per item */
+            PLAN JOIN (V NATURAL, D INDEX (IX_TBVENDASDET_VENDA))) I
      GROUP BY 1, 2
      ORDER BY 1);
 /* the grade items of the grade products, in product and grade item order */
@@ -123,7 +125,9 @@ DECLARE CGV CURSOR FOR (
                AND D.CODGRADE <> ''
                AND COALESCE(D.CANCELADA, 'N') <> 'S'
                AND COALESCE(D.DAV_CANCELADO, 'N') <> 'S'
-               AND COALESCE(D.TIPO_DOC, 'V') = 'V') I
+               AND COALESCE(D.TIPO_DOC, 'V') = 'V'
+            /* the few invalid headers first, then their items; never a header probe per item */
+            PLAN JOIN (V NATURAL, D INDEX (IX_TBVENDASDET_VENDA))) I
      GROUP BY 1, 2, 3
      ORDER BY 1, 2);
 BEGIN
