@@ -6,13 +6,14 @@ SET TERM ^ ;
 
 /* PC_ESTOQUES_ATE: every product, in code order, with its stock before ATE (null = now), counted
    exactly as PC_EST_PRODUTO counts it. Calling PC_EST_PRODUTO once per product costs a nested chain
-   of procedure calls and index probes per product; here each stock line (a product's own line, or
-   one grade item of a grade product) takes the latest movement of the line (highest ID) from one
-   grouped pass over the movements and subtracts its valid items sold since that movement from one
-   grouped pass over the sale items, all read in product order next to the products. The sale items
-   are read without a probe of their sale header each: the items of the cancelled sales, pre-sales
-   and DAVs (a few headers) come into the same pass with their quantity negated, so they cancel out.
-   Kits and kit components (a few in a catalogue) still go through PC_EST_PRODUTO. */
+   of procedure calls and index probes per product; here each stock line (a product's own line, grade
+   item '', or one grade item of a grade product) takes the latest movement of the line (highest ID)
+   from one grouped pass over the movements and subtracts its valid items sold since that movement
+   from one grouped pass over the sale items, both read in product and grade item order next to the
+   products and their grade items. The sale items are read without a probe of their sale header each:
+   the items of the cancelled sales, pre-sales and DAVs (a few headers) come into the same pass with
+   their quantity negated, so they cancel out. Kits and kit components (a few in a catalogue) still go
+   through PC_EST_PRODUTO. */
 CREATE OR ALTER PROCEDURE PC_ESTOQUES_ATE (
     ATE TIMESTAMP)
 RETURNS (
@@ -22,107 +23,54 @@ AS
 DECLARE VARIABLE ESPECIAL BOOLEAN;
 DECLARE VARIABLE TEMGRADE BOOLEAN;
 DECLARE VARIABLE MP VARCHAR(8);
+DECLARE VARIABLE MG VARCHAR(8);
 DECLARE VARIABLE MBASE NUMERIC(18,3);
 DECLARE VARIABLE MDESDE TIMESTAMP;
 DECLARE VARIABLE MFIM BOOLEAN = FALSE;
 DECLARE VARIABLE VP CHAR(14);
+DECLARE VARIABLE VG VARCHAR(8);
 DECLARE VARIABLE VQUANDO TIMESTAMP;
 DECLARE VARIABLE VQ NUMERIC(18,3);
 DECLARE VARIABLE VFIM BOOLEAN = FALSE;
 DECLARE VARIABLE GP VARCHAR(8);
 DECLARE VARIABLE GG VARCHAR(8);
 DECLARE VARIABLE GFIM BOOLEAN = FALSE;
-DECLARE VARIABLE GMP VARCHAR(8);
-DECLARE VARIABLE GMG VARCHAR(8);
-DECLARE VARIABLE GMBASE NUMERIC(18,3);
-DECLARE VARIABLE GMDESDE TIMESTAMP;
-DECLARE VARIABLE GMFIM BOOLEAN = FALSE;
-DECLARE VARIABLE GVP VARCHAR(14);
-DECLARE VARIABLE GVG VARCHAR(8);
-DECLARE VARIABLE GVQUANDO TIMESTAMP;
-DECLARE VARIABLE GVQ NUMERIC(18,3);
-DECLARE VARIABLE GVFIM BOOLEAN = FALSE;
+DECLARE VARIABLE LG VARCHAR(8);
 DECLARE VARIABLE LINHA NUMERIC(18,3);
 DECLARE VARIABLE DESDE TIMESTAMP;
-/* the latest movement before ATE of each product's own line */
+DECLARE VARIABLE MAIS BOOLEAN;
+/* the latest movement before ATE of each line ('' = the product's own line) */
 DECLARE CM CURSOR FOR (
-    SELECT U.PRODUTO,
+    SELECT U.PRODUTO, U.G,
            COALESCE(M.ESTOQUE, 0) AS BASE,
            COALESCE(M.DATA, DATE '1900-01-01') + COALESCE(M.HORA, TIME '00:00:00') AS DESDE
-      FROM (SELECT M.PRODUTO, MAX(M.ID) AS ID
+      FROM (SELECT M.PRODUTO, COALESCE(M.CODGRADE, '') AS G, MAX(M.ID) AS ID
               FROM TBESTOQUESDET M
-             WHERE (M.CODGRADE IS NULL OR M.CODGRADE = '')
-               AND COALESCE(M.DATA, DATE '1900-01-01') + COALESCE(M.HORA, TIME '00:00:00') < :ATE
-             GROUP BY M.PRODUTO) U
+             WHERE COALESCE(M.DATA, DATE '1900-01-01') + COALESCE(M.HORA, TIME '00:00:00') < :ATE
+             GROUP BY 1, 2) U
       JOIN TBESTOQUESDET M ON M.ID = U.ID
-     ORDER BY U.PRODUTO);
-/* the valid items without grade item sold before ATE, per product and moment (the moment is
-   compared with the product's latest movement in the loop; it also bounds the date); the items
-   of an invalid header count negated */
+     ORDER BY 1, 2);
+/* the valid items sold before ATE, per line and moment (the moment is compared with the line's
+   latest movement in the loop; it also bounds the date); the items of an invalid header count
+   negated */
 DECLARE CV CURSOR FOR (
-    SELECT I.PRODUTO, I.QUANDO, SUM(I.Q) AS Q
-      FROM (SELECT D.PRODUTO, D.DATA + COALESCE(D.HORA, TIME '00:00:00') AS QUANDO, D.QUANTIDADE AS Q
+    SELECT I.PRODUTO, I.G, I.QUANDO, SUM(I.Q) AS Q
+      FROM (SELECT D.PRODUTO, COALESCE(D.CODGRADE, '') AS G,
+                   D.DATA + COALESCE(D.HORA, TIME '00:00:00') AS QUANDO, D.QUANTIDADE AS Q
               FROM TBVENDASDET D
              WHERE D.DATA <= CAST(:ATE AS DATE)
                AND D.DATA + COALESCE(D.HORA, TIME '00:00:00') < :ATE
-               AND (D.CODGRADE IS NULL OR D.CODGRADE = '')
                AND COALESCE(D.CANCELADA, 'N') <> 'S'
                AND COALESCE(D.DAV_CANCELADO, 'N') <> 'S'
                AND COALESCE(D.TIPO_DOC, 'V') = 'V'
             UNION ALL
-            SELECT D.PRODUTO, D.DATA + COALESCE(D.HORA, TIME '00:00:00'), -D.QUANTIDADE
+            SELECT D.PRODUTO, COALESCE(D.CODGRADE, ''),
+                   D.DATA + COALESCE(D.HORA, TIME '00:00:00'), -D.QUANTIDADE
               FROM TBVENDAS V
               JOIN TBVENDASDET D ON D.VENDA = V.COD
              WHERE (V.CANCELADA = 'S' OR V.DOC_TIPO IN ('P', 'D'))
                AND D.DATA <= CAST(:ATE AS DATE)
                AND D.DATA + COALESCE(D.HORA, TIME '00:00:00') < :ATE
-               AND (D.CODGRADE IS NULL OR D.CODGRADE = '')
-               AND COALESCE(D.CANCELADA, 'N') <> 'S'
-               AND COALESCE(D.DAV_CANCELADO, 'N') <> 'S'
-               AND COALESCE(D.TIPO_DOC, 'V') = 'V'
-            /* the few invalid headers first, then their items; never a header probe per item */
-            PLAN JOIN (V NATURAL, D INDEX (IX_TBVENDASDET_VENDA))) I
-     GROUP BY 1, 2
-     ORDER BY 1);
-/* the grade items of the grade products, in product and grade item order */
-DECLARE CG CURSOR FOR (
-    SELECT G.PRODUTO, G.COD
-      FROM TBPRODGRADE G
-      JOIN TBPRODUTOS P ON P.COD = G.PRODUTO
-     WHERE P.GRADE = 'S'
-     ORDER BY 1, 2);
-/* the latest movement before ATE of each grade item line */
-DECLARE CGM CURSOR FOR (
-    SELECT U.PRODUTO, U.CODGRADE,
-           COALESCE(M.ESTOQUE, 0) AS BASE,
-           COALESCE(M.DATA, DATE '1900-01-01') + COALESCE(M.HORA, TIME '00:00:00') AS DESDE
-      FROM (SELECT M.PRODUTO, M.CODGRADE, MAX(M.ID) AS ID
-              FROM TBESTOQUESDET M
-             WHERE M.CODGRADE <> ''
-               AND COALESCE(M.DATA, DATE '1900-01-01') + COALESCE(M.HORA, TIME '00:00:00') < :ATE
-             GROUP BY M.PRODUTO, M.CODGRADE) U
-      JOIN TBESTOQUESDET M ON M.ID = U.ID
-     ORDER BY 1, 2);
-/* the valid items of a grade item sold before ATE, per line and moment, invalid headers negated */
-DECLARE CGV CURSOR FOR (
-    SELECT I.PRODUTO, I.CODGRADE, I.QUANDO, SUM(I.Q) AS Q
-      FROM (SELECT D.PRODUTO, D.CODGRADE, D.DATA + COALESCE(D.HORA, TIME '00:00:00') AS QUANDO,
-                   D.QUANTIDADE AS Q
-              FROM TBVENDASDET D
-             WHERE D.DATA <= CAST(:ATE AS DATE)
-               AND D.DATA + COALESCE(D.HORA, TIME '00:00:00') < :ATE
-               AND D.CODGRADE <> ''
-               AND COALESCE(D.CANCELADA, 'N') <> 'S'
-               AND COALESCE(D.DAV_CANCELADO, 'N') <> 'S'
-               AND COALESCE(D.TIPO_DOC, 'V') = 'V'
-            UNION ALL
-            SELECT D.PRODUTO, D.CODGRADE, D.DATA + COALESCE(D.HORA, TIME '00:00:00'), -D.QUANTIDADE
-              FROM TBVENDAS V
-              JOIN TBVENDASDET D ON D.VENDA = V.COD
-             WHERE (V.CANCELADA = 'S' OR V.DOC_TIPO IN ('P', 'D'))
-               AND D.DATA <= CAST(:ATE AS DATE)
-               AND D.DATA + COALESCE(D.HORA, TIME '00:00:00') < :ATE
-               AND D.CODGRADE <> ''
                AND COALESCE(D.CANCELADA, 'N') <> 'S'
                AND COALESCE(D.DAV_CANCELADO, 'N') <> 'S'
                AND COALESCE(D.TIPO_DOC, 'V') = 'V'
@@ -130,23 +78,24 @@ DECLARE CGV CURSOR FOR (
             PLAN JOIN (V NATURAL, D INDEX (IX_TBVENDASDET_VENDA))) I
      GROUP BY 1, 2, 3
      ORDER BY 1, 2);
+/* the grade items of the grade products, in product and grade item order */
+DECLARE CG CURSOR FOR (
+    SELECT G.PRODUTO, G.COD
+      FROM TBPRODGRADE G
+      JOIN TBPRODUTOS P ON P.COD = G.PRODUTO
+     WHERE P.GRADE = 'S'
+     ORDER BY 1, 2);
 BEGIN
     IF (ATE IS NULL) THEN ATE = TIMESTAMP '9999-12-31 23:59:59';
     OPEN CM;
-    FETCH CM INTO :MP, :MBASE, :MDESDE;
+    FETCH CM INTO :MP, :MG, :MBASE, :MDESDE;
     IF (ROW_COUNT = 0) THEN MFIM = TRUE;
     OPEN CV;
-    FETCH CV INTO :VP, :VQUANDO, :VQ;
+    FETCH CV INTO :VP, :VG, :VQUANDO, :VQ;
     IF (ROW_COUNT = 0) THEN VFIM = TRUE;
     OPEN CG;
     FETCH CG INTO :GP, :GG;
     IF (ROW_COUNT = 0) THEN GFIM = TRUE;
-    OPEN CGM;
-    FETCH CGM INTO :GMP, :GMG, :GMBASE, :GMDESDE;
-    IF (ROW_COUNT = 0) THEN GMFIM = TRUE;
-    OPEN CGV;
-    FETCH CGV INTO :GVP, :GVG, :GVQUANDO, :GVQ;
-    IF (ROW_COUNT = 0) THEN GVFIM = TRUE;
     FOR SELECT P.COD,
                COALESCE(P.COMPOSTO, '') = 'SIM'
                OR EXISTS (SELECT 1 FROM TBPRODCOMP C WHERE C.PRODUTO = P.COD AND C.PRODCOMP IS NOT NULL)
@@ -161,12 +110,12 @@ BEGIN
     BEGIN
         WHILE (NOT MFIM AND MP < COD) DO
         BEGIN
-            FETCH CM INTO :MP, :MBASE, :MDESDE;
+            FETCH CM INTO :MP, :MG, :MBASE, :MDESDE;
             IF (ROW_COUNT = 0) THEN MFIM = TRUE;
         END
         WHILE (NOT VFIM AND VP < COD) DO
         BEGIN
-            FETCH CV INTO :VP, :VQUANDO, :VQ;
+            FETCH CV INTO :VP, :VG, :VQUANDO, :VQ;
             IF (ROW_COUNT = 0) THEN VFIM = TRUE;
         END
         WHILE (NOT GFIM AND GP < COD) DO
@@ -178,48 +127,45 @@ BEGIN
             EXECUTE PROCEDURE PC_EST_PRODUTO(:COD, :ATE) RETURNING_VALUES :ESTOQUE;
         ELSE
         BEGIN
+            /* the product's own line, then (a grade product) the line of each of its grade items;
+               lines of unknown grade items are passed over */
             ESTOQUE = 0;
-            DESDE = TIMESTAMP '1900-01-01 00:00:00';
-            IF (NOT MFIM AND MP = COD) THEN
+            LG = '';
+            MAIS = TRUE;
+            WHILE (MAIS) DO
             BEGIN
-                ESTOQUE = MBASE;
-                DESDE = MDESDE;
-            END
-            WHILE (NOT VFIM AND VP = COD) DO
-            BEGIN
-                IF (VQUANDO >= DESDE) THEN ESTOQUE = ESTOQUE - VQ;
-                FETCH CV INTO :VP, :VQUANDO, :VQ;
-                IF (ROW_COUNT = 0) THEN VFIM = TRUE;
-            END
-            /* a grade product adds the lines of its grade items */
-            WHILE (TEMGRADE AND NOT GFIM AND GP = COD) DO
-            BEGIN
-                WHILE (NOT GMFIM AND (GMP < GP OR (GMP = GP AND GMG < GG))) DO
+                WHILE (NOT MFIM AND MP = COD AND MG < LG) DO
                 BEGIN
-                    FETCH CGM INTO :GMP, :GMG, :GMBASE, :GMDESDE;
-                    IF (ROW_COUNT = 0) THEN GMFIM = TRUE;
+                    FETCH CM INTO :MP, :MG, :MBASE, :MDESDE;
+                    IF (ROW_COUNT = 0) THEN MFIM = TRUE;
                 END
-                WHILE (NOT GVFIM AND (GVP < GP OR (GVP = GP AND GVG < GG))) DO
+                WHILE (NOT VFIM AND VP = COD AND VG < LG) DO
                 BEGIN
-                    FETCH CGV INTO :GVP, :GVG, :GVQUANDO, :GVQ;
-                    IF (ROW_COUNT = 0) THEN GVFIM = TRUE;
+                    FETCH CV INTO :VP, :VG, :VQUANDO, :VQ;
+                    IF (ROW_COUNT = 0) THEN VFIM = TRUE;
                 END
                 LINHA = 0;
                 DESDE = TIMESTAMP '1900-01-01 00:00:00';
-                IF (NOT GMFIM AND GMP = GP AND GMG = GG) THEN
+                IF (NOT MFIM AND MP = COD AND MG = LG) THEN
                 BEGIN
-                    LINHA = GMBASE;
-                    DESDE = GMDESDE;
+                    LINHA = MBASE;
+                    DESDE = MDESDE;
                 END
-                WHILE (NOT GVFIM AND GVP = GP AND GVG = GG) DO
+                WHILE (NOT VFIM AND VP = COD AND VG = LG) DO
                 BEGIN
-                    IF (GVQUANDO >= DESDE) THEN LINHA = LINHA - GVQ;
-                    FETCH CGV INTO :GVP, :GVG, :GVQUANDO, :GVQ;
-                    IF (ROW_COUNT = 0) THEN GVFIM = TRUE;
+                    IF (VQUANDO >= DESDE) THEN LINHA = LINHA - VQ;
+                    FETCH CV INTO :VP, :VG, :VQUANDO, :VQ;
+                    IF (ROW_COUNT = 0) THEN VFIM = TRUE;
                 END
                 ESTOQUE = ESTOQUE + LINHA;
-                FETCH CG INTO :GP, :GG;
-                IF (ROW_COUNT = 0) THEN GFIM = TRUE;
+                MAIS = FALSE;
+                IF (TEMGRADE AND NOT GFIM AND GP = COD) THEN
+                BEGIN
+                    LG = GG;
+                    MAIS = TRUE;
+                    FETCH CG INTO :GP, :GG;
+                    IF (ROW_COUNT = 0) THEN GFIM = TRUE;
+                END
             END
         END
         ESTOQUE = COALESCE(ESTOQUE, 0);
@@ -228,8 +174,6 @@ BEGIN
     CLOSE CM;
     CLOSE CV;
     CLOSE CG;
-    CLOSE CGM;
-    CLOSE CGV;
 END^
 
 /* PC_ESTOQUES_DATA: every product with its stock at the end of day DT (movements and sales up to
