@@ -39,6 +39,8 @@ DECLARE VARIABLE LG VARCHAR(8);
 DECLARE VARIABLE LINHA NUMERIC(18,3);
 DECLARE VARIABLE DESDE TIMESTAMP;
 DECLARE VARIABLE MAIS BOOLEAN;
+DECLARE VARIABLE KP VARCHAR(8);
+DECLARE VARIABLE KFIM BOOLEAN = FALSE;
 /* the latest movement before ATE of each line ('' = the product's own line) */
 DECLARE CM CURSOR FOR (
     SELECT U.PRODUTO, U.G,
@@ -85,6 +87,14 @@ DECLARE CG CURSOR FOR (
       JOIN TBPRODUTOS P ON P.COD = G.PRODUTO
      WHERE P.GRADE = 'S'
      ORDER BY 1, 2);
+/* the products that are a component of some kit */
+DECLARE CK CURSOR FOR (
+    SELECT C.PRODUTO
+      FROM TBPRODCOMP C
+     WHERE C.PRODUTO IS NOT NULL
+       AND C.PRODCOMP IS NOT NULL
+     GROUP BY 1
+     ORDER BY 1);
 BEGIN
     IF (ATE IS NULL) THEN ATE = TIMESTAMP '9999-12-31 23:59:59';
     OPEN CM;
@@ -96,13 +106,10 @@ BEGIN
     OPEN CG;
     FETCH CG INTO :GP, :GG;
     IF (ROW_COUNT = 0) THEN GFIM = TRUE;
-    FOR SELECT P.COD,
-               COALESCE(P.COMPOSTO, '') = 'SIM'
-               OR EXISTS (SELECT 1 FROM TBPRODCOMP C WHERE C.PRODUTO = P.COD AND C.PRODCOMP IS NOT NULL)
-               /* a blank grade item code stands for the product's own line: counted one by one */
-               OR (P.GRADE = 'S'
-                   AND EXISTS (SELECT 1 FROM TBPRODGRADE G WHERE G.PRODUTO = P.COD AND TRIM(G.COD) = '')),
-               COALESCE(P.GRADE, '') = 'S'
+    OPEN CK;
+    FETCH CK INTO :KP;
+    IF (ROW_COUNT = 0) THEN KFIM = TRUE;
+    FOR SELECT P.COD, COALESCE(P.COMPOSTO, '') = 'SIM', COALESCE(P.GRADE, '') = 'S'
           FROM TBPRODUTOS P
          ORDER BY P.COD
           INTO :COD, :ESPECIAL, :TEMGRADE
@@ -123,6 +130,15 @@ BEGIN
             FETCH CG INTO :GP, :GG;
             IF (ROW_COUNT = 0) THEN GFIM = TRUE;
         END
+        WHILE (NOT KFIM AND KP < COD) DO
+        BEGIN
+            FETCH CK INTO :KP;
+            IF (ROW_COUNT = 0) THEN KFIM = TRUE;
+        END
+        /* a kit component, or a grade product with a blank grade item code (which stands for the
+           product's own line; blank codes come first), is counted one by one */
+        IF (NOT KFIM AND KP = COD) THEN ESPECIAL = TRUE;
+        IF (TEMGRADE AND NOT GFIM AND GP = COD AND TRIM(GG) = '') THEN ESPECIAL = TRUE;
         IF (ESPECIAL) THEN
             EXECUTE PROCEDURE PC_EST_PRODUTO(:COD, :ATE) RETURNING_VALUES :ESTOQUE;
         ELSE
@@ -174,6 +190,7 @@ BEGIN
     CLOSE CM;
     CLOSE CV;
     CLOSE CG;
+    CLOSE CK;
 END^
 
 /* PC_ESTOQUES_DATA: every product with its stock at the end of day DT (movements and sales up to
