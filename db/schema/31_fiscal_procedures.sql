@@ -560,15 +560,28 @@ RETURNS (
 AS
 DECLARE VARIABLE PROD VARCHAR(14);
 BEGIN
-    FOR SELECT DISTINCT TRIM(D.PRODUTO)
-          FROM TBVENDASDET D
-         WHERE D.DATA BETWEEN :DI AND :DF
-           AND COALESCE(D.CANCELADA, 'N') <> 'S'
-           AND COALESCE(D.DAV_CANCELADO, 'N') <> 'S'
-           AND COALESCE(D.TIPO_DOC, 'V') = 'V'
-           AND NOT EXISTS (SELECT 1 FROM TBVENDAS V
-                            WHERE V.COD = D.VENDA
-                              AND (V.CANCELADA = 'S' OR V.DOC_TIPO IN ('P', 'D')))
+    /* a product with at least one valid item: its items of the period counted, less those of the
+       cancelled sales, pre-sales and DAVs (a few headers, read first), instead of a header probe
+       per item */
+    FOR SELECT I.PROD
+          FROM (SELECT TRIM(D.PRODUTO) AS PROD, 1 AS N
+                  FROM TBVENDASDET D
+                 WHERE D.DATA BETWEEN :DI AND :DF
+                   AND COALESCE(D.CANCELADA, 'N') <> 'S'
+                   AND COALESCE(D.DAV_CANCELADO, 'N') <> 'S'
+                   AND COALESCE(D.TIPO_DOC, 'V') = 'V'
+                UNION ALL
+                SELECT TRIM(D.PRODUTO), -1
+                  FROM TBVENDAS V
+                  JOIN TBVENDASDET D ON D.VENDA = V.COD
+                 WHERE (V.CANCELADA = 'S' OR V.DOC_TIPO IN ('P', 'D'))
+                   AND D.DATA BETWEEN :DI AND :DF
+                   AND COALESCE(D.CANCELADA, 'N') <> 'S'
+                   AND COALESCE(D.DAV_CANCELADO, 'N') <> 'S'
+                   AND COALESCE(D.TIPO_DOC, 'V') = 'V'
+                PLAN JOIN (V NATURAL, D INDEX (IX_TBVENDASDET_VENDA))) I
+         GROUP BY 1
+        HAVING SUM(I.N) > 0
           INTO :PROD
     DO
     BEGIN
