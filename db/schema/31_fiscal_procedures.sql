@@ -6,11 +6,14 @@ SET TERM ^ ;
 
 /* PC_ESTOQUES_ATE: every product, in code order, with its stock before ATE (null = now), counted
    exactly as PC_EST_PRODUTO counts it. Calling PC_EST_PRODUTO once per product costs a nested chain
-   of procedure calls and index probes per product; here a plain product (no grade, not a kit, not a
-   component of a kit) takes the latest movement of its line (highest ID) from one grouped pass over
-   the movements and subtracts its valid items sold since that movement from one grouped pass over
-   the sale items, both read in product order next to the products. Grade products, kits and kit
-   components (a few in a catalogue) still go through PC_EST_PRODUTO. */
+   of procedure calls and index probes per product; here each stock line (a product's own line, grade
+   item '', or one grade item of a grade product) takes the latest movement of the line (highest ID)
+   from one grouped pass over the movements and subtracts its valid items sold since that movement
+   from one grouped pass over the sale items, both read in product and grade item order next to the
+   products and their grade items. The sale items are read without a probe of their sale header each:
+   the items of the cancelled sales, pre-sales and DAVs (a few headers) come into the same pass with
+   their quantity negated, so they cancel out. Kits and kit components (a few in a catalogue) still go
+   through PC_EST_PRODUTO. */
 CREATE OR ALTER PROCEDURE PC_ESTOQUES_ATE (
     ATE TIMESTAMP)
 RETURNS (
@@ -18,85 +21,167 @@ RETURNS (
     ESTOQUE NUMERIC(18,3))
 AS
 DECLARE VARIABLE ESPECIAL BOOLEAN;
+DECLARE VARIABLE TEMGRADE BOOLEAN;
 DECLARE VARIABLE MP VARCHAR(8);
+DECLARE VARIABLE MG VARCHAR(8);
 DECLARE VARIABLE MBASE NUMERIC(18,3);
 DECLARE VARIABLE MDESDE TIMESTAMP;
 DECLARE VARIABLE MFIM BOOLEAN = FALSE;
 DECLARE VARIABLE VP CHAR(14);
+DECLARE VARIABLE VG VARCHAR(8);
 DECLARE VARIABLE VQUANDO TIMESTAMP;
 DECLARE VARIABLE VQ NUMERIC(18,3);
 DECLARE VARIABLE VFIM BOOLEAN = FALSE;
+DECLARE VARIABLE GP VARCHAR(8);
+DECLARE VARIABLE GG VARCHAR(8);
+DECLARE VARIABLE GFIM BOOLEAN = FALSE;
+DECLARE VARIABLE LG VARCHAR(8);
+DECLARE VARIABLE LINHA NUMERIC(18,3);
 DECLARE VARIABLE DESDE TIMESTAMP;
-/* the latest movement before ATE of each product's own line */
+DECLARE VARIABLE MAIS BOOLEAN;
+DECLARE VARIABLE KP VARCHAR(8);
+DECLARE VARIABLE KFIM BOOLEAN = FALSE;
+/* the latest movement before ATE of each line ('' = the product's own line) */
 DECLARE CM CURSOR FOR (
-    SELECT U.PRODUTO,
+    SELECT U.PRODUTO, U.G,
            COALESCE(M.ESTOQUE, 0) AS BASE,
            COALESCE(M.DATA, DATE '1900-01-01') + COALESCE(M.HORA, TIME '00:00:00') AS DESDE
-      FROM (SELECT M.PRODUTO, MAX(M.ID) AS ID
+      FROM (SELECT M.PRODUTO, COALESCE(M.CODGRADE, '') AS G, MAX(M.ID) AS ID
               FROM TBESTOQUESDET M
-             WHERE (M.CODGRADE IS NULL OR M.CODGRADE = '')
-               AND COALESCE(M.DATA, DATE '1900-01-01') + COALESCE(M.HORA, TIME '00:00:00') < :ATE
-             GROUP BY M.PRODUTO) U
+             WHERE COALESCE(M.DATA, DATE '1900-01-01') + COALESCE(M.HORA, TIME '00:00:00') < :ATE
+             GROUP BY 1, 2) U
       JOIN TBESTOQUESDET M ON M.ID = U.ID
-     ORDER BY U.PRODUTO);
-/* the valid items without grade item sold before ATE, per product and moment (the moment is
-   compared with the product's latest movement in the loop; it also bounds the date) */
+     ORDER BY 1, 2);
+/* the valid items sold before ATE, per line and moment (the moment is compared with the line's
+   latest movement in the loop; it also bounds the date); the items of an invalid header count
+   negated */
 DECLARE CV CURSOR FOR (
-    SELECT D.PRODUTO, D.DATA + COALESCE(D.HORA, TIME '00:00:00') AS QUANDO, SUM(D.QUANTIDADE) AS Q
-      FROM TBVENDASDET D
-     WHERE D.DATA <= CAST(:ATE AS DATE)
-       AND D.DATA + COALESCE(D.HORA, TIME '00:00:00') < :ATE
-       AND (D.CODGRADE IS NULL OR D.CODGRADE = '')
-       AND COALESCE(D.CANCELADA, 'N') <> 'S'
-       AND COALESCE(D.DAV_CANCELADO, 'N') <> 'S'
-       AND COALESCE(D.TIPO_DOC, 'V') = 'V'
-       AND NOT EXISTS (SELECT 1 FROM TBVENDAS V
-                        WHERE V.COD = D.VENDA
-                          AND (V.CANCELADA = 'S' OR V.DOC_TIPO IN ('P', 'D')))
-     GROUP BY 1, 2
+    SELECT I.PRODUTO, I.G, I.QUANDO, SUM(I.Q) AS Q
+      FROM (SELECT D.PRODUTO, COALESCE(D.CODGRADE, '') AS G,
+                   D.DATA + COALESCE(D.HORA, TIME '00:00:00') AS QUANDO, D.QUANTIDADE AS Q
+              FROM TBVENDASDET D
+             WHERE D.DATA <= CAST(:ATE AS DATE)
+               AND D.DATA + COALESCE(D.HORA, TIME '00:00:00') < :ATE
+               AND COALESCE(D.CANCELADA, 'N') <> 'S'
+               AND COALESCE(D.DAV_CANCELADO, 'N') <> 'S'
+               AND COALESCE(D.TIPO_DOC, 'V') = 'V'
+            UNION ALL
+            SELECT D.PRODUTO, COALESCE(D.CODGRADE, ''),
+                   D.DATA + COALESCE(D.HORA, TIME '00:00:00'), -D.QUANTIDADE
+              FROM TBVENDAS V
+              JOIN TBVENDASDET D ON D.VENDA = V.COD
+             WHERE (V.CANCELADA = 'S' OR V.DOC_TIPO IN ('P', 'D'))
+               AND D.DATA <= CAST(:ATE AS DATE)
+               AND D.DATA + COALESCE(D.HORA, TIME '00:00:00') < :ATE
+               AND COALESCE(D.CANCELADA, 'N') <> 'S'
+               AND COALESCE(D.DAV_CANCELADO, 'N') <> 'S'
+               AND COALESCE(D.TIPO_DOC, 'V') = 'V'
+            /* the few invalid headers first, then their items; never a header probe per item */
+            PLAN JOIN (V NATURAL, D INDEX (IX_TBVENDASDET_VENDA))) I
+     GROUP BY 1, 2, 3
+     ORDER BY 1, 2);
+/* the grade items of the grade products, in product and grade item order */
+DECLARE CG CURSOR FOR (
+    SELECT G.PRODUTO, G.COD
+      FROM TBPRODGRADE G
+      JOIN TBPRODUTOS P ON P.COD = G.PRODUTO
+     WHERE P.GRADE = 'S'
+     ORDER BY 1, 2);
+/* the products that are a component of some kit */
+DECLARE CK CURSOR FOR (
+    SELECT C.PRODUTO
+      FROM TBPRODCOMP C
+     WHERE C.PRODUTO IS NOT NULL
+       AND C.PRODCOMP IS NOT NULL
+     GROUP BY 1
      ORDER BY 1);
 BEGIN
     IF (ATE IS NULL) THEN ATE = TIMESTAMP '9999-12-31 23:59:59';
     OPEN CM;
-    FETCH CM INTO :MP, :MBASE, :MDESDE;
+    FETCH CM INTO :MP, :MG, :MBASE, :MDESDE;
     IF (ROW_COUNT = 0) THEN MFIM = TRUE;
     OPEN CV;
-    FETCH CV INTO :VP, :VQUANDO, :VQ;
+    FETCH CV INTO :VP, :VG, :VQUANDO, :VQ;
     IF (ROW_COUNT = 0) THEN VFIM = TRUE;
-    FOR SELECT P.COD,
-               COALESCE(P.GRADE, '') = 'S' OR COALESCE(P.COMPOSTO, '') = 'SIM'
-               OR EXISTS (SELECT 1 FROM TBPRODCOMP C WHERE C.PRODUTO = P.COD AND C.PRODCOMP IS NOT NULL)
+    OPEN CG;
+    FETCH CG INTO :GP, :GG;
+    IF (ROW_COUNT = 0) THEN GFIM = TRUE;
+    OPEN CK;
+    FETCH CK INTO :KP;
+    IF (ROW_COUNT = 0) THEN KFIM = TRUE;
+    FOR SELECT P.COD, COALESCE(P.COMPOSTO, '') = 'SIM', COALESCE(P.GRADE, '') = 'S'
           FROM TBPRODUTOS P
          ORDER BY P.COD
-          INTO :COD, :ESPECIAL
+          INTO :COD, :ESPECIAL, :TEMGRADE
     DO
     BEGIN
         WHILE (NOT MFIM AND MP < COD) DO
         BEGIN
-            FETCH CM INTO :MP, :MBASE, :MDESDE;
+            FETCH CM INTO :MP, :MG, :MBASE, :MDESDE;
             IF (ROW_COUNT = 0) THEN MFIM = TRUE;
         END
         WHILE (NOT VFIM AND VP < COD) DO
         BEGIN
-            FETCH CV INTO :VP, :VQUANDO, :VQ;
+            FETCH CV INTO :VP, :VG, :VQUANDO, :VQ;
             IF (ROW_COUNT = 0) THEN VFIM = TRUE;
         END
+        WHILE (NOT GFIM AND GP < COD) DO
+        BEGIN
+            FETCH CG INTO :GP, :GG;
+            IF (ROW_COUNT = 0) THEN GFIM = TRUE;
+        END
+        WHILE (NOT KFIM AND KP < COD) DO
+        BEGIN
+            FETCH CK INTO :KP;
+            IF (ROW_COUNT = 0) THEN KFIM = TRUE;
+        END
+        /* a kit component, or a grade product with a blank grade item code (which stands for the
+           product's own line; blank codes come first), is counted one by one */
+        IF (NOT KFIM AND KP = COD) THEN ESPECIAL = TRUE;
+        IF (TEMGRADE AND NOT GFIM AND GP = COD AND TRIM(GG) = '') THEN ESPECIAL = TRUE;
         IF (ESPECIAL) THEN
             EXECUTE PROCEDURE PC_EST_PRODUTO(:COD, :ATE) RETURNING_VALUES :ESTOQUE;
         ELSE
         BEGIN
+            /* the product's own line, then (a grade product) the line of each of its grade items;
+               lines of unknown grade items are passed over */
             ESTOQUE = 0;
-            DESDE = TIMESTAMP '1900-01-01 00:00:00';
-            IF (NOT MFIM AND MP = COD) THEN
+            LG = '';
+            MAIS = TRUE;
+            WHILE (MAIS) DO
             BEGIN
-                ESTOQUE = MBASE;
-                DESDE = MDESDE;
-            END
-            WHILE (NOT VFIM AND VP = COD) DO
-            BEGIN
-                IF (VQUANDO >= DESDE) THEN ESTOQUE = ESTOQUE - VQ;
-                FETCH CV INTO :VP, :VQUANDO, :VQ;
-                IF (ROW_COUNT = 0) THEN VFIM = TRUE;
+                WHILE (NOT MFIM AND MP = COD AND MG < LG) DO
+                BEGIN
+                    FETCH CM INTO :MP, :MG, :MBASE, :MDESDE;
+                    IF (ROW_COUNT = 0) THEN MFIM = TRUE;
+                END
+                WHILE (NOT VFIM AND VP = COD AND VG < LG) DO
+                BEGIN
+                    FETCH CV INTO :VP, :VG, :VQUANDO, :VQ;
+                    IF (ROW_COUNT = 0) THEN VFIM = TRUE;
+                END
+                LINHA = 0;
+                DESDE = TIMESTAMP '1900-01-01 00:00:00';
+                IF (NOT MFIM AND MP = COD AND MG = LG) THEN
+                BEGIN
+                    LINHA = MBASE;
+                    DESDE = MDESDE;
+                END
+                WHILE (NOT VFIM AND VP = COD AND VG = LG) DO
+                BEGIN
+                    IF (VQUANDO >= DESDE) THEN LINHA = LINHA - VQ;
+                    FETCH CV INTO :VP, :VG, :VQUANDO, :VQ;
+                    IF (ROW_COUNT = 0) THEN VFIM = TRUE;
+                END
+                ESTOQUE = ESTOQUE + LINHA;
+                MAIS = FALSE;
+                IF (TEMGRADE AND NOT GFIM AND GP = COD) THEN
+                BEGIN
+                    LG = GG;
+                    MAIS = TRUE;
+                    FETCH CG INTO :GP, :GG;
+                    IF (ROW_COUNT = 0) THEN GFIM = TRUE;
+                END
             END
         END
         ESTOQUE = COALESCE(ESTOQUE, 0);
@@ -104,6 +189,8 @@ BEGIN
     END
     CLOSE CM;
     CLOSE CV;
+    CLOSE CG;
+    CLOSE CK;
 END^
 
 /* PC_ESTOQUES_DATA: every product with its stock at the end of day DT (movements and sales up to
@@ -473,15 +560,28 @@ RETURNS (
 AS
 DECLARE VARIABLE PROD VARCHAR(14);
 BEGIN
-    FOR SELECT DISTINCT TRIM(D.PRODUTO)
-          FROM TBVENDASDET D
-         WHERE D.DATA BETWEEN :DI AND :DF
-           AND COALESCE(D.CANCELADA, 'N') <> 'S'
-           AND COALESCE(D.DAV_CANCELADO, 'N') <> 'S'
-           AND COALESCE(D.TIPO_DOC, 'V') = 'V'
-           AND NOT EXISTS (SELECT 1 FROM TBVENDAS V
-                            WHERE V.COD = D.VENDA
-                              AND (V.CANCELADA = 'S' OR V.DOC_TIPO IN ('P', 'D')))
+    /* a product with at least one valid item: its items of the period counted, less those of the
+       cancelled sales, pre-sales and DAVs (a few headers, read first), instead of a header probe
+       per item */
+    FOR SELECT I.PROD
+          FROM (SELECT TRIM(D.PRODUTO) AS PROD, 1 AS N
+                  FROM TBVENDASDET D
+                 WHERE D.DATA BETWEEN :DI AND :DF
+                   AND COALESCE(D.CANCELADA, 'N') <> 'S'
+                   AND COALESCE(D.DAV_CANCELADO, 'N') <> 'S'
+                   AND COALESCE(D.TIPO_DOC, 'V') = 'V'
+                UNION ALL
+                SELECT TRIM(D.PRODUTO), -1
+                  FROM TBVENDAS V
+                  JOIN TBVENDASDET D ON D.VENDA = V.COD
+                 WHERE (V.CANCELADA = 'S' OR V.DOC_TIPO IN ('P', 'D'))
+                   AND D.DATA BETWEEN :DI AND :DF
+                   AND COALESCE(D.CANCELADA, 'N') <> 'S'
+                   AND COALESCE(D.DAV_CANCELADO, 'N') <> 'S'
+                   AND COALESCE(D.TIPO_DOC, 'V') = 'V'
+                PLAN JOIN (V NATURAL, D INDEX (IX_TBVENDASDET_VENDA))) I
+         GROUP BY 1
+        HAVING SUM(I.N) > 0
           INTO :PROD
     DO
     BEGIN

@@ -218,6 +218,28 @@ TEST(EstoqueData, ATabelaDoRelatorioFiscalTemOEstoqueAtual) {
   EXPECT_EQ(porProduto(tx, S("select COD, ESTOQUE from PC_PAF_MERCADORIAS"), "ESTOQUE"), esperado);
 }
 
+// The products of the SPED list of a period are those with at least one valid item in it (item
+// neither cancelled nor of a cancelled DAV, of sale type, on a header that is neither cancelled
+// nor a pre-sale/DAV, or on no header at all), each once, in code order.
+TEST(EstoqueData, ProdutosDoMesSaoOsDeAlgumItemValido) {
+  fb::Transaction tx(banco());
+  for (const auto& [di, df] : {std::pair{-22, 6}, {-10, -10}, {-3, 1}, {30, 40}}) {
+    fb::Statement esperado(tx, S("select distinct trim(D.PRODUTO) COD from TBVENDASDET D "
+                                 "where D.DATA between :DI and :DF and coalesce(D.CANCELADA, 'N') <> 'S' "
+                                 "and coalesce(D.DAV_CANCELADO, 'N') <> 'S' and coalesce(D.TIPO_DOC, 'V') = 'V' "
+                                 "and not exists (select 1 from TBVENDAS V where V.COD = D.VENDA "
+                                 "and (V.CANCELADA = 'S' or V.DOC_TIPO in ('P', 'D'))) order by 1"));
+    fb::Statement obtido(tx, S("select COD from PC_SPED_PRODUTOS_MES(:DI, :DF)"));
+    std::vector<QString> e, o;
+    for (fb::Statement* st : {&esperado, &obtido}) {
+      st->set(S("DI"), kBase.addDays(di)).set(S("DF"), kBase.addDays(df));
+      for (const fb::Row& r : st->all()) (st == &esperado ? e : o).push_back(r.text(S("COD")));
+    }
+    EXPECT_EQ(o, e) << di << ".." << df;
+    if (di == -22) EXPECT_GT(e.size(), 20u);
+  }
+}
+
 // The fixture is not flat: each date sees kits, grade lines and sales cut by movements.
 TEST(EstoqueData, OGeradoTemCasosQueContam) {
   fb::Transaction tx(banco());
