@@ -256,4 +256,126 @@ TEST(EstoqueData, OGeradoTemCasosQueContam) {
   EXPECT_NE(hoje.at(S("91000003")), Decimal());  // grade product
 }
 
+// The running balance against the full count of the catalogue (PC_ESTOQUES_ATE), now and at moments
+// around the fixture's dates (before, between and after its movements).
+void conferirSaldo(fb::Database& db, const std::string& etapa) {
+  fb::Transaction tx(db);
+  std::vector<QVariant> momentos{QVariant()};
+  for (int dia : {-30, -8, -1, 0, 2, 20}) momentos.push_back(QDateTime(kBase.addDays(dia), QTime(12, 0)));
+  for (const QVariant& ate : momentos) {
+    const auto esperado = porProduto(tx, S("select COD, ESTOQUE from PC_ESTOQUES_ATE(:ATE)"), "ESTOQUE", ate);
+    const auto obtido = porProduto(tx, S("select COD, ESTOQUE from PC_ESTOQUES_SALDO(:ATE)"), "ESTOQUE", ate);
+    ASSERT_EQ(obtido.size(), 48u) << etapa;
+    EXPECT_EQ(obtido, esperado) << etapa << " " << ate.toDateTime().toString(Qt::ISODate).toStdString();
+  }
+}
+
+int64_t contar(fb::Database& db, const char* sql) {
+  fb::Transaction tx(db);
+  return fb::Statement(tx, S(sql)).first()->integer(S("N"));
+}
+
+void executar(fb::Database& db, std::initializer_list<const char*> sqls, const fb::TxParams& params = {}) {
+  fb::Transaction tx(db, params);
+  for (const char* sql : sqls) fb::Statement(tx, S(sql)).execute();
+  tx.commit();
+}
+
+// The balance is kept by the sale items, the headers and the movements: every change of the
+// fixture's kinds, made after the balance was rebuilt or filled, still gives the rule's figures.
+TEST(EstoqueData, OSaldoMantidoDaOEstoqueDaRegra) {
+  auto db = test::freshDatabase(test::templateDatabase(S("estoque-data"), gerar));
+  conferirSaldo(*db, "movimentos marcados");
+  executar(*db, {"execute procedure PC_ESTSALDO_REFAZER"});
+  ASSERT_EQ(contar(*db, "select count(*) N from TBESTSALDO_PEND"), 0);
+  conferirSaldo(*db, "refeito");
+  executar(*db, {"delete from TBESTSALDO", "execute procedure PC_ESTSALDO_ENCHER"});
+  conferirSaldo(*db, "preenchido de um banco antigo");
+
+  executar(*db, {
+      // a sale after every movement, one before them, a pre-sale and a cancelled one
+      "insert into TBVENDAS (COD, DATA, HORA, CANCELADA, DOC_TIPO) values ('N0000001', '2025-03-16', '12:00', 'N', 'V')",
+      "insert into TBVENDASDET (COD, VENDA, PRODUTO, DATA, HORA, QUANTIDADE, CANCELADA, TIPO_DOC, CODGRADE) values "
+      "('N1', 'N0000001', '91000001', '2025-03-16', '11:00', 3, 'N', 'V', null)",
+      "insert into TBVENDASDET (COD, VENDA, PRODUTO, DATA, HORA, QUANTIDADE, CANCELADA, TIPO_DOC, CODGRADE) values "
+      "('N2', 'N0000001', '91000003', '2025-03-16', '11:00', 2, 'N', 'V', 'G000031')",
+      "insert into TBVENDASDET (COD, VENDA, PRODUTO, DATA, HORA, QUANTIDADE, CANCELADA, TIPO_DOC, CODGRADE) values "
+      "('N3', 'N0000001', '91000007', '2025-01-02', '11:00', 5, 'N', 'V', '')",
+      "insert into TBVENDASDET (COD, VENDA, PRODUTO, DATA, HORA, QUANTIDADE, CANCELADA, TIPO_DOC) values "
+      "('N4', 'N0000002', '91000015', '2025-03-16', '10:00', 4, 'N', 'V')",
+      "insert into TBVENDAS (COD, DATA, HORA, CANCELADA, DOC_TIPO) values ('N0000002', '2025-03-16', '12:00', 'N', 'P')",
+      "insert into TBVENDAS (COD, DATA, HORA, CANCELADA, DOC_TIPO) values ('N0000003', '2025-03-16', '12:00', 'S', 'V')",
+      "insert into TBVENDASDET (COD, VENDA, PRODUTO, DATA, HORA, QUANTIDADE, CANCELADA, TIPO_DOC) values "
+      "('N5', 'N0000003', '91000023', '2025-03-16', '10:00', 6, 'N', 'V')",
+      // headers cancelled, turned into a pre-sale, back to a sale, recoded, deleted
+      "update TBVENDAS set CANCELADA = 'S' where COD in ('V0000001', 'V0000002', 'V0000003')",
+      "update TBVENDAS set DOC_TIPO = 'D' where COD in ('V0000004', 'V0000006')",
+      "update TBVENDAS set CANCELADA = 'N', DOC_TIPO = 'V' where COD in ('V0000007', 'V0000008', 'V0000009', "
+      "'V0000012', 'V0000013')",
+      "update TBVENDAS set COD = 'X0000011' where COD = 'V0000011'",
+      "delete from TBVENDAS where COD in ('V0000014', 'V0000015')",
+      // items cancelled, restored, re-counted, moved to another product, line or day, deleted
+      "update TBVENDASDET set CANCELADA = 'S' where COD in ('20', '21', '22')",
+      "update TBVENDASDET set CANCELADA = 'N', DAV_CANCELADO = 'N', TIPO_DOC = 'V' where COD in ('30', '31', '32', '33')",
+      "update TBVENDASDET set QUANTIDADE = QUANTIDADE + 2 where COD in ('40', '41')",
+      "update TBVENDASDET set PRODUTO = '91000001', CODGRADE = null where COD in ('50', '51')",
+      "update TBVENDASDET set CODGRADE = 'G000112' where COD = '52'",
+      "update TBVENDASDET set DATA = DATA - 10, HORA = null where COD in ('60', '61')",
+      "update TBVENDASDET set VENDA = 'V0000001' where COD = '62'",
+      "delete from TBVENDASDET where COD in ('70', '71', '72')",
+  });
+  EXPECT_EQ(contar(*db, "select count(*) N from TBESTSALDO_PEND"), 0);
+  conferirSaldo(*db, "vendas alteradas");
+
+  // A stock count in a snapshot transaction rebuilds its lines at once; a movement written or
+  // changed in read committed marks its line until the next rebuild.
+  fb::TxParams foto;
+  foto.isolation = fb::TxParams::Isolation::Snapshot;
+  executar(*db,
+           {"insert into TBESTOQUESDET (PRODUTO, CODGRADE, DATA, HORA, TIPO, QUANT, ESTOQUE) values "
+            "('91000001', null, '2025-03-15', '13:00', 'B', 1, 50)",
+            "insert into TBESTOQUESDET (PRODUTO, CODGRADE, DATA, HORA, TIPO, QUANT, ESTOQUE) values "
+            "('91000011', 'G000112', '2025-03-14', '09:00', 'B', 1, 7)"},
+           foto);
+  EXPECT_EQ(contar(*db, "select count(*) N from TBESTSALDO_PEND"), 0);
+  conferirSaldo(*db, "contagem");
+  executar(*db, {"update TBESTOQUESDET set ESTOQUE = ESTOQUE + 5 where PRODUTO = '91000025'",
+                 "delete from TBESTOQUESDET where PRODUTO = '91000033' and ID = (select max(ID) from TBESTOQUESDET "
+                 "where PRODUTO = '91000033')"});
+  EXPECT_GT(contar(*db, "select count(*) N from TBESTSALDO_PEND"), 0);
+  conferirSaldo(*db, "movimentos alterados");
+  // So many lines marked (a whole count not yet folded in) that the whole catalogue is counted.
+  {
+    fb::Transaction tx(*db);
+    fb::Statement mov(tx, S("insert into TBESTOQUESDET (PRODUTO, DATA, HORA, TIPO, QUANT, ESTOQUE) values "
+                            "('91000041', '2025-03-10', '10:00', 'E', 1, :E)"));
+    for (int i = 0; i < 1001; ++i) mov.set(S("E"), int64_t(i)).execute();
+    tx.commit();
+  }
+  conferirSaldo(*db, "contagem inteira marcada");
+  executar(*db, {"execute procedure PC_ESTSALDO_REFAZER"});
+  conferirSaldo(*db, "refeito depois da contagem");
+}
+
+// Two registers selling the same product at once: the second one's item does not wait for (or
+// fail on) the first one's balance row; its quantity waits in TBESTSALDO_PEND and still counts.
+TEST(EstoqueData, DoisCaixasVendemOMesmoProdutoSemEsperar) {
+  auto db = test::freshDatabase(test::templateDatabase(S("estoque-data"), gerar));
+  executar(*db, {"execute procedure PC_ESTSALDO_REFAZER"});
+  fb::Database outro;
+  outro.attach(db->path());
+  const char* item = "insert into TBVENDASDET (COD, VENDA, PRODUTO, DATA, HORA, QUANTIDADE, CANCELADA, TIPO_DOC) "
+                     "values (:COD, :COD, '91000001', '2025-03-16', '10:00', 2, 'N', 'V')";
+  fb::Transaction a(*db), b(outro);
+  fb::Statement(a, S(item)).set(S("COD"), S("C1")).execute();
+  ASSERT_NO_THROW(fb::Statement(b, S(item)).set(S("COD"), S("C2")).execute());
+  a.commit();
+  b.commit();
+  EXPECT_EQ(contar(*db, "select count(*) N from TBESTSALDO_PEND"), 1);
+  conferirSaldo(*db, "venda pendente");
+  executar(*db, {"execute procedure PC_ESTSALDO_REFAZER"});
+  EXPECT_EQ(contar(*db, "select count(*) N from TBESTSALDO_PEND"), 0);
+  conferirSaldo(*db, "pendente dobrado no saldo");
+}
+
 }  // namespace
