@@ -289,7 +289,10 @@ TEST(EstoqueData, OSaldoMantidoDaOEstoqueDaRegra) {
   executar(*db, {"execute procedure PC_ESTSALDO_REFAZER"});
   ASSERT_EQ(contar(*db, "select count(*) N from TBESTSALDO_PEND"), 0);
   conferirSaldo(*db, "refeito");
-  executar(*db, {"delete from TBESTSALDO", "execute procedure PC_ESTSALDO_ENCHER"});
+  // A database made before the balance: bringing its schema up to date fills it.
+  executar(*db, {"delete from TBESTSALDO"});
+  SchemaApplier(*db).apply(SchemaApplier::builtinScripts());
+  ASSERT_GT(contar(*db, "select count(*) N from TBESTSALDO"), 48);
   conferirSaldo(*db, "preenchido de um banco antigo");
 
   executar(*db, {
