@@ -3,7 +3,9 @@
 // signed as the fiscal menu does. Goal: under 5 s per file.
 // The fiscal menu's product table and stock file on the same catalogue with a
 // year of sales since the last stock count (the count is dated 366 days before
-// the database was made, the year's sales follow it).
+// the database was made, the year's sales follow it). Goal: under 3 s each (options
+// 6 and 7 read the running stock balance; a database made before the balance gets
+// it filled when its schema is brought up to date, on the first run).
 // The database is made once in $VENTARA_BENCH_PAF_DB (default
 // /tmp/ventara-bench-paf-ano.fdb) and reused by later runs; each run first brings its
 // schema to the program's (procedures re-applied, as an upgrade does), unless
@@ -216,9 +218,15 @@ void BM_MercadoriasPaf(benchmark::State& state) {
 void BM_EstoquesDataHoje(benchmark::State& state) {
   consulta(state, "select count(*) from PC_ESTOQUES_DATA(current_date) where ESTOQUE > 0");
 }
+// The whole-catalogue count without the balance (what the stock at a date falls back
+// to when many lines have a movement after it, or are marked for rebuilding).
+void BM_EstoquesContagemInteira(benchmark::State& state) {
+  consulta(state, "select count(*) from PC_ESTOQUES_ATE(null) where ESTOQUE <> 0");
+}
 BENCHMARK(BM_EstoquesDataMes)->Unit(benchmark::kMillisecond)->Iterations(2)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_EstoquesDataHoje)->Unit(benchmark::kMillisecond)->Iterations(2)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_MercadoriasPaf)->Unit(benchmark::kMillisecond)->Iterations(2)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_EstoquesContagemInteira)->Unit(benchmark::kMillisecond)->Iterations(2)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_ProdutosMes)->Unit(benchmark::kMillisecond)->Iterations(2)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_ArquivoSpedMes)->Unit(benchmark::kMillisecond)->Iterations(2)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_ArquivoSintegraMes)->Unit(benchmark::kMillisecond)->Iterations(2)->MeasureProcessCPUTime()->UseRealTime();

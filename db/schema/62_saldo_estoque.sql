@@ -107,7 +107,9 @@ BEGIN
     MATCHING (PRODUTO, G);
 END^
 
-/* PC_ESTSALDO_REFAZER: rebuilds every line with something pending. */
+/* PC_ESTSALDO_REFAZER: rebuilds every line with something pending (a back office may call it in a
+   snapshot transaction after a stock count written in read committed). A line that another
+   transaction holds keeps its pending rows for the next time. */
 CREATE OR ALTER PROCEDURE PC_ESTSALDO_REFAZER
 AS
 DECLARE VARIABLE PROD VARCHAR(14);
@@ -115,7 +117,12 @@ DECLARE VARIABLE G VARCHAR(8);
 BEGIN
     FOR SELECT P.PRODUTO, P.G FROM TBESTSALDO_PEND P GROUP BY 1, 2 INTO :PROD, :G
     DO
+    BEGIN
         EXECUTE PROCEDURE PC_ESTSALDO_LINHA(:PROD, :G);
+        WHEN ANY DO
+        BEGIN
+        END
+    END
 END^
 
 /* PC_ESTSALDO_ENCHER: fills the balance of every line from the movements and the sale items (an

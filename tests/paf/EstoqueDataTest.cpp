@@ -372,8 +372,10 @@ TEST(EstoqueData, DoisCaixasVendemOMesmoProdutoSemEsperar) {
   fb::Transaction a(*db), b(outro);
   fb::Statement(a, S(item)).set(S("COD"), S("C1")).execute();
   ASSERT_NO_THROW(fb::Statement(b, S(item)).set(S("COD"), S("C2")).execute());
-  a.commit();
   b.commit();
+  // a rebuild meanwhile passes over the held line and keeps its pending row
+  ASSERT_NO_THROW(executar(outro, {"execute procedure PC_ESTSALDO_REFAZER"}));
+  a.commit();
   EXPECT_EQ(contar(*db, "select count(*) N from TBESTSALDO_PEND"), 1);
   conferirSaldo(*db, "venda pendente");
   executar(*db, {"execute procedure PC_ESTSALDO_REFAZER"});
