@@ -2,6 +2,7 @@
 // the start-up look only when the terminal uses the Integrador, and the MFE menu
 // opening the card terminal registry.
 #include "Casa.h"
+#include "VendaComCartao.h"
 #include "fiscal/integrador/PresencaIntegrador.h"
 #include "payment/ui/FrmCadPOS.h"
 #include "support/ScriptedDialogs.h"
@@ -75,20 +76,6 @@ TEST(CartaoIntegrador, NoInicioOIntegradorSoEExigidoQuandoUsado) {
     EXPECT_EQ(m.processos.perguntados.size(), c.exigido ? 1 : 0);
     EXPECT_EQ(m.dialogs.firstLines().contains(s("Não foi possivel encontrar o Integrador Fiscal")), c.exigido);
   }
-}
-
-// Runs `passos` on the modal window named `nome` once it is the active one.
-void quandoJanela(const QString& nome, std::function<void(QWidget*)> passos, int tentativas = 2000) {
-  QTimer::singleShot(5, [=] {
-    QWidget* w = QApplication::activeModalWidget();
-    if (w && w->objectName() == nome) {
-      passos(w);
-    } else if (tentativas > 0) {
-      quandoJanela(nome, passos, tentativas - 1);
-    } else {
-      ADD_FAILURE() << "window " << nome.toStdString() << " never opened";
-    }
-  });
 }
 
 TEST(CartaoIntegrador, MenuMfeAbreOCadastroDePosEVerificaOIntegrador) {

@@ -2,7 +2,7 @@
 // main window against the Integrador simulator: part in cash, the rest by a credit
 // card the simulated POS approves; the CF-e issued by the simulator's fiscal core
 // with both payments, the sale recorded, the card's fiscal response given once.
-#include "VendaNoEmulador.h"
+#include "VendaComCartao.h"
 #include "fiscal/cfe/LeitorCFe.h"
 #include "payment/Cartoes.h"
 #include "payment/ui/FrmAguardapag.h"
@@ -21,45 +21,19 @@ using namespace ventara::test;
 
 namespace {
 
-void quandoJanela(const QString& nome, std::function<void(QWidget*)> passos, int tentativas = 2000) {
-  QTimer::singleShot(5, [=] {
-    QWidget* w = QApplication::activeModalWidget();
-    if (w && w->objectName() == nome) {
-      passos(w);
-    } else if (tentativas > 0) {
-      quandoJanela(nome, passos, tentativas - 1);
-    } else {
-      ADD_FAILURE() << "window " << nome.toStdString() << " never opened";
-    }
-  });
-}
-
-class CartaoMfeVenda : public VendaNoEmulador {
+class CartaoMfeVenda : public VendaComCartao {
  protected:
   void SetUp() override {
-    VendaNoEmulador::SetUp();
+    VendaComCartao::SetUp();
     if (IsSkipped()) return;
     if (!QFileInfo::exists(IntegradorSimulado::programa())) GTEST_SKIP() << "integrador-sim not built";
     sim = std::make_unique<IntegradorSimulado>();
     casa.ajuste(s("SAT"), s("Modelo"), s("3"));
-    casa.ajuste(s("MFE"), s("Input"), sim->entrada());
-    casa.ajuste(s("MFE"), s("Output"), sim->saida());
-    casa.ajuste(s("MFE"), s("Timeout"), s("10"));
-    casa.ajuste(s("Emit"), s("CA"), s("chave-validador-demo"));
+    usarIntegrador(*sim);
   }
   void TearDown() override {
-    VendaNoEmulador::TearDown();
+    VendaComCartao::TearDown();
     sim.reset();
-  }
-  std::vector<fb::Row> consulta(const QString& sql, const QString& venda) {
-    fb::Database db;
-    db.attach(casa.venda());
-    fb::Transaction tx(db);
-    fb::Statement st(tx, sql);
-    st.set(s("V"), venda);
-    std::vector<fb::Row> r = st.all();
-    tx.commit();
-    return r;
   }
   std::unique_ptr<IntegradorSimulado> sim;
 };
@@ -80,29 +54,11 @@ TEST_F(CartaoMfeVenda, DinheiroECartaoPeloIntegradorEmitemOCFeNoMfeERespondemAoI
     digitar(&j, s("1"));
     tecla(&j, Qt::Key_Return);
     tecla(&j, Qt::Key_Return);  // "Receber": 1,00 in cash
-    quandoJanela(s("frmPesCartao"), [&](QWidget* lista) {
-      lista->activateWindow();
-      EXPECT_TRUE(QTest::qWaitForWindowActive(lista));
-      quandoJanela(s("frmAguardapag"), [&](QWidget* w) {
-        w->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
-        auto& espera = *static_cast<FrmAguardapag*>(w);
-        tecla(w, Qt::Key_F5);
-        EXPECT_EQ(espera.cabecalho()->text(), QString::fromUtf8(kCabecalhoAprovado));
-        esperou = true;
-        tecla(w, Qt::Key_F10);
-      });
-      tecla(lista, Qt::Key_Return);  // "POS BALCAO 1", acquirer 5
+    cartaoNoPos(j, [&](FrmAguardapag& espera) {
+      EXPECT_EQ(espera.cabecalho()->text(), QString::fromUtf8(kCabecalhoAprovado));
+      esperou = true;
     });
-    digitar(&j, s("CARTAO CREDITO"));
-    tecla(&j, Qt::Key_Return);
-    if (j.focusWidget() == j.ceValor()) tecla(&j, Qt::Key_Return);
-    if (j.isVisible() && j.btReceber()->isEnabled()) {
-      if (j.focusWidget() == j.btReceber())
-        tecla(&j, Qt::Key_Return);
-      else
-        j.btReceber()->click();
-    }
+    if (j.isVisible() && j.btReceber()->isEnabled()) receber(j);
   });
   EXPECT_TRUE(esperou);
   EXPECT_EQ(m->caixa.estado(), EstadoCaixa::Livre);

@@ -2,7 +2,7 @@
 // simulator: a card paid sale whose fiscal response carries the authorised note's
 // key and number (pending when the Integrador refuses it), and the production road,
 // where the note reaches the state through the Integrador's "NFCe" component.
-#include "VendaNoEmulador.h"
+#include "VendaComCartao.h"
 #include "common/Ini.h"
 #include "fiscal/FiscalSettings.h"
 #include "fiscal/NFCeAmostra.h"
@@ -20,30 +20,14 @@ using namespace ventara::test;
 
 namespace {
 
-void quandoJanela(const QString& nome, std::function<void(QWidget*)> passos, int tentativas = 2000) {
-  QTimer::singleShot(5, [=] {
-    QWidget* w = QApplication::activeModalWidget();
-    if (w && w->objectName() == nome) {
-      passos(w);
-    } else if (tentativas > 0) {
-      quandoJanela(nome, passos, tentativas - 1);
-    } else {
-      ADD_FAILURE() << "window " << nome.toStdString() << " never opened";
-    }
-  });
-}
-
-class CartaoNFCe : public VendaNoEmulador {
+class CartaoNFCe : public VendaComCartao {
  protected:
   IntegradorSimulado integrador;
   std::unique_ptr<Simulador> sefaz;
 
   // NFC-e on, in `ambiente`; the web service simulator only in homologation.
   void configurar(const char* ambiente) {
-    casa.ajuste(s("MFE"), s("Input"), integrador.entrada());
-    casa.ajuste(s("MFE"), s("Output"), integrador.saida());
-    casa.ajuste(s("MFE"), s("Timeout"), s("10"));
-    casa.ajuste(s("Emit"), s("CA"), s("chave-validador-demo"));
+    usarIntegrador(integrador);
     const bool homologacao = QByteArray(ambiente) == "taHomologacao";
     if (homologacao) sefaz = std::make_unique<Simulador>();
     nfce::ConfigTransporte t;
@@ -54,62 +38,17 @@ class CartaoNFCe : public VendaNoEmulador {
       t.senha = senhaPfx();
       t.caBundle = pastaCertificados() + s("/ca.pem");
     }
-    const Paths paths(casa.home());
-    FiscalSettings f = FiscalSettings::fromFiles(paths);
-    f.nfce.Habilitar = true;
-    f.sat.Ambiente = int(FiscalSettings::ambientes().indexOf(s(ambiente)));
-    f.nfce.Serie = s("1");
-    f.nfce.IDCSC = s("1");
-    f.nfce.CSC = s("0123456789");  // the one the simulators know for id 1
-    f.certificado.Caminho = t.certificadoPfx;
-    f.certificado.Senha = t.senha;
-    f.certificado.Vencimento = QDate::currentDate().addYears(1).toString(s("dd/MM/yyyy"));
-    ASSERT_TRUE(f.saveFiles(paths).isEmpty());
-    ASSERT_TRUE(f.saveCertificado(paths).isEmpty());
-    IniFile ws(paths.nfceCfgIni());
-    ws.writeString(s("WebService"), s("CABundle"), t.caBundle);
-    if (sefaz) {
-      ws.writeString(s("WebService"), s("URLAutorizacao"), t.enderecos.autorizacao);
-      ws.writeString(s("WebService"), s("URLStatus"), t.enderecos.status);
-    }
-    ASSERT_TRUE(ws.save());
+    ligarNFCe(t, ambiente, sefaz != nullptr, true);
   }
   void TearDown() override {
-    VendaNoEmulador::TearDown();
+    VendaComCartao::TearDown();
     sefaz.reset();
-  }
-  std::vector<fb::Row> consulta(const QString& sql, const QString& venda) {
-    fb::Database db;
-    db.attach(casa.venda());
-    fb::Transaction tx(db);
-    fb::Statement st(tx, sql);
-    st.set(s("V"), venda);
-    std::vector<fb::Row> r = st.all();
-    st.close();
-    tx.commit();
-    return r;
   }
   // F paid with the credit card of the first POS, approved by the simulated POS.
   void pagarComCartao() {
     fechar([&](FrmFechaVenda& j) {
-      quandoJanela(s("frmPesCartao"), [&](QWidget* lista) {
-        lista->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(lista));
-        quandoJanela(s("frmAguardapag"), [&](QWidget* w) {
-          w->activateWindow();
-          EXPECT_TRUE(QTest::qWaitForWindowActive(w));
-          tecla(w, Qt::Key_F5);
-          tecla(w, Qt::Key_F10);
-        });
-        tecla(lista, Qt::Key_Return);
-      });
-      digitar(&j, s("CARTAO CREDITO"));
-      tecla(&j, Qt::Key_Return);
-      if (j.focusWidget() == j.ceValor()) tecla(&j, Qt::Key_Return);
-      if (j.focusWidget() == j.btReceber())
-        tecla(&j, Qt::Key_Return);
-      else
-        j.btReceber()->click();
+      cartaoNoPos(j);
+      receber(j);
     });
   }
   QJsonObject pagamentoNoIntegrador(const QString& id) {

@@ -2,7 +2,7 @@
 // payment approved by the Integrador simulator's POS, the CF-e issued by the SAT
 // emulator with the acquirer of that POS, and the fiscal response of the card
 // sent and stored after the document.
-#include "VendaNoEmulador.h"
+#include "VendaComCartao.h"
 #include "fiscal/cfe/LeitorCFe.h"
 #include "payment/Cartoes.h"
 #include "payment/ui/FrmAguardapag.h"
@@ -22,39 +22,12 @@ using namespace ventara::test;
 
 namespace {
 
-// Runs `passos` on the modal window named `nome` once it is the active one.
-void quandoJanela(const QString& nome, std::function<void(QWidget*)> passos, int tentativas = 2000) {
-  QTimer::singleShot(5, [=] {
-    QWidget* w = QApplication::activeModalWidget();
-    if (w && w->objectName() == nome) {
-      passos(w);
-    } else if (tentativas > 0) {
-      quandoJanela(nome, passos, tentativas - 1);
-    } else {
-      ADD_FAILURE() << "window " << nome.toStdString() << " never opened";
-    }
-  });
-}
-
-class CartaoVenda : public VendaNoEmulador {
+class CartaoVenda : public VendaComCartao {
  protected:
   void SetUp() override {
-    VendaNoEmulador::SetUp();
+    VendaComCartao::SetUp();
     if (IsSkipped()) return;
-    casa.ajuste(s("MFE"), s("Input"), sim.entrada());
-    casa.ajuste(s("MFE"), s("Output"), sim.saida());
-    casa.ajuste(s("MFE"), s("Timeout"), s("10"));
-    casa.ajuste(s("Emit"), s("CA"), s("chave-validador-demo"));
-  }
-  std::vector<fb::Row> consulta(const QString& sql, const QString& venda) {
-    fb::Database db;
-    db.attach(casa.venda());
-    fb::Transaction tx(db);
-    fb::Statement st(tx, sql);
-    st.set(s("V"), venda);
-    std::vector<fb::Row> r = st.all();
-    tx.commit();
-    return r;
+    usarIntegrador(sim);
   }
 
   IntegradorSimulado sim;
@@ -69,29 +42,13 @@ TEST_F(CartaoVenda, CartaoDeCreditoAprovadoNoPosEmiteOCFeComACredenciadoraEEnvia
 
   bool esperou = false;
   fechar([&](FrmFechaVenda& j) {
-    quandoJanela(s("frmPesCartao"), [&](QWidget* lista) {
-      lista->activateWindow();
-      EXPECT_TRUE(QTest::qWaitForWindowActive(lista));
-      quandoJanela(s("frmAguardapag"), [&](QWidget* w) {
-        w->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
-        auto& espera = *static_cast<FrmAguardapag*>(w);
-        tecla(w, Qt::Key_F5);  // the POS approved the exact amount
-        EXPECT_EQ(espera.cabecalho()->text(), QString::fromUtf8(kCabecalhoAprovado));
-        EXPECT_TRUE(espera.btGravar()->isEnabled());
-        esperou = true;
-        tecla(w, Qt::Key_F10);
-      });
-      tecla(lista, Qt::Key_Return);  // the first POS: "POS BALCAO 1", acquirer 5
+    cartaoNoPos(j, [&](FrmAguardapag& espera) {  // the POS approved the exact amount
+      EXPECT_EQ(espera.cabecalho()->text(), QString::fromUtf8(kCabecalhoAprovado));
+      EXPECT_TRUE(espera.btGravar()->isEnabled());
+      esperou = true;
     });
-    digitar(&j, s("CARTAO CREDITO"));
-    tecla(&j, Qt::Key_Return);
-    if (j.focusWidget() == j.ceValor()) tecla(&j, Qt::Key_Return);
     ASSERT_TRUE(j.btReceber()->isEnabled());
-    if (j.focusWidget() == j.btReceber())
-      tecla(&j, Qt::Key_Return);
-    else
-      j.btReceber()->click();
+    receber(j);
   });
   EXPECT_TRUE(esperou);
   EXPECT_EQ(m->caixa.estado(), EstadoCaixa::Livre);

@@ -2,7 +2,7 @@
 // service simulator (tools/sefaz-sim) with the shop's test certificate: the
 // sale row carries the note's key, number and protocol, the note is saved with
 // its protocol, and the number is confirmed for the next sale.
-#include "VendaNoEmulador.h"
+#include "VendaComCartao.h"
 #include "common/Ini.h"
 #include "fiscal/FiscalSettings.h"
 #include "fiscal/NFCeAmostra.h"
@@ -18,45 +18,19 @@ using namespace ventara::test;
 
 namespace {
 
-class VendaNFCe : public VendaNoEmulador {
+class VendaNFCe : public VendaComCartao {
  protected:
   std::unique_ptr<Simulador> sefaz;
 
   void SetUp() override {
-    VendaNoEmulador::SetUp();
+    VendaComCartao::SetUp();
     if (IsSkipped()) return;
     sefaz = std::make_unique<Simulador>();
-    const nfce::ConfigTransporte t = sefaz->config();
-    const Paths paths(casa.home());
-    FiscalSettings f = FiscalSettings::fromFiles(paths);
-    f.nfce.Habilitar = true;
-    f.sat.Ambiente = int(FiscalSettings::ambientes().indexOf(s("taHomologacao")));
-    f.nfce.Serie = s("1");
-    f.certificado.Caminho = t.certificadoPfx;
-    f.certificado.Senha = t.senha;
-    f.certificado.Vencimento = QDate::currentDate().addYears(1).toString(s("dd/MM/yyyy"));
-    ASSERT_TRUE(f.saveFiles(paths).isEmpty());
-    ASSERT_TRUE(f.saveCertificado(paths).isEmpty());
-    IniFile ws(paths.nfceCfgIni());
-    ws.writeString(s("WebService"), s("CABundle"), t.caBundle);
-    ws.writeString(s("WebService"), s("URLAutorizacao"), t.enderecos.autorizacao);
-    ws.writeString(s("WebService"), s("URLStatus"), t.enderecos.status);
-    ASSERT_TRUE(ws.save());
+    ligarNFCe(sefaz->config(), "taHomologacao", true, false);
   }
   void TearDown() override {
-    VendaNoEmulador::TearDown();
+    VendaComCartao::TearDown();
     sefaz.reset();
-  }
-  std::vector<fb::Row> consulta(const QString& sql, const QString& venda) {
-    fb::Database db;
-    db.attach(casa.venda());
-    fb::Transaction tx(db);
-    fb::Statement st(tx, sql);
-    st.set(s("V"), venda);
-    std::vector<fb::Row> r = st.all();
-    st.close();
-    tx.commit();
-    return r;
   }
 };
 

@@ -68,6 +68,22 @@ QDateTime dataAsn1(const ASN1_TIME* t) {
                    Qt::UTC);
 }
 
+const char kNsNFe[] = "http://www.portalfiscal.inf.br/nfe";
+
+// Registers the Id attribute of the first element `nome` below `raiz` as an XML ID;
+// its node, or null when there is none.
+xmlNodePtr registrarId(xmlDocPtr doc, xmlNodePtr raiz, const char* nome, const char* pai, xmlNodePtr* paiAchado) {
+  xmlNodePtr p = xmlStrEqual(raiz->name, BAD_CAST pai) ? raiz : xmlSecFindNode(raiz, BAD_CAST pai, BAD_CAST kNsNFe);
+  xmlNodePtr el = p ? xmlSecFindChild(p, BAD_CAST nome, BAD_CAST kNsNFe) : nullptr;
+  xmlAttrPtr attr = el ? xmlHasProp(el, BAD_CAST "Id") : nullptr;
+  if (!attr) return nullptr;
+  xmlChar* id = xmlNodeListGetString(doc, attr->children, 1);
+  if (id && !xmlGetID(doc, id)) xmlAddID(nullptr, doc, id, attr);
+  if (id) xmlFree(id);
+  *paiAchado = p;
+  return el;
+}
+
 struct DocLibxml {
   xmlDocPtr p = nullptr;
   ~DocLibxml() { if (p) xmlFreeDoc(p); }
@@ -170,55 +186,11 @@ QByteArray CertificadoA1::certificadoDer() const {
 }
 
 QByteArray CertificadoA1::assinar(const QByteArray& xml, const QDateTime& agora) const {
-  iniciar();
-  if (agora > validoAte())
-    throw std::runtime_error(("O certificado digital venceu em " +
-                              validoAte().toLocalTime().toString(QStringLiteral("dd/MM/yyyy")))
-                                 .toStdString());
-  if (agora < validoDesde()) throw std::runtime_error("O certificado digital ainda não é válido");
-  const QString id = idDoInfNFe(xml);
-  if (id.isEmpty()) throw std::runtime_error("Nota sem o Id de infNFe");
-  const qsizetype fim = xml.lastIndexOf("</NFe>");
-  if (fim < 0 || xml.contains("<Signature")) throw std::runtime_error("Nota sem NFe ou já assinada");
-  QByteArray modelo = xml;
-  modelo.insert(fim, assinaturaVazia(id, {}));
-
-  DocLibxml doc;
-  doc.p = xmlReadMemory(modelo.constData(), int(modelo.size()), "nfce.xml", nullptr, XML_PARSE_NONET);
-  if (!doc.p) throw std::runtime_error("XML da nota mal formado");
-  xmlNodePtr raiz = xmlDocGetRootElement(doc.p);
-  xmlNodePtr inf = xmlSecFindChild(raiz, BAD_CAST "infNFe", BAD_CAST "http://www.portalfiscal.inf.br/nfe");
-  xmlAttrPtr attr = inf ? xmlHasProp(inf, BAD_CAST "Id") : nullptr;
-  if (!attr) throw std::runtime_error("Nota sem infNFe");
-  const QByteArray idUtf8 = id.toUtf8();
-  if (!xmlGetID(doc.p, BAD_CAST idUtf8.constData())) xmlAddID(nullptr, doc.p, BAD_CAST idUtf8.constData(), attr);
-  xmlNodePtr sig = xmlSecFindNode(raiz, xmlSecNodeSignature, xmlSecDSigNs);
-  if (!sig) throw std::runtime_error("Modelo de assinatura não encontrado");
-
-  xmlSecKeyPtr chave = xmlSecKeyDuplicate(d_->chave);
-  if (!chave) throw std::runtime_error("Falha ao ler a chave do certificado digital");
-  xmlSecDSigCtxPtr ctx = xmlSecDSigCtxCreate(nullptr);
-  if (!ctx) {
-    xmlSecKeyDestroy(chave);
-    throw std::runtime_error("Falha ao preparar a assinatura");
-  }
-  ctx->signKey = chave;  // owned by the context from here
-  const int rc = xmlSecDSigCtxSign(ctx, sig);
-  xmlSecDSigCtxDestroy(ctx);
-  if (rc < 0) throw std::runtime_error("Falha ao assinar a nota");
-
-  // The signer's certificate alone in KeyInfo (outside what the signature covers).
-  const QByteArray b64 = certificadoDer().toBase64();
-  xmlNodePtr ki = xmlNewChild(sig, nullptr, BAD_CAST "KeyInfo", nullptr);
-  xmlNodePtr xd = xmlNewChild(ki, nullptr, BAD_CAST "X509Data", nullptr);
-  xmlNewTextChild(xd, nullptr, BAD_CAST "X509Certificate", BAD_CAST b64.constData());
-
-  xmlChar* saida = nullptr;
-  int tam = 0;
-  xmlDocDumpMemoryEnc(doc.p, &saida, &tam, "UTF-8");
-  QByteArray r(reinterpret_cast<const char*>(saida), tam);
-  xmlFree(saida);
-  return r.trimmed();
+  conferirValidade(agora);
+  if (idDoInfNFe(xml).isEmpty()) throw std::runtime_error("Nota sem o Id de infNFe");
+  if (xml.lastIndexOf("</NFe>") < 0 || xml.contains("<Signature")) throw std::runtime_error("Nota sem NFe ou já assinada");
+  return assinarNo(xml, "infNFe", "NFe",
+                   {"nfce.xml", "XML da nota mal formado", "Nota sem infNFe", "Falha ao assinar a nota"});
 }
 
 }  // namespace ventara::nfce
@@ -267,43 +239,37 @@ QString verificarAssinaturaNFCe(const QByteArray& xml) {
 
 namespace ventara::nfce {
 
-namespace {
-const char kNsNFe[] = "http://www.portalfiscal.inf.br/nfe";
-
-// Registers the Id attribute of the first element `nome` below `raiz` as an XML ID;
-// its node, or null when there is none.
-xmlNodePtr registrarId(xmlDocPtr doc, xmlNodePtr raiz, const char* nome, const char* pai, xmlNodePtr* paiAchado) {
-  xmlNodePtr p = xmlStrEqual(raiz->name, BAD_CAST pai) ? raiz : xmlSecFindNode(raiz, BAD_CAST pai, BAD_CAST kNsNFe);
-  xmlNodePtr el = p ? xmlSecFindChild(p, BAD_CAST nome, BAD_CAST kNsNFe) : nullptr;
-  xmlAttrPtr attr = el ? xmlHasProp(el, BAD_CAST "Id") : nullptr;
-  if (!attr) return nullptr;
-  xmlChar* id = xmlNodeListGetString(doc, attr->children, 1);
-  if (id && !xmlGetID(doc, id)) xmlAddID(nullptr, doc, id, attr);
-  if (id) xmlFree(id);
-  *paiAchado = p;
-  return el;
-}
-}  // namespace
 
 QByteArray CertificadoA1::assinarElemento(const QByteArray& xml, const char* assinado, const char* pai,
                                           const QDateTime& agora) const {
+  conferirValidade(agora);
+  if (xml.contains("<Signature")) throw std::runtime_error("Documento já assinado");
+  const std::string semElemento = std::string("Documento sem ") + assinado;
+  return assinarNo(xml, assinado, pai,
+                   {"evento.xml", "XML mal formado", semElemento.c_str(), "Falha ao assinar o documento"});
+}
+
+void CertificadoA1::conferirValidade(const QDateTime& agora) const {
   iniciar();
   if (agora > validoAte())
     throw std::runtime_error(("O certificado digital venceu em " +
                               validoAte().toLocalTime().toString(QStringLiteral("dd/MM/yyyy")))
                                  .toStdString());
   if (agora < validoDesde()) throw std::runtime_error("O certificado digital ainda não é válido");
-  if (xml.contains("<Signature")) throw std::runtime_error("Documento já assinado");
+}
+
+QByteArray CertificadoA1::assinarNo(const QByteArray& xml, const char* assinado, const char* pai,
+                                    const TextosAssinatura& textos) const {
   DocLibxml doc;
-  doc.p = xmlReadMemory(xml.constData(), int(xml.size()), "evento.xml", nullptr, XML_PARSE_NONET);
-  if (!doc.p) throw std::runtime_error("XML mal formado");
+  doc.p = xmlReadMemory(xml.constData(), int(xml.size()), textos.documento, nullptr, XML_PARSE_NONET);
+  if (!doc.p) throw std::runtime_error(textos.malFormado);
   xmlNodePtr p = nullptr;
   xmlNodePtr el = registrarId(doc.p, xmlDocGetRootElement(doc.p), assinado, pai, &p);
-  if (!el) throw std::runtime_error(std::string("Documento sem ") + assinado);
+  if (!el) throw std::runtime_error(textos.semElemento);
   xmlChar* id = xmlGetProp(el, BAD_CAST "Id");
   const QString idTexto = QString::fromUtf8(reinterpret_cast<const char*>(id));
   xmlFree(id);
-  // The template as for the note, parsed and placed as the last child of the parent.
+  // The empty template, parsed and placed as the last child of the parent.
   const QByteArray modelo = assinaturaVazia(idTexto, {});
   xmlNodePtr sig = nullptr;
   {
@@ -322,11 +288,12 @@ QByteArray CertificadoA1::assinarElemento(const QByteArray& xml, const char* ass
     xmlSecKeyDestroy(chave);
     throw std::runtime_error("Falha ao preparar a assinatura");
   }
-  ctx->signKey = chave;
+  ctx->signKey = chave;  // owned by the context from here
   const int rc = xmlSecDSigCtxSign(ctx, sig);
   xmlSecDSigCtxDestroy(ctx);
-  if (rc < 0) throw std::runtime_error("Falha ao assinar o documento");
+  if (rc < 0) throw std::runtime_error(textos.falha);
 
+  // The signer's certificate alone in KeyInfo (outside what the signature covers).
   const QByteArray b64 = certificadoDer().toBase64();
   xmlNodePtr ki = xmlNewChild(sig, nullptr, BAD_CAST "KeyInfo", nullptr);
   xmlNodePtr xd = xmlNewChild(ki, nullptr, BAD_CAST "X509Data", nullptr);

@@ -52,7 +52,20 @@ class CertificadoA1 {
   struct Dados;
 
  private:
+  // What a signature says when it fails, by the kind of document.
+  struct TextosAssinatura {
+    const char* documento;    // the name libxml gives the document
+    const char* malFormado;   // the XML does not parse
+    const char* semElemento;  // no `assinado` with an Id inside `pai`
+    const char* falha;        // xmlsec refused to sign
+  };
   explicit CertificadoA1(std::unique_ptr<Dados> d);
+  // Throws when `agora` is out of the certificate's validity.
+  void conferirValidade(const QDateTime& agora) const;
+  // The one signing road of the note and of the events: the empty template as the last
+  // child of `pai`, signed over `assinado` by its Id, the certificate alone in KeyInfo.
+  QByteArray assinarNo(const QByteArray& xml, const char* assinado, const char* pai,
+                       const TextosAssinatura& textos) const;
   std::unique_ptr<Dados> d_;
 };
 

@@ -1,16 +1,15 @@
 #pragma once
 // The test buttons of the settings window's page "MFE": "MFE Enviar Pagamento",
-// "Verificar Status Validador", "Enviar Status Pagamento" and "Resposta Fiscal"
-// send fixed installation-test requests to the Integrador of the page's folders and
-// time-out, and show the answer in a message box. The test keys are settings of
-// their own ([MFE] ChaveValidadorTeste, ChaveRequisicaoTeste; the published test
-// values by default), never shown; the CNPJ is the issuer's.
+// "Verificar Status Validador", "Enviar Status Pagamento" and "Resposta Fiscal" run
+// the Integrador's installation tests (integrador::TestesIntegrador) with the page's
+// folders and time-out, and show the answer in a message box.
 #include <QGroupBox>
 #include <QString>
 #include <functional>
 
 #include "common/Paths.h"
 #include "fiscal/FiscalSettings.h"
+#include "fiscal/integrador/TestesIntegrador.h"
 
 class QPushButton;
 class QTabWidget;
@@ -18,9 +17,6 @@ class QTabWidget;
 namespace ventara {
 
 class Dialogs;
-
-inline constexpr const char* kChaveValidadorTeste = "25CFE38D-3B92-46C0-91CA-CFF751A82D3D";
-inline constexpr const char* kChaveRequisicaoTeste = "26359854-5698-1365-9856-965478231456";
 
 class PaginaMfe : public QGroupBox {
  public:
@@ -32,7 +28,7 @@ class PaginaMfe : public QGroupBox {
   QPushButton* btEnviarStatusPagamento() const { return statusPagamento_; }
   QPushButton* btRespostaFiscal() const { return resposta_; }
   // The payment id of the last test payment ("" before one).
-  const QString& ultimoPagamento() const { return idPagamento_; }
+  const QString& ultimoPagamento() const { return testes_.ultimoPagamento(); }
 
   void enviarPagamento();
   void verificarStatus();
@@ -40,10 +36,10 @@ class PaginaMfe : public QGroupBox {
   void respostaFiscal();
 
  private:
-  Paths paths_;
-  std::function<FiscalSettings()> config_;
+  void mostrar(const integrador::RespostaTeste& r);
+
+  integrador::TestesIntegrador testes_;
   Dialogs& dialogs_;
-  QString idPagamento_;
   QPushButton *pagamento_ = nullptr, *status_ = nullptr, *statusPagamento_ = nullptr, *resposta_ = nullptr;
 };
 

@@ -31,9 +31,7 @@ QString PaginaNFCe::rotuloNumeroSerie() {
 }
 
 PaginaNFCe::PaginaNFCe(FrmSAT& janela, const Clock& clock, FabricaTransporte transporte)
-    : QObject(&janela), janela_(janela), clock_(clock), transporte_(std::move(transporte)) {
-  if (!transporte_)
-    transporte_ = [](const nfce::ConfigTransporte& c) { return std::make_unique<nfce::TransporteCurl>(c); };
+    : QObject(&janela), janela_(janela), clock_(clock), servico_(std::move(transporte)) {
   progresso_ = new FrmMFEstatus(&janela_);
 
   if (QFormLayout* cert = formularioDoGrupo(janela_, QStringLiteral("Certificado"))) {
@@ -71,32 +69,20 @@ void PaginaNFCe::atualizarRotuloCaminho() {
 }
 
 nfce::PreparoNFCe PaginaNFCe::configurar(bool avisar) {
-  nfce::PreparoNFCe p = nfce::ConfigurarNFCe(janela_.paths(), janela_.configuracao(), clock_.today());
-  QStringList linhas;
-  if (p.certificado) {
-    const QDateTime ate = p.certificado->validoAte();
-    linhas << QStringLiteral("Certificado: ") + p.certificado->titular()
-           << QStringLiteral("Válido até ") + ate.toLocalTime().toString(QStringLiteral("dd/MM/yyyy"));
-    if (ate < clock_.now()) linhas << QStringLiteral("O certificado digital está vencido");
-  } else {
-    linhas << p.erroCertificado;
-  }
-  if (p.aviso) linhas << p.aviso->linha1 << p.aviso->linha2;
-  linhas.removeAll(QString());
-  if (lblCertificado_) lblCertificado_->setText(linhas.join(u'\n'));
+  nfce::ConferenciaCertificado c = servico_.conferirCertificado(janela_.paths(), janela_.configuracao(), clock_);
+  if (lblCertificado_) lblCertificado_->setText(c.linhas.join(u'\n'));
   // After "Gravar" the findings also go to the page "Log de Comandos"; they only warn,
   // beside the fields the operator is on, without a message box of their own.
   if (avisar)
-    for (const QString& l : linhas) janela_.logComandos()->appendPlainText(l);
-  return p;
+    for (const QString& l : std::as_const(c.linhas)) janela_.logComandos()->appendPlainText(l);
+  return std::move(c.preparo);
 }
 
 QStringList PaginaNFCe::Status() {
   nfce::PreparoNFCe p = configurar(false);
   progresso_->mostrar();
   progresso_->adicionar(QStringLiteral("Consultando Status da NFCe..."));
-  std::unique_ptr<nfce::TransporteNFCe> t = transporte_(p.transporte);
-  const QStringList linhas = nfce::ConsultarStatusNFCe(*t, *progresso_);
+  const QStringList linhas = servico_.status(p.transporte, *progresso_);
   for (const QString& l : linhas) janela_.logComandos()->appendPlainText(l);
   progresso_->fechar();
   return linhas;

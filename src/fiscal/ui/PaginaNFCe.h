@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "fiscal/nfce/ConfigurarNFCe.h"
+#include "fiscal/nfce/ServicoNFCe.h"
 
 class QLabel;
 class QPushButton;
@@ -24,7 +25,7 @@ class FrmSAT;
 
 class PaginaNFCe : public QObject {
  public:
-  using FabricaTransporte = std::function<std::unique_ptr<nfce::TransporteNFCe>(const nfce::ConfigTransporte&)>;
+  using FabricaTransporte = nfce::FabricaTransporte;
 
   // Adds the certificate line and the button "Status" to the page of `janela` and
   // runs the checks once, quietly. `transporte` builds the web-service client (empty:
@@ -52,7 +53,7 @@ class PaginaNFCe : public QObject {
 
   FrmSAT& janela_;
   const Clock& clock_;
-  FabricaTransporte transporte_;
+  nfce::ServicoNFCe servico_;
   QLabel* lblCertificado_ = nullptr;
   QPushButton* btnStatus_ = nullptr;
   QLabel* lblCaminho_ = nullptr;

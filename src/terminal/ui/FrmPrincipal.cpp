@@ -2,13 +2,9 @@
 
 #include "cash/ui/Entradas.h"
 #include "common/Format.h"
-#include "fiscal/nfce/ConfigurarNFCe.h"
 #include "fiscal/nfce/DanfeNFCe.h"
-#include "fiscal/nfce/TransporteNFCe.h"
-#include "fiscal/nfce/TransporteIntegradorNFCe.h"
 #include "reports/PrinterPort.h"
 #include "paf/PreVenda.h"
-#include "fiscal/nfce/CancelamentoNFCe.h"
 #include "fiscal/nfce/DanfeNFCePagina.h"
 #include "paf/ui/FrmDocumentos.h"
 #include "common/Text.h"
@@ -34,6 +30,7 @@
 #include "payment/ui/FrmPesCli.h"
 #include "payment/ui/FrmSenha.h"
 #include "terminal/DispositivoFiscal.h"
+#include "terminal/ServicosNFCe.h"
 #include "terminal/EntradaItem.h"
 #include "terminal/Venda.h"
 #include "terminal/ui/FrmAndamento.h"
@@ -142,20 +139,12 @@ QString cabecalhoLista() {
          QStringLiteral(" ") + padLeft(u"TOTAL", 7);
 }
 
-// What the after-sale windows use of the terminal. The NFC-e canceller is made
-// from the NFC-e settings of the moment and lives in `cancelador` while the
-// window is open; settings it cannot be made from leave it null, and the
-// cancellation of an NFC-e then says so.
-ContextoPosVenda contextoPosVenda(Terminal& t, Dialogs& d, std::unique_ptr<CanceladorNFCe>& cancelador) {
+// What the after-sale windows use of the terminal; the NFC-e canceller is built on
+// its first cancellation.
+ContextoPosVenda contextoPosVenda(Terminal& t, Dialogs& d, ServicosNFCe& nfce) {
   DispositivoFiscal& f = t.fiscal();
-  try {
-    cancelador = nfce::criarCanceladorNFCe(t.dados().paths(), f.configuracao(), t.clock().today());
-  } catch (const std::exception& e) {
-    cancelador.reset();
-    t.dados().erros().captureSilently(QStringLiteral("Cancelamento de NFC-e"), QString::fromUtf8(e.what()));
-  }
   return ContextoPosVenda{t.dados().bdGerente(), t.dados().paths(), t.clock(), d, f.sat(), f.sessao(),
-                          f.configuracao(), cancelador.get(), lerPrazoCancelamentoNFCe(t.dados().paths())};
+                          f.configuracao(), nfce.cancelador(), lerPrazoCancelamentoNFCe(t.dados().paths())};
 }
 
 }  // namespace
@@ -757,13 +746,13 @@ void FrmPrincipal::montarMenu() {
   ativar(item(mfe, QStringLiteral("Cancelamento de Vendas"), QStringLiteral("CancelamentodeVendas1"),
               QKeySequence(Qt::CTRL | Qt::Key_C)),
          [this] {
-           abrirCancelamentoVendas(this, contextoPosVenda(terminal_, dialogs_, canceladorNFCe_));
+           abrirCancelamentoVendas(this, contextoPosVenda(terminal_, dialogs_, servicosNFCe_));
            voltarAoCodigo();
          });
   ativar(item(mfe, QStringLiteral("Reimpressão de cupons"), QStringLiteral("Reimpressaodecupons1"),
               QKeySequence(Qt::Key_F5)),
          [this] {
-           abrirReimpressaoVendas(this, contextoPosVenda(terminal_, dialogs_, canceladorNFCe_));
+           abrirReimpressaoVendas(this, contextoPosVenda(terminal_, dialogs_, servicosNFCe_));
            voltarAoCodigo();
          });
   ativar(item(mfe, QStringLiteral("Consultar Status"), QStringLiteral("ConsultarStatus1")),
@@ -1000,18 +989,13 @@ ContextoJanelasDocumentos FrmPrincipal::contextoDocumentos() {
 }
 
 void FrmPrincipal::statusServicoNFCE() {
-  DispositivoFiscal& fiscal = terminal_.fiscal();
-  if (!fiscal.configuracao().nfce.Habilitar) {
+  if (!servicosNFCe_.habilitada()) {
     dialogs_.aviso(QStringLiteral("NFCE não está habilitada"));
     return;
   }
-  const nfce::PreparoNFCe prep =
-      nfce::ConfigurarNFCe(terminal_.dados().paths(), fiscal.configuracao(), terminal_.clock().today());
-  const std::unique_ptr<nfce::TransporteNFCe> via = nfce::criarTransporteNFCe(prep.transporte, fiscal.integrador());
-  nfce::TransporteNFCe& transporte = *via;
   ProgressoCFe& progresso = janelasFechamento_.progresso();
   progresso.mostrar();
-  nfce::ConsultarStatusNFCe(transporte, progresso);
+  servicosNFCe_.consultarStatus(progresso);
   // The answer stays on screen for 5 s.
   if (Waiter* espera = terminal_.venda().espera()) {
     espera->Aguardar(5000);

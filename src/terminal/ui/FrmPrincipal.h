@@ -5,6 +5,7 @@
 #include "payment/ClienteVenda.h"
 #include "terminal/Fechamento.h"
 #include "terminal/JanelasVenda.h"
+#include "terminal/ServicosNFCe.h"
 #include "terminal/Terminal.h"
 #include "terminal/ui/CaixaDoTerminal.h"
 #include "terminal/ui/MenuFiscalDoTerminal.h"
@@ -25,7 +26,6 @@ class QTimer;
 
 namespace ventara {
 
-class CanceladorNFCe;
 class FrmSenha;
 class FrmMFEstatus;
 struct ContextoDocumentos;
@@ -182,7 +182,7 @@ class FrmPrincipal : public QMainWindow {
   JanelasDoFechamento janelasFechamento_;
   CaixaDoTerminal contextoCaixa_;  // supply, withdrawal and the day's cash
   MenuFiscalDoTerminal menuFiscal_;  // the fiscal menu and its windows
-  std::unique_ptr<CanceladorNFCe> canceladorNFCe_;  // while an after-sale window is open
+  ServicosNFCe servicosNFCe_{terminal_};  // the NFC-e canceller and status service
   FrmClienteNaoCadastrado* frmNaoCadastrado_ = nullptr;  // made on first use, inside painelNaoCadastrado_
   int atrasoLogin_ = kAtrasoLoginMs;
   bool iniciado_ = false;

@@ -1,0 +1,120 @@
+#pragma once
+// The card-sale set-up of the whole-sale tests: the whole-sale home
+// (VendaNoEmulador) pointed at an Integrador simulator's folders, the NFC-e
+// switched on with the shop's test certificate, the card paid through the first
+// POS of the payment window, and the sale database read back.
+#include "VendaNoEmulador.h"
+#include "common/Ini.h"
+#include "fiscal/FiscalSettings.h"
+#include "fiscal/nfce/TransporteNFCe.h"
+#include "payment/ui/FrmAguardapag.h"
+#include "support/IntegradorSimulado.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace ventara::test {
+
+// Runs `passos` on the modal window named `nome` once it is the active one.
+inline void quandoJanela(const QString& nome, std::function<void(QWidget*)> passos, int tentativas = 2000) {
+  QTimer::singleShot(5, [=] {
+    QWidget* w = QApplication::activeModalWidget();
+    if (w && w->objectName() == nome) {
+      passos(w);
+    } else if (tentativas > 0) {
+      quandoJanela(nome, passos, tentativas - 1);
+    } else {
+      ADD_FAILURE() << "window " << nome.toStdString() << " never opened";
+    }
+  });
+}
+
+class VendaComCartao : public VendaNoEmulador {
+ protected:
+  // The card payments go to `sim` ([MFE] Input, Output, Timeout 10 s) with the
+  // demo validator key ([Emit] CA).
+  void usarIntegrador(const IntegradorSimulado& sim) {
+    casa.ajuste(QStringLiteral("MFE"), QStringLiteral("Input"), sim.entrada());
+    casa.ajuste(QStringLiteral("MFE"), QStringLiteral("Output"), sim.saida());
+    casa.ajuste(QStringLiteral("MFE"), QStringLiteral("Timeout"), QStringLiteral("10"));
+    casa.ajuste(QStringLiteral("Emit"), QStringLiteral("CA"), QStringLiteral("chave-validador-demo"));
+  }
+
+  // The NFC-e on, series 1, in `ambiente` (a name of FiscalSettings::ambientes()),
+  // with the certificate and CA bundle of `t`, valid for one more year. `enderecos`:
+  // the web-service addresses of `t` too; `csc`: IDCSC 1 with the CSC the simulators
+  // know.
+  void ligarNFCe(const nfce::ConfigTransporte& t, const char* ambiente, bool enderecos, bool csc) {
+    const Paths paths(casa.home());
+    FiscalSettings f = FiscalSettings::fromFiles(paths);
+    f.nfce.Habilitar = true;
+    f.sat.Ambiente = int(FiscalSettings::ambientes().indexOf(QString::fromLatin1(ambiente)));
+    f.nfce.Serie = QStringLiteral("1");
+    if (csc) {
+      f.nfce.IDCSC = QStringLiteral("1");
+      f.nfce.CSC = QStringLiteral("0123456789");
+    }
+    f.certificado.Caminho = t.certificadoPfx;
+    f.certificado.Senha = t.senha;
+    f.certificado.Vencimento = QDate::currentDate().addYears(1).toString(QStringLiteral("dd/MM/yyyy"));
+    ASSERT_TRUE(f.saveFiles(paths).isEmpty());
+    ASSERT_TRUE(f.saveCertificado(paths).isEmpty());
+    IniFile ws(paths.nfceCfgIni());
+    ws.writeString(QStringLiteral("WebService"), QStringLiteral("CABundle"), t.caBundle);
+    if (enderecos) {
+      ws.writeString(QStringLiteral("WebService"), QStringLiteral("URLAutorizacao"), t.enderecos.autorizacao);
+      ws.writeString(QStringLiteral("WebService"), QStringLiteral("URLStatus"), t.enderecos.status);
+    }
+    ASSERT_TRUE(ws.save());
+  }
+
+  // In the payment window: "CARTAO CREDITO" through the first POS ("POS BALCAO 1",
+  // acquirer 5), approved by the simulated POS for the exact amount (F5), the
+  // waiting window checked by `naEspera` and recorded (F10). Returns with the
+  // payment typed; "Receber" is the caller's.
+  static void cartaoNoPos(FrmFechaVenda& j, std::function<void(FrmAguardapag&)> naEspera = {}) {
+    quandoJanela(QStringLiteral("frmPesCartao"), [naEspera](QWidget* lista) {
+      lista->activateWindow();
+      EXPECT_TRUE(QTest::qWaitForWindowActive(lista));
+      quandoJanela(QStringLiteral("frmAguardapag"), [naEspera](QWidget* w) {
+        w->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+        tecla(w, Qt::Key_F5);
+        if (naEspera) naEspera(*static_cast<FrmAguardapag*>(w));
+        tecla(w, Qt::Key_F10);
+      });
+      tecla(lista, Qt::Key_Return);
+    });
+    digitar(&j, QStringLiteral("CARTAO CREDITO"));
+    tecla(&j, Qt::Key_Return);
+    if (j.focusWidget() == j.ceValor()) tecla(&j, Qt::Key_Return);
+  }
+  // "Receber" by the key when it has the focus, else by the button.
+  static void receber(FrmFechaVenda& j) {
+    if (j.focusWidget() == j.btReceber())
+      tecla(&j, Qt::Key_Return);
+    else
+      j.btReceber()->click();
+  }
+
+  // The rows of `sql` with :V = `venda`, read from the sale database.
+  std::vector<fb::Row> consulta(const QString& sql, const QString& venda) {
+    fb::Database db;
+    db.attach(casa.venda());
+    fb::Transaction tx(db);
+    fb::Statement st(tx, sql);
+    st.set(QStringLiteral("V"), venda);
+    std::vector<fb::Row> r = st.all();
+    st.close();
+    tx.commit();
+    return r;
+  }
+};
+
+}  // namespace ventara::test
