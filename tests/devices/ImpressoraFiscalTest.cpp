@@ -8,8 +8,11 @@
 #include "common/Ini.h"
 #include "devices/ImpressoraFiscalProtocolo.h"
 #include "devices/ProtocoloEcf.h"
+#include "support/ScriptedDialogs.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <gmock/gmock.h>
 
@@ -63,6 +66,26 @@ TEST(ImpressoraFiscal, LinhaDoProtocoloGuardaSeparadoresEQuebras) {
   const QByteArray linha = ecf::montarLinha(campos);
   EXPECT_FALSE(linha.contains('\n'));
   EXPECT_EQ(ecf::lerLinha(linha), campos);
+}
+
+TEST(ImpressoraFiscal, TextoDeEsperaPeloTempo) {
+  const TextosEsperaEcf t;  // 7 s before any text
+  struct Caso {
+    qint64 desde, restantes;
+    bool trabalhando;
+    const char* texto;
+  };
+  const Caso casos[] = {
+      {6999, 3001, false, ""},
+      {6999, 3001, true, ""},
+      {7000, 3000, false, "Aguardando a resposta da Impressora: 3 segundos"},
+      {8500, 1500, false, "Aguardando a resposta da Impressora: 2 segundos"},
+      {10000, 0, false, "Aguardando a resposta da Impressora: 0 segundos"},
+      {7000, 9000, true, "Impressora está trabalhando"},
+      {60000, 9000, true, "Impressora está trabalhando"},
+  };
+  for (const Caso& c : casos)
+    EXPECT_EQ(textoEsperaEcf(t, c.desde, c.restantes, c.trabalhando), QString::fromUtf8(c.texto)) << c.desde;
 }
 
 struct Bancada {
@@ -222,6 +245,59 @@ TEST(ImpressoraFiscal, LeituraXPelaPortaSerialDoSimulador) {
   sim.comando("falha nenhuma");
   ecf->LeituraX();
   EXPECT_EQ(sim.impresso().count(QStringLiteral("LEITURA X")), 2);
+}
+
+// A silent printer and a printer busy with a long job, over the line: after
+// TempoInicioMsg the wait window says what is going on, the window messages keep
+// being handled meanwhile, and the silent printer ends in the time-out error.
+TEST(ImpressoraFiscal, EsperaMostraOsTextosSemPararAJanela) {
+  EcfSim sim;
+  ASSERT_TRUE(sim.pronto());
+  IniFile ini(QString{});
+  const QString e = QStringLiteral("ECF");
+  ini.writeString(e, QStringLiteral("Modelo"), QStringLiteral("SIMULADOR"));
+  ini.writeString(e, QStringLiteral("Porta"), sim.porta());
+  ini.writeInteger(e, QStringLiteral("TimeOut"), 2);
+  ini.writeInteger(e, QStringLiteral("TempoInicioMsg"), 1);
+  ScriptedDialogs dlg;
+  std::unique_ptr<ImpressoraFiscal> ecf = criarImpressoraFiscal(ConfiguracaoEcf::deConfiguracao(ini), &dlg);
+  int batidas = 0;
+  QTimer relogio;
+  QObject::connect(&relogio, &QTimer::timeout, [&] { ++batidas; });
+  relogio.start(100);
+
+  // Quick answers show nothing.
+  ecf->LeituraX();
+  EXPECT_TRUE(dlg.waitEvents().isEmpty()) << dlg.waitEvents().join(u'|').toStdString();
+
+  sim.comando("falha mudo");
+  batidas = 0;
+  bool semResposta = false;
+  QString erro;
+  try {
+    ecf->LeituraX();
+  } catch (const ErroImpressoraFiscal& x) {
+    semResposta = x.semResposta();
+    erro = x.mensagem();
+  }
+  EXPECT_TRUE(semResposta);
+  EXPECT_EQ(erro, QStringLiteral("A impressora fiscal não respondeu em 2 segundos"));
+  EXPECT_EQ(dlg.waitEvents(), (QStringList{QStringLiteral("Aguardando a resposta da Impressora: 1 segundos"),
+                                           QStringLiteral("<close>")}));
+  EXPECT_GE(batidas, 10) << "the event loop kept running during the 2 s wait";
+
+  // Busy for 3 s (longer than the time-out): it says it is working, then prints.
+  sim.comando("falha nenhuma");
+  dlg.clear();
+  sim.comando("trabalho 3");
+  QElapsedTimer t;
+  t.start();
+  ecf->LeituraX();
+  EXPECT_GE(t.elapsed(), 2500);
+  EXPECT_EQ(sim.impresso().count(QStringLiteral("LEITURA X")), 2);
+  EXPECT_EQ(dlg.waitEvents().first(), QStringLiteral("Impressora está trabalhando"));
+  EXPECT_EQ(dlg.waitEvents().last(), QStringLiteral("<close>"));
+  EXPECT_FALSE(dlg.waitEvents().contains(QStringLiteral("Aguardando a resposta da Impressora: 1 segundos")));
 }
 
 }  // namespace

@@ -39,6 +39,11 @@ class SimuladorEcf {
   EstadoEcf estado() const { return estado_; }
   // A day of sales closed by a Z reduction: the grand total grows by `vendaBruta`.
   void reducaoZ(const QDateTime& quando, Decimal vendaBruta);
+  // A long job under way (a long print) for `segundos` from now: on the line
+  // (main.cpp) the commands wait for it to end, with a "TRABALHANDO" line every
+  // second, and are then carried out.
+  void trabalhar(int segundos) { trabalhoAte_ = agora().addMSecs(qint64(segundos) * 1000); }
+  bool trabalhando() const { return trabalhoAte_.isValid() && agora() < trabalhoAte_; }
   // The printer's clock (the machine's by default).
   void setRelogio(std::function<QDateTime()> r) { relogio_ = std::move(r); }
 
@@ -84,6 +89,7 @@ class SimuladorEcf {
   QString serie_ = QStringLiteral("SIM0000000000000001");
   QString modelo_ = QStringLiteral("ECF SIMULADO");
   std::function<QDateTime()> relogio_;
+  QDateTime trabalhoAte_;
 };
 
 // The simulator reached in-process by the real driver (tests): a silent printer
@@ -95,7 +101,7 @@ class CanalSimulador final : public CanalEcf {
     ++pedidos;
     if (cortar) throw ErroImpressoraFiscal(QStringLiteral("Impressora fiscal sem comunicação (porta simulada)"));
     if (std::optional<QByteArray> r = sim_.responder(pedido)) return *r;
-    throw ErroImpressoraFiscal(QStringLiteral("A impressora fiscal não respondeu em 1 segundos"));
+    throw ErroImpressoraFiscal(QStringLiteral("A impressora fiscal não respondeu em 1 segundos"), true);
   }
   bool cortar = false;
   int pedidos = 0;
