@@ -5,6 +5,8 @@
 // the next barcode rings up. Also run on an X server with a window manager by
 // the ctest entry test_terminal_menufiscal_xvfb.
 #include "Casa.h"
+#include "common/ui/FrmAguarde.h"
+#include "common/ui/QtDialogs.h"
 #include "paf/AssinaturaEad.h"
 #include "support/Operador.h"
 #include "support/Valores.h"
@@ -13,9 +15,11 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QLabel>
 #include <QProcess>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <type_traits>
 
 using namespace ventara;
 using namespace ventara::test;
@@ -58,17 +62,41 @@ class Ecfsim {
   bool pronto_ = false;
 };
 
-class MenuFiscalTerminal : public ::testing::Test {
+// The terminal on a home with the dialogs `D`: scripted (answers recorded) or
+// the real message and wait windows.
+template <class D>
+struct MontagemCom {
+  explicit MontagemCom(const Casa& casa)
+      : paths(casa.home()),
+        dados(paths, dialogs, clock),
+        terminal({dados, caixa, dialogs, processos, programas, balanca, leitor, clock}) {
+    terminal.setEncerrar([](int) {});
+  }
+  Paths paths;
+  D dialogs;
+  TestClock clock{QDateTime(QDate(2024, 3, 5), QTime(9, 15, 0))};
+  ProcessosFalsos processos;
+  ProgramasGravados programas;
+  BalancaFalsa balanca;
+  LeitorFalso leitor;
+  DataModule dados;
+  Caixa caixa;
+  Terminal terminal;
+};
+
+template <class D>
+class MenuFiscalCom : public ::testing::Test {
  protected:
   Casa casa;
   Ecfsim ecf;
-  std::unique_ptr<Montagem> m;
+  std::unique_ptr<MontagemCom<D>> m;
   std::unique_ptr<FrmPrincipal> w;
 
   void TearDown() override {
     w.reset();
     m.reset();
   }
+  int itens() { return m->terminal.tabelaItens().count(); }
   void abrir() {
     ASSERT_TRUE(ecf.pronto());
     const QString secao = s("ECF");
@@ -82,8 +110,9 @@ class MenuFiscalTerminal : public ::testing::Test {
     casa.ajuste(s("PAF"), s("ChavePrivada"), privada);
     casa.ajuste(s("PAF"), s("ChavePublica"), publica);
 
-    m = std::make_unique<Montagem>(casa);
+    m = std::make_unique<MontagemCom<D>>(casa);
     w = std::make_unique<FrmPrincipal>(m->terminal, m->dialogs);
+    if constexpr (std::is_same_v<D, QtDialogs>) m->dialogs.setParent(w.get());
     w->setAtrasoLogin(600000);
     bool ocioso = false;
     QObject::connect(w.get(), &FrmPrincipal::ocioso, [&ocioso] { ocioso = true; });
@@ -95,7 +124,6 @@ class MenuFiscalTerminal : public ::testing::Test {
     w->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w.get())) << "the main window never got the keyboard";
   }
-  int itens() { return m->terminal.tabelaItens().count(); }
   // Cash consult (Ctrl+X), then F5: the fiscal menu with the keyboard.
   static void aoMenu(Operador& op) {
     op.tecla(Qt::Key_X, Qt::ControlModifier).esperarJanela(s("frmCaixa")).pausa(100).tecla(Qt::Key_F5);
@@ -114,6 +142,9 @@ class MenuFiscalTerminal : public ::testing::Test {
     return op.falha() + s("\nteclas: ") + op.destinos().mid(qMax(0, int(op.destinos().size()) - 20)).join(s("; "));
   }
 };
+
+using MenuFiscalTerminal = MenuFiscalCom<ScriptedDialogs>;
+using MenuFiscalTerminalJanelas = MenuFiscalCom<QtDialogs>;
 
 TEST_F(MenuFiscalTerminal, LeituraXEArquivoLmfcAssinadoPeloTeclado) {
   abrir();
@@ -146,27 +177,38 @@ TEST_F(MenuFiscalTerminal, LeituraXEArquivoLmfcAssinadoPeloTeclado) {
   EXPECT_EQ(itens(), 1);
 }
 
-// A printer that stopped answering: option 1 waits for the time-out with the
-// wait text on screen, then says the printer cannot read X, and the menu and
-// the sale window go on from the keyboard.
-TEST_F(MenuFiscalTerminal, ImpressoraMudaAvisaEDevolveOTeclado) {
+// A printer that stopped answering, on the real windows: option 1 waits for
+// the time-out with the wait window saying so, then the two messages are
+// answered with Enter, and the menu and the sale window go on from the keyboard.
+TEST_F(MenuFiscalTerminalJanelas, ImpressoraMudaAvisaEDevolveOTeclado) {
   abrir();
-  m->dialogs.clear();
   ecf.comando("falha mudo");
+  QStringList vistas;
+  auto lerMensagem = [&vistas] {
+    QStringList textos;
+    for (QLabel* l : QApplication::activeModalWidget()->findChildren<QLabel*>())
+      if (!l->text().isEmpty()) textos << l->text();
+    vistas << textos.join(u'|');
+  };
   Operador op(8000);
   aoMenu(op);
   op.digitar(s("1")).tecla(Qt::Key_Return);
-  op.esperar([this] { return m->dialogs.messages().size() == 2; }, s("o aviso da impressora"));
+  op.esperar(
+      [this] {
+        FrmAguarde& a = m->dialogs.aguarde();
+        return a.isVisible() && a.texto() == s("Aguardando a resposta da Impressora: 1 segundos");
+      },
+      s("a janela de espera"));
+  for (int i = 0; i < 2; ++i)
+    op.esperarJanela(s("FrmMensagemInformacao")).fazer(lerMensagem).pausa(100).tecla(Qt::Key_Return);
   op.esperarJanela(s("frmMenuFiscal")).pausa(100);
   sairERegistrar(op);
   ASSERT_TRUE(op.executar()) << diagnostico(op).toStdString();
 
-  QStringList vistas;
-  for (const auto& msg : m->dialogs.messages()) vistas << msg.text();
-  EXPECT_EQ(vistas, (QStringList{s("Atenção|ECF estáDesconhecido|Não é possílve realizar a operção"),
-                                 s("Atenção|Não pode emitir LX, ECF Ocupado|")}));
-  EXPECT_EQ(m->dialogs.waitEvents(),
-            (QStringList{s("Aguardando a resposta da Impressora: 1 segundos"), s("<close>")}));
+  ASSERT_EQ(vistas.size(), 2);
+  EXPECT_TRUE(vistas[0].contains(s("ECF estáDesconhecido"))) << vistas[0].toStdString();
+  EXPECT_TRUE(vistas[1].contains(s("Não pode emitir LX, ECF Ocupado"))) << vistas[1].toStdString();
+  EXPECT_FALSE(m->dialogs.aguarde().isVisible());
   EXPECT_EQ(itens(), 1);
 }
 
