@@ -13,6 +13,7 @@
 #include "terminal/ui/FrmPrincipal.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QLabel>
@@ -97,13 +98,15 @@ class MenuFiscalCom : public ::testing::Test {
     m.reset();
   }
   int itens() { return m->terminal.tabelaItens().count(); }
-  void abrir() {
+  void abrir(bool comImpressora = true) {
     ASSERT_TRUE(ecf.pronto());
     const QString secao = s("ECF");
-    casa.ajuste(secao, s("Modelo"), s("SIMULADOR"));
-    casa.ajuste(secao, s("Porta"), ecf.porta());
-    casa.ajuste(secao, s("TimeOut"), s("2"));
-    casa.ajuste(secao, s("TempoInicioMsg"), s("1"));
+    if (comImpressora) {
+      casa.ajuste(secao, s("Modelo"), s("SIMULADOR"));
+      casa.ajuste(secao, s("Porta"), ecf.porta());
+      casa.ajuste(secao, s("TimeOut"), s("2"));
+      casa.ajuste(secao, s("TempoInicioMsg"), s("1"));
+    }
     const QString privada = casa.home() + s("/chave-privada.pem"), publica = casa.home() + s("/chave-publica.pem");
     QString erro;
     ASSERT_TRUE(gerarParDeChavesEad(privada, publica, 1024, &erro)) << erro.toStdString();
@@ -174,6 +177,51 @@ TEST_F(MenuFiscalTerminal, LeituraXEArquivoLmfcAssinadoPeloTeclado) {
   EXPECT_TRUE(conteudo.contains("LEITURA DA MEM")) << conteudo.toStdString();
   const QList<QByteArray> linhas = conteudo.trimmed().split('\n');
   EXPECT_TRUE(linhas.last().startsWith("EAD")) << linhas.last().toStdString();
+  EXPECT_EQ(itens(), 1);
+}
+
+// With no fiscal printer configured, every option typed in the menu either
+// says why in a message or opens its window, which Esc closes; the menu always
+// gets the keyboard back for the next option.
+TEST_F(MenuFiscalTerminal, CadaOpcaoSemImpressoraVoltaAoMenu) {
+  abrir(false);
+  m->dialogs.clear();
+  const int comJanela[] = {2, 3, 4, 5, 6, 7, 8, 9, 11, 14};
+  QStringList janelas;
+  Operador op(8000);
+  aoMenu(op);
+  for (int opcao = 1; opcao <= 14; ++opcao) {
+    op.digitar(QString::number(opcao)).tecla(Qt::Key_Return);
+    if (std::find(std::begin(comJanela), std::end(comJanela), opcao) != std::end(comJanela)) {
+      op.esperar(
+            [] {
+              QWidget* j = QApplication::activeModalWidget();
+              return j && j->objectName() != s("frmMenuFiscal") && j->windowHandle() &&
+                     QGuiApplication::focusWindow() == j->windowHandle();
+            },
+            s("a janela da opção %1").arg(opcao))
+          .fazer([&janelas] { janelas << QApplication::activeModalWidget()->windowTitle(); })
+          .pausa(100)
+          .tecla(Qt::Key_Escape);
+    }
+    op.esperarJanela(s("frmMenuFiscal")).pausa(50);
+  }
+  sairERegistrar(op);
+  ASSERT_TRUE(op.executar()) << diagnostico(op).toStdString();
+
+  EXPECT_EQ(janelas, (QStringList{s("Relatório de Memória Fiscal"), s("Relatório de Memória Fiscal Simplificada"),
+                                  s("Espelho de MFD"), s("Arquivo de MFD"), s("PAF- Tabela de Produtos"),
+                                  s("PAF- Arquivo do Estoque"), s("PAF - Movimento pot ECF"),
+                                  s("Ventara - Meios de Pagamentos"), s("PAF- Vendas do período"),
+                                  s("Relatório de DAV emitidos")}));
+  QStringList vistas;
+  for (const auto& msg : m->dialogs.messages()) vistas << msg.linha1 + u'|' + msg.linha2;
+  ASSERT_GE(vistas.size(), 5) << vistas.join(u'\n').toStdString();
+  EXPECT_EQ(vistas[0], s("Atenção|ECF estáNão Inicializada"));
+  EXPECT_EQ(vistas[1], s("Atenção|Não pode emitir LX, ECF Ocupado"));
+  EXPECT_TRUE(vistas.contains(s("Erro na impressora fiscal|Impressora fiscal não configurada")))
+      << vistas.join(u'\n').toStdString();
+  EXPECT_TRUE(vistas.last().startsWith(s("Erro na impressora fiscal|"))) << "option 13";
   EXPECT_EQ(itens(), 1);
 }
 
