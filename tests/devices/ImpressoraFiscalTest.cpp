@@ -12,6 +12,8 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
+#include <algorithm>
 #include <QTimer>
 #include <QTemporaryDir>
 #include <gmock/gmock.h>
@@ -153,6 +155,30 @@ TEST(ImpressoraFiscal, LeiturasValoresEArquivosDoSimulador) {
   EXPECT_TRUE(linhas[0].startsWith(QLatin1String("E01SIM0000000000000001")));
   EXPECT_TRUE(linhas[1].startsWith(QLatin1String("E12"))) << linhas[1].toStdString();
   EXPECT_TRUE(linhas[1].contains(QLatin1String("00000000023400"))) << "the day's gross sales in cents";
+  EXPECT_EQ(linhas[1].mid(52, 6), QStringLiteral("000002")) << "the COO of the reduction's document";
+
+  // The MFD file: E01, the reductions (E12) and the other documents (E16) in
+  // COO order, plain ASCII, each kind of record of one width.
+  const QString mfd = b.dir.filePath(QStringLiteral("saida/mfd.txt"));
+  b.ecf->LeituraX();
+  b.ecf->RelatorioGerencial({QStringLiteral("IDENTIFICAÇÃO")}, 0);
+  b.ecf->Mfd(1, 99, FormatoArquivoEcf::AtoCotepe1704, mfd);
+  QFile fm(mfd);
+  ASSERT_TRUE(fm.open(QIODevice::ReadOnly));
+  const QByteArray bytes = fm.readAll();
+  EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
+  QStringList tipos;
+  QMap<QString, qsizetype> larguras;
+  for (const QString& l : QString::fromLatin1(bytes).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+    tipos << l.left(3);
+    if (larguras.contains(l.left(3))) {
+      EXPECT_EQ(l.size(), larguras[l.left(3)]) << l.toStdString();
+    }
+    larguras[l.left(3)] = l.size();
+  }
+  EXPECT_EQ(tipos, (QStringList{QStringLiteral("E01"), QStringLiteral("E12"), QStringLiteral("E12"),
+                                QStringLiteral("E16"), QStringLiteral("E16"), QStringLiteral("E16")}));
+  EXPECT_EQ(larguras[QStringLiteral("E01")], linhas[0].size()) << "one identification record for both files";
 
   b.ecf->RelatorioDavEmitidos({{QStringLiteral("0000000012"), 7, QStringLiteral("ORCAMENTO"), QDate(2024, 3, 2),
                                 Decimal::fromScaled(1999, 2)}},

@@ -3,7 +3,7 @@
 // src/devices/ProtocoloEcf.h. Its state lives in its own folder and survives a
 // restart:
 //   estado.ini          state code, grand total, counters (COO, CRZ, CRO), serial number
-//   memoria-fiscal.txt  one line per Z reduction: CRZ;date;gross sales;grand total
+//   memoria-fiscal.txt  one line per Z reduction: CRZ;date;gross sales;grand total;COO
 //   mfd.txt             one line per document: COO;date-time;kind;text (escaped)
 //   impresso.txt        every text "printed", appended
 // Faults on demand make it busy, ask for a Z reduction, stay silent or answer
@@ -60,6 +60,7 @@ class SimuladorEcf {
     int crz;
     QDate data;
     Decimal vendaBruta, gt;
+    int coo = 0;  // of the reduction's own document
   };
   struct Documento {
     int coo;
@@ -78,6 +79,8 @@ class SimuladorEcf {
   QStringList leituraMf(const QList<Reducao>& rs, bool simplificada, const QString& faixa) const;
   QByteArray arquivoMf(const QList<Reducao>& rs, bool simplificada, bool cotepe, const QString& faixa) const;
   QByteArray arquivoMfd(const QList<Documento>& ds, bool cotepe, const QString& faixa) const;
+  // The identification record of the Ato COTEPE 17/04 files.
+  QString registroE01(int crzInicial, int crzFinal, const QDate& di, const QDate& df) const;
   QString caminho(const char* nome) const;
   QDateTime agora() const { return relogio_ ? relogio_() : QDateTime::currentDateTime(); }
 
