@@ -50,6 +50,14 @@ CanalEcfSerial::CanalEcfSerial(QString porta, int baud, int timeoutMs, MapaDePor
 CanalEcfSerial::~CanalEcfSerial() = default;
 
 QByteArray CanalEcfSerial::trocar(const QByteArray& pedido) {
+  // The window messages handled during a wait may ask the printer something
+  // else (a timer): the line carries one exchange at a time.
+  if (emUso_) throw ErroImpressoraFiscal(QStringLiteral("Impressora fiscal ocupada com outro comando"));
+  struct EmUso {
+    bool& f;
+    explicit EmUso(bool& x) : f(x) { f = true; }
+    ~EmUso() { f = false; }
+  } emUso(emUso_);
   QSerialPort& sp = *sp_;
   if (!sp.isOpen()) {
     QString erro;

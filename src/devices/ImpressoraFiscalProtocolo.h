@@ -70,6 +70,7 @@ class CanalEcfSerial final : public CanalEcf {
   std::unique_ptr<EsperaEcf> espera_;
   TextosEsperaEcf textos_;
   std::unique_ptr<QSerialPort> sp_;
+  bool emUso_ = false;
 };
 
 class ImpressoraFiscalProtocolo final : public ImpressoraFiscal {

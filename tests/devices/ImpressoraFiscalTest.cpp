@@ -298,6 +298,19 @@ TEST(ImpressoraFiscal, EsperaMostraOsTextosSemPararAJanela) {
 
   sim.comando("falha mudo");
   batidas = 0;
+  // Something run by the event loop during the wait does not get the line.
+  qint64 msOutro = -1;
+  QString outro;
+  QTimer::singleShot(300, [&] {
+    QElapsedTimer t;
+    t.start();
+    try {
+      ecf->TestaPodeAbrirCupom();
+    } catch (const ErroImpressoraFiscal& x) {
+      outro = x.mensagem();
+    }
+    msOutro = t.elapsed();
+  });
   bool semResposta = false;
   QString erro;
   try {
@@ -311,6 +324,9 @@ TEST(ImpressoraFiscal, EsperaMostraOsTextosSemPararAJanela) {
   EXPECT_EQ(dlg.waitEvents(), (QStringList{QStringLiteral("Aguardando a resposta da Impressora: 1 segundos"),
                                            QStringLiteral("<close>")}));
   EXPECT_GE(batidas, 10) << "the event loop kept running during the 2 s wait";
+  EXPECT_EQ(outro, QStringLiteral("Impressora fiscal ocupada com outro comando"));
+  EXPECT_GE(msOutro, 0);
+  EXPECT_LT(msOutro, 1000);
 
   // Busy for 3 s (longer than the time-out): it says it is working, then prints.
   sim.comando("falha nenhuma");
