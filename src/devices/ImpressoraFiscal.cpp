@@ -1,5 +1,7 @@
 #include "devices/ImpressoraFiscal.h"
 
+#include <algorithm>
+
 namespace ventara {
 
 QString nomeEstadoEcf(EstadoEcf estado) {
@@ -27,6 +29,14 @@ QString legendaEstadoEcf(EstadoEcf estado) {
   const QString nome = nomeEstadoEcf(estado).toUpper();
   if (nome == QLatin1String("LIVRE")) return QString::fromLatin1(kLegendaCaixaLivre);
   return QStringLiteral("ECF BLOQUEADA - ") + nome;
+}
+
+QString textoEsperaEcf(const TextosEsperaEcf& t, qint64 msDesdePedido, qint64 msRestantes, bool trabalhando) {
+  if (msDesdePedido < qint64(t.tempoInicioMsgSegundos) * 1000) return {};
+  if (trabalhando) return t.msgTrabalhando;
+  const qint64 segundos = (std::max<qint64>(0, msRestantes) + 999) / 1000;
+  QString texto = t.msgAguarde;
+  return texto.replace(QLatin1String("%d"), QString::number(segundos));
 }
 
 }  // namespace ventara

@@ -45,13 +45,30 @@ QString legendaEstadoEcf(EstadoEcf estado);
 
 class ErroImpressoraFiscal : public std::runtime_error {
  public:
-  explicit ErroImpressoraFiscal(const QString& mensagem)
-      : std::runtime_error(mensagem.toStdString()), mensagem_(mensagem) {}
+  explicit ErroImpressoraFiscal(const QString& mensagem, bool semResposta = false)
+      : std::runtime_error(mensagem.toStdString()), mensagem_(mensagem), semResposta_(semResposta) {}
   const QString& mensagem() const { return mensagem_; }
+  // The printer gave no answer within the time-out (it may be off or silent):
+  // asking it something else now would only wait as long again.
+  bool semResposta() const { return semResposta_; }
 
  private:
   QString mensagem_;
+  bool semResposta_ = false;
 };
+
+// What the operator reads while the printer is slow to answer: nothing for the
+// first `tempoInicioMsgSegundos`; then `msgTrabalhando` when the printer said it
+// is working on the command, otherwise `msgAguarde` with "%d" replaced by the
+// seconds left before the time-out.
+struct TextosEsperaEcf {
+  int tempoInicioMsgSegundos = 7;
+  QString msgAguarde = QStringLiteral("Aguardando a resposta da Impressora: %d segundos");
+  QString msgTrabalhando = QStringLiteral("Impressora está trabalhando");
+};
+// The wait text `msDesdePedido` after the request went out, with `msRestantes`
+// left before the time-out; "" while nothing is to be shown yet.
+QString textoEsperaEcf(const TextosEsperaEcf& t, qint64 msDesdePedido, qint64 msRestantes, bool trabalhando);
 
 // The layout of a fiscal-memory or MFD file written by the printer.
 enum class FormatoArquivoEcf { Espelho, AtoCotepe1704 };

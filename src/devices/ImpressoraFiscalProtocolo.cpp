@@ -1,9 +1,13 @@
 #include "devices/ImpressoraFiscalProtocolo.h"
 
+#include "common/Dialogs.h"
 #include "common/Ini.h"
 #include "devices/ProtocoloEcf.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -13,13 +17,47 @@ namespace ventara {
 
 // ---- serial line ----
 
-CanalEcfSerial::CanalEcfSerial(QString porta, int baud, int timeoutMs, MapaDePortas mapa)
+namespace {
+// How often a waiting caller hears from the line.
+constexpr int kFatiaEsperaMs = 50;
+}  // namespace
+
+void EsperaEcfDialogs::aguardando(const QString& texto) {
+  if (!texto.isEmpty()) {
+    const qint64 agora = QDateTime::currentMSecsSinceEpoch();
+    // Renewed every second: the wait window closes by itself after a while.
+    if (!aberta_ || texto != mostrado_ || agora - mostradoEm_ >= 1000) {
+      dialogs_.waitShow(texto);
+      mostrado_ = texto;
+      mostradoEm_ = agora;
+      aberta_ = true;
+    }
+  }
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void EsperaEcfDialogs::fim() {
+  if (aberta_) dialogs_.waitClose();
+  aberta_ = false;
+  mostrado_.clear();
+}
+
+CanalEcfSerial::CanalEcfSerial(QString porta, int baud, int timeoutMs, MapaDePortas mapa,
+                               std::unique_ptr<EsperaEcf> espera, TextosEsperaEcf textos)
     : porta_(std::move(porta)), baud_(baud), timeoutMs_(std::max(100, timeoutMs)), mapa_(std::move(mapa)),
-      sp_(std::make_unique<QSerialPort>()) {}
+      espera_(std::move(espera)), textos_(std::move(textos)), sp_(std::make_unique<QSerialPort>()) {}
 
 CanalEcfSerial::~CanalEcfSerial() = default;
 
 QByteArray CanalEcfSerial::trocar(const QByteArray& pedido) {
+  // The window messages handled during a wait may ask the printer something
+  // else (a timer): the line carries one exchange at a time.
+  if (emUso_) throw ErroImpressoraFiscal(QStringLiteral("Impressora fiscal ocupada com outro comando"));
+  struct EmUso {
+    bool& f;
+    explicit EmUso(bool& x) : f(x) { f = true; }
+    ~EmUso() { f = false; }
+  } emUso(emUso_);
   QSerialPort& sp = *sp_;
   if (!sp.isOpen()) {
     QString erro;
@@ -32,6 +70,23 @@ QByteArray CanalEcfSerial::trocar(const QByteArray& pedido) {
     return ErroImpressoraFiscal(QStringLiteral("Impressora fiscal sem comunicação (porta ") + porta_ +
                                 QStringLiteral(")"));
   };
+  // The wait shown while the printer has not answered; closed however this ends.
+  struct Espera {
+    EsperaEcf* e;
+    bool mostrou = false;
+    void passo(const QString& texto) {
+      if (!e) return;
+      mostrou = mostrou || !texto.isEmpty();
+      e->aguardando(texto);
+    }
+    ~Espera() {
+      if (e && mostrou) e->fim();
+    }
+  } espera{espera_.get()};
+  QElapsedTimer desde;
+  desde.start();
+  bool trabalhando = false;
+
   // An answer that came too late for an earlier request is not this one.
   sp.clearError();
   sp.readAll();
@@ -44,16 +99,28 @@ QByteArray CanalEcfSerial::trocar(const QByteArray& pedido) {
   QByteArray recebido;
   prazo.setRemainingTime(timeoutMs_);
   for (;;) {
-    const qsizetype fim = recebido.indexOf('\n');
-    if (fim >= 0) return recebido.left(fim);
-    const qint64 resta = prazo.remainingTime();
-    if (resta <= 0 || !sp.waitForReadyRead(int(resta))) {
-      if (sp.error() != QSerialPort::NoError && sp.error() != QSerialPort::TimeoutError) throw perdida();
-      throw ErroImpressoraFiscal(QStringLiteral("A impressora fiscal não respondeu em %1 segundos")
-                                     .arg((timeoutMs_ + 999) / 1000));
+    qsizetype fim;
+    while ((fim = recebido.indexOf('\n')) >= 0) {
+      const QByteArray resposta = recebido.left(fim);
+      recebido.remove(0, fim + 1);
+      if (resposta.trimmed() != "TRABALHANDO") return resposta;
+      // The printer is busy with this command: it has not forgotten it.
+      trabalhando = true;
     }
-    recebido += sp.readAll();
-    prazo.setRemainingTime(timeoutMs_);
+    const qint64 resta = prazo.remainingTime();
+    if (resta <= 0)
+      throw ErroImpressoraFiscal(QStringLiteral("A impressora fiscal não respondeu em %1 segundos")
+                                     .arg((timeoutMs_ + 999) / 1000),
+                                 true);
+    // Bytes the event loop already took in while the wait was shown.
+    if (sp.bytesAvailable() > 0 || sp.waitForReadyRead(int(espera.e ? std::min<qint64>(resta, kFatiaEsperaMs) : resta))) {
+      recebido += sp.readAll();
+      prazo.setRemainingTime(timeoutMs_);
+    } else if (sp.error() != QSerialPort::NoError && sp.error() != QSerialPort::TimeoutError) {
+      throw perdida();
+    }
+    if (!prazo.hasExpired())
+      espera.passo(textoEsperaEcf(textos_, desde.elapsed(), prazo.remainingTime(), trabalhando));
   }
 }
 
@@ -184,15 +251,19 @@ ConfiguracaoEcf ConfiguracaoEcf::deConfiguracao(const IniFile& ini) {
   c.baud = ini.readInteger(s, QStringLiteral("Baud"), 115200);
   c.timeoutSegundos = ini.readInteger(s, QStringLiteral("TimeOut"), 10);
   if (c.timeoutSegundos <= 0) c.timeoutSegundos = 10;
+  c.textos.tempoInicioMsgSegundos = std::max(0, ini.readInteger(s, QStringLiteral("TempoInicioMsg"), 7));
+  c.textos.msgAguarde = ini.readString(s, QStringLiteral("MsgAguarde"), c.textos.msgAguarde);
+  c.textos.msgTrabalhando = ini.readString(s, QStringLiteral("MsgTrabalhando"), c.textos.msgTrabalhando);
   c.mapa = lerMapaDePortas(ini);
   return c;
 }
 
-std::unique_ptr<ImpressoraFiscal> criarImpressoraFiscal(const ConfiguracaoEcf& c) {
+std::unique_ptr<ImpressoraFiscal> criarImpressoraFiscal(const ConfiguracaoEcf& c, Dialogs* dialogs) {
   if (c.modelo.isEmpty()) return std::make_unique<ImpressoraFiscalAusente>();
   if (c.modelo.compare(QLatin1String(kModeloEcfSimulador), Qt::CaseInsensitive) == 0)
-    return std::make_unique<ImpressoraFiscalProtocolo>(
-        std::make_unique<CanalEcfSerial>(c.porta, c.baud, c.timeoutSegundos * 1000, c.mapa));
+    return std::make_unique<ImpressoraFiscalProtocolo>(std::make_unique<CanalEcfSerial>(
+        c.porta, c.baud, c.timeoutSegundos * 1000, c.mapa,
+        dialogs ? std::make_unique<EsperaEcfDialogs>(*dialogs) : nullptr, c.textos));
   return std::make_unique<ImpressoraFiscalIndisponivel>(QStringLiteral("Modelo de impressora fiscal não suportado: ") +
                                                         c.modelo);
 }

@@ -12,7 +12,36 @@ class QSerialPort;
 
 namespace ventara {
 
+class Dialogs;
 class IniFile;
+
+// Who shows the wait while the printer has not answered yet: `aguardando` is
+// called about every 50 ms with the wait text of textoEsperaEcf ("" before it
+// is due), `fim` once when the answer or the time-out came after any
+// `aguardando` with a text.
+class EsperaEcf {
+ public:
+  virtual ~EsperaEcf() = default;
+  virtual void aguardando(const QString& texto) = 0;
+  virtual void fim() = 0;
+};
+
+// The wait in the program's windows: the wait window (Dialogs::waitShow) with
+// the text, renewed every second, and the window messages handled meanwhile so
+// that nothing freezes; keys and clicks are kept for afterwards, so that no
+// other command reaches the printer in the middle of this one.
+class EsperaEcfDialogs final : public EsperaEcf {
+ public:
+  explicit EsperaEcfDialogs(Dialogs& dialogs) : dialogs_(dialogs) {}
+  void aguardando(const QString& texto) override;
+  void fim() override;
+
+ private:
+  Dialogs& dialogs_;
+  QString mostrado_;
+  qint64 mostradoEm_ = 0;
+  bool aberta_ = false;
+};
 
 // One request line out, one answer line back (both without LF). Throws
 // ErroImpressoraFiscal when the printer cannot be reached or does not answer.
@@ -24,10 +53,13 @@ class CanalEcf {
 
 // The serial line: opened on first use (again after a failure), 8N1, no flow
 // control. The time-out runs from the request and again from each byte received,
-// so a long file keeps coming as long as the printer keeps sending.
+// so a long file keeps coming as long as the printer keeps sending; a printer
+// busy with a long command says so with "TRABALHANDO" lines before its answer.
+// With an `espera`, the wait is shown through it (see EsperaEcf).
 class CanalEcfSerial final : public CanalEcf {
  public:
-  CanalEcfSerial(QString porta, int baud, int timeoutMs, MapaDePortas mapa = {});
+  CanalEcfSerial(QString porta, int baud, int timeoutMs, MapaDePortas mapa = {},
+                 std::unique_ptr<EsperaEcf> espera = nullptr, TextosEsperaEcf textos = {});
   ~CanalEcfSerial() override;
   QByteArray trocar(const QByteArray& pedido) override;
 
@@ -35,7 +67,10 @@ class CanalEcfSerial final : public CanalEcf {
   QString porta_;
   int baud_, timeoutMs_;
   MapaDePortas mapa_;
+  std::unique_ptr<EsperaEcf> espera_;
+  TextosEsperaEcf textos_;
   std::unique_ptr<QSerialPort> sp_;
+  bool emUso_ = false;
 };
 
 class ImpressoraFiscalProtocolo final : public ImpressoraFiscal {
@@ -74,7 +109,8 @@ class ImpressoraFiscalProtocolo final : public ImpressoraFiscal {
 
 // The printer settings, section [ECF] of the settings INI: Modelo ("" = no
 // printer), Porta ("COM1", a device path or a link), Baud (115200), TimeOut
-// (seconds, 10).
+// (seconds, 10), and the wait texts: TempoInicioMsg (seconds, 7), MsgAguarde,
+// MsgTrabalhando.
 inline constexpr const char* kSecaoEcf = "ECF";
 inline constexpr const char* kModeloEcfSimulador = "SIMULADOR";
 
@@ -82,6 +118,7 @@ struct ConfiguracaoEcf {
   QString modelo, porta;
   int baud = 115200;
   int timeoutSegundos = 10;
+  TextosEsperaEcf textos;
   MapaDePortas mapa;
   static ConfiguracaoEcf deConfiguracao(const IniFile& ini);
 };
@@ -89,7 +126,8 @@ struct ConfiguracaoEcf {
 // The printer of the settings: ImpressoraFiscalAusente with no model,
 // ImpressoraFiscalProtocolo on the serial port for the model "SIMULADOR", and
 // for any other model a printer that refuses every command with
-// "Modelo de impressora fiscal não suportado: " + the model.
-std::unique_ptr<ImpressoraFiscal> criarImpressoraFiscal(const ConfiguracaoEcf& c);
+// "Modelo de impressora fiscal não suportado: " + the model. With `dialogs` the
+// waits for the printer are shown in the windows (EsperaEcfDialogs).
+std::unique_ptr<ImpressoraFiscal> criarImpressoraFiscal(const ConfiguracaoEcf& c, Dialogs* dialogs = nullptr);
 
 }  // namespace ventara

@@ -4,6 +4,8 @@
 // each a line of UTF-8 text ended by LF, fields separated by '|':
 //   request:  COMMAND|arg|arg...
 //   answer:   OK|value|value...   or   ERRO|message
+// A printer busy with a long command may send the line "TRABALHANDO" (once a
+// second or so) before its answer: the command is under way, the wait goes on.
 // Inside a field '\' is written "\\", '|' "\p", LF "\n" and CR "\r". Dates are
 // yyyyMMdd, date-times yyyyMMddHHmmss, money has a decimal point and 2 places,
 // the bytes of a file are one base64 field.

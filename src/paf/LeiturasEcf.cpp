@@ -29,19 +29,29 @@ QString caminhoArquivoEcf(ContextoMenuFiscal& ctx, const QString& prefixo) {
 ResultadoLeituraX executarLeituraX(ContextoMenuFiscal& ctx) {
   if (ctx.vendendo()) return ResultadoLeituraX::Vendendo;
   ImpressoraFiscal& ecf = ctx.impressora();
+  // A printer that did not answer within its time-out is not asked again (each
+  // question would keep the operator waiting as long): its state is unknown.
+  bool semResposta = false;
   try {
     ecf.LeituraX();
     ctx.aplicarEstadoImpressora();
     return ResultadoLeituraX::Feita;
+  } catch (const ErroImpressoraFiscal& e) {
+    semResposta = e.semResposta();
   } catch (const std::exception&) {
   }
-  try {
-    ecf.TestaPodeAbrirCupom();
-    return ResultadoLeituraX::Ignorada;
-  } catch (const std::exception&) {
+  if (!semResposta) {
+    try {
+      ecf.TestaPodeAbrirCupom();
+      return ResultadoLeituraX::Ignorada;
+    } catch (const ErroImpressoraFiscal& e) {
+      semResposta = e.semResposta();
+    } catch (const std::exception&) {
+    }
   }
+  const EstadoEcf estado = semResposta ? EstadoEcf::Desconhecido : ecf.Estado();
   Dialogs& dlg = ctx.dialogs();
-  dlg.aviso(S("Atenção"), S("ECF está") + nomeEstadoEcf(ecf.Estado()), S("Não é possílve realizar a operção"));
+  dlg.aviso(S("Atenção"), S("ECF está") + nomeEstadoEcf(estado), S("Não é possílve realizar a operção"));
   dlg.aviso(S("Atenção"), S("Não pode emitir LX, ECF Ocupado"));
   return ResultadoLeituraX::EcfOcupado;
 }

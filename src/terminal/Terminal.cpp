@@ -214,7 +214,8 @@ void Terminal::avisarBibliotecaSat() {
 }
 
 ImpressoraFiscal* Terminal::impressoraFiscal() {
-  if (!ecf_) ecf_ = criarImpressoraFiscal(ConfiguracaoEcf::deConfiguracao(IniFile(dados_.paths().fiscalIni())));
+  if (!ecf_)
+    ecf_ = criarImpressoraFiscal(ConfiguracaoEcf::deConfiguracao(IniFile(dados_.paths().fiscalIni())), &dialogs_);
   return ecf_.get();
 }
 

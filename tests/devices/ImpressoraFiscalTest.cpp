@@ -8,8 +8,13 @@
 #include "common/Ini.h"
 #include "devices/ImpressoraFiscalProtocolo.h"
 #include "devices/ProtocoloEcf.h"
+#include "support/ScriptedDialogs.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
+#include <algorithm>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <gmock/gmock.h>
 
@@ -63,6 +68,26 @@ TEST(ImpressoraFiscal, LinhaDoProtocoloGuardaSeparadoresEQuebras) {
   const QByteArray linha = ecf::montarLinha(campos);
   EXPECT_FALSE(linha.contains('\n'));
   EXPECT_EQ(ecf::lerLinha(linha), campos);
+}
+
+TEST(ImpressoraFiscal, TextoDeEsperaPeloTempo) {
+  const TextosEsperaEcf t;  // 7 s before any text
+  struct Caso {
+    qint64 desde, restantes;
+    bool trabalhando;
+    const char* texto;
+  };
+  const Caso casos[] = {
+      {6999, 3001, false, ""},
+      {6999, 3001, true, ""},
+      {7000, 3000, false, "Aguardando a resposta da Impressora: 3 segundos"},
+      {8500, 1500, false, "Aguardando a resposta da Impressora: 2 segundos"},
+      {10000, 0, false, "Aguardando a resposta da Impressora: 0 segundos"},
+      {7000, 9000, true, "Impressora está trabalhando"},
+      {60000, 9000, true, "Impressora está trabalhando"},
+  };
+  for (const Caso& c : casos)
+    EXPECT_EQ(textoEsperaEcf(t, c.desde, c.restantes, c.trabalhando), QString::fromUtf8(c.texto)) << c.desde;
 }
 
 struct Bancada {
@@ -130,6 +155,30 @@ TEST(ImpressoraFiscal, LeiturasValoresEArquivosDoSimulador) {
   EXPECT_TRUE(linhas[0].startsWith(QLatin1String("E01SIM0000000000000001")));
   EXPECT_TRUE(linhas[1].startsWith(QLatin1String("E12"))) << linhas[1].toStdString();
   EXPECT_TRUE(linhas[1].contains(QLatin1String("00000000023400"))) << "the day's gross sales in cents";
+  EXPECT_EQ(linhas[1].mid(52, 6), QStringLiteral("000002")) << "the COO of the reduction's document";
+
+  // The MFD file: E01, the reductions (E12) and the other documents (E16) in
+  // COO order, plain ASCII, each kind of record of one width.
+  const QString mfd = b.dir.filePath(QStringLiteral("saida/mfd.txt"));
+  b.ecf->LeituraX();
+  b.ecf->RelatorioGerencial({QStringLiteral("IDENTIFICAÇÃO")}, 0);
+  b.ecf->Mfd(1, 99, FormatoArquivoEcf::AtoCotepe1704, mfd);
+  QFile fm(mfd);
+  ASSERT_TRUE(fm.open(QIODevice::ReadOnly));
+  const QByteArray bytes = fm.readAll();
+  EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
+  QStringList tipos;
+  QMap<QString, qsizetype> larguras;
+  for (const QString& l : QString::fromLatin1(bytes).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+    tipos << l.left(3);
+    if (larguras.contains(l.left(3))) {
+      EXPECT_EQ(l.size(), larguras[l.left(3)]) << l.toStdString();
+    }
+    larguras[l.left(3)] = l.size();
+  }
+  EXPECT_EQ(tipos, (QStringList{QStringLiteral("E01"), QStringLiteral("E12"), QStringLiteral("E12"),
+                                QStringLiteral("E16"), QStringLiteral("E16"), QStringLiteral("E16")}));
+  EXPECT_EQ(larguras[QStringLiteral("E01")], linhas[0].size()) << "one identification record for both files";
 
   b.ecf->RelatorioDavEmitidos({{QStringLiteral("0000000012"), 7, QStringLiteral("ORCAMENTO"), QDate(2024, 3, 2),
                                 Decimal::fromScaled(1999, 2)}},
@@ -222,6 +271,75 @@ TEST(ImpressoraFiscal, LeituraXPelaPortaSerialDoSimulador) {
   sim.comando("falha nenhuma");
   ecf->LeituraX();
   EXPECT_EQ(sim.impresso().count(QStringLiteral("LEITURA X")), 2);
+}
+
+// A silent printer and a printer busy with a long job, over the line: after
+// TempoInicioMsg the wait window says what is going on, the window messages keep
+// being handled meanwhile, and the silent printer ends in the time-out error.
+TEST(ImpressoraFiscal, EsperaMostraOsTextosSemPararAJanela) {
+  EcfSim sim;
+  ASSERT_TRUE(sim.pronto());
+  IniFile ini(QString{});
+  const QString e = QStringLiteral("ECF");
+  ini.writeString(e, QStringLiteral("Modelo"), QStringLiteral("SIMULADOR"));
+  ini.writeString(e, QStringLiteral("Porta"), sim.porta());
+  ini.writeInteger(e, QStringLiteral("TimeOut"), 2);
+  ini.writeInteger(e, QStringLiteral("TempoInicioMsg"), 1);
+  ScriptedDialogs dlg;
+  std::unique_ptr<ImpressoraFiscal> ecf = criarImpressoraFiscal(ConfiguracaoEcf::deConfiguracao(ini), &dlg);
+  int batidas = 0;
+  QTimer relogio;
+  QObject::connect(&relogio, &QTimer::timeout, [&] { ++batidas; });
+  relogio.start(100);
+
+  // Quick answers show nothing.
+  ecf->LeituraX();
+  EXPECT_TRUE(dlg.waitEvents().isEmpty()) << dlg.waitEvents().join(u'|').toStdString();
+
+  sim.comando("falha mudo");
+  batidas = 0;
+  // Something run by the event loop during the wait does not get the line.
+  qint64 msOutro = -1;
+  QString outro;
+  QTimer::singleShot(300, [&] {
+    QElapsedTimer t;
+    t.start();
+    try {
+      ecf->TestaPodeAbrirCupom();
+    } catch (const ErroImpressoraFiscal& x) {
+      outro = x.mensagem();
+    }
+    msOutro = t.elapsed();
+  });
+  bool semResposta = false;
+  QString erro;
+  try {
+    ecf->LeituraX();
+  } catch (const ErroImpressoraFiscal& x) {
+    semResposta = x.semResposta();
+    erro = x.mensagem();
+  }
+  EXPECT_TRUE(semResposta);
+  EXPECT_EQ(erro, QStringLiteral("A impressora fiscal não respondeu em 2 segundos"));
+  EXPECT_EQ(dlg.waitEvents(), (QStringList{QStringLiteral("Aguardando a resposta da Impressora: 1 segundos"),
+                                           QStringLiteral("<close>")}));
+  EXPECT_GE(batidas, 10) << "the event loop kept running during the 2 s wait";
+  EXPECT_EQ(outro, QStringLiteral("Impressora fiscal ocupada com outro comando"));
+  EXPECT_GE(msOutro, 0);
+  EXPECT_LT(msOutro, 1000);
+
+  // Busy for 3 s (longer than the time-out): it says it is working, then prints.
+  sim.comando("falha nenhuma");
+  dlg.clear();
+  sim.comando("trabalho 3");
+  QElapsedTimer t;
+  t.start();
+  ecf->LeituraX();
+  EXPECT_GE(t.elapsed(), 2500);
+  EXPECT_EQ(sim.impresso().count(QStringLiteral("LEITURA X")), 2);
+  EXPECT_EQ(dlg.waitEvents().first(), QStringLiteral("Impressora está trabalhando"));
+  EXPECT_EQ(dlg.waitEvents().last(), QStringLiteral("<close>"));
+  EXPECT_FALSE(dlg.waitEvents().contains(QStringLiteral("Aguardando a resposta da Impressora: 1 segundos")));
 }
 
 }  // namespace

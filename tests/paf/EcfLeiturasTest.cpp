@@ -81,6 +81,17 @@ TEST(EcfLeituras, LeituraXEAsRecusas) {
     EXPECT_EQ(ctx.sim.coo(), c.impressos) << c.nome;
     EXPECT_EQ(ctx.aplicacoes, c.resultado == ResultadoLeituraX::Feita ? 1 : 0) << c.nome;
   }
+  // A silent printer is asked once: the operator does not wait for its
+  // time-out three times over (reading, coupon test, state).
+  {
+    ContextoEcf mudo;
+    mudo.sim.setFalha(ecfsim::Falha::Mudo);
+    EXPECT_EQ(executarLeituraX(mudo), ResultadoLeituraX::EcfOcupado);
+    EXPECT_EQ(mudo.canal->pedidos, 1);
+    ASSERT_EQ(mudo.dlg.messages().size(), 2u);
+    EXPECT_EQ(mudo.dlg.messages()[0].text(), S("Atenção|ECF estáDesconhecido|Não é possílve realizar a operção"));
+    EXPECT_EQ(mudo.dlg.messages()[1].text(), ocupado);
+  }
   // Through the menu's entry point, the caption follows the printer.
   ContextoEcf ctx;
   leituraX(ctx, nullptr);

@@ -18,7 +18,14 @@ struct Recusa {
 
 QString reais(Decimal v) { return v.toString(2).replace(u'.', u','); }
 QString num(qint64 v, int largura) { return QStringLiteral("%1").arg(v, largura, 10, QChar(u'0')); }
-QString alfa(const QString& t, int largura) { return t.left(largura).leftJustified(largura, u' '); }
+// The Ato COTEPE 17/04 files are plain ASCII: accents are dropped.
+QString ascii(const QString& t) {
+  QString r;
+  for (QChar c : t.normalized(QString::NormalizationForm_D))
+    if (c.unicode() < 0x80) r += c;
+  return r;
+}
+QString alfa(const QString& t, int largura) { return ascii(t).left(largura).leftJustified(largura, u' '); }
 // Money in cents, zero-padded.
 QString centavos(Decimal v, int largura) { return num(v.raw() / (Decimal::kOne / 100), largura); }
 
@@ -122,8 +129,9 @@ QList<SimuladorEcf::Reducao> SimuladorEcf::reducoes() const {
   for (const QString& l : lerLinhas(caminho("memoria-fiscal.txt"))) {
     const QStringList c = l.split(u';');
     if (c.size() < 4) continue;
+    // The COO of the reduction's document (a fifth field; 0 in older folders).
     r.push_back({c[0].toInt(), ecf::data(c[1]), Decimal::parse(c[2]).value_or(Decimal()),
-                 Decimal::parse(c[3]).value_or(Decimal())});
+                 Decimal::parse(c[3]).value_or(Decimal()), c.value(4).toInt()});
   }
   return r;
 }
@@ -157,12 +165,13 @@ void SimuladorEcf::imprimir(const QString& tipo, const QStringList& linhas) {
 void SimuladorEcf::reducaoZ(const QDateTime& quando, Decimal vendaBruta) {
   ++crz_;
   gt_ = gt_ + vendaBruta;
-  acrescentar(caminho("memoria-fiscal.txt"), num(crz_, 4) + u';' + ecf::data(quando.date()) + u';' +
-                                                 vendaBruta.toString(2) + u';' + gt_.toString(2) + u'\n');
   QStringList linhas = cabecalho(QStringLiteral("REDUÇÃO Z"));
   linhas << QStringLiteral("CRZ: ") + num(crz_, 4) << QStringLiteral("VENDA BRUTA DIÁRIA: ") + reais(vendaBruta)
          << QStringLiteral("GRANDE TOTAL: ") + reais(gt_);
   ++coo_;
+  acrescentar(caminho("memoria-fiscal.txt"), num(crz_, 4) + u';' + ecf::data(quando.date()) + u';' +
+                                                 vendaBruta.toString(2) + u';' + gt_.toString(2) + u';' +
+                                                 num(coo_, 6) + u'\n');
   acrescentar(caminho("mfd.txt"), num(coo_, 6) + u';' + ecf::dataHora(quando) + QStringLiteral(";RZ;") +
                                       escapar(linhas.join(u'\n')) + u'\n');
   if (estado_ == EstadoEcf::RequerZ) estado_ = EstadoEcf::Livre;
@@ -185,22 +194,25 @@ QStringList SimuladorEcf::leituraMf(const QList<Reducao>& rs, bool simplificada,
   return l;
 }
 
+QString SimuladorEcf::registroE01(int crzInicial, int crzFinal, const QDate& di, const QDate& df) const {
+  return QStringLiteral("E01") + alfa(serie_, 20) + u' ' + alfa(QStringLiteral("ECF-IF"), 7) +
+         alfa(QStringLiteral("SIMULADOR"), 20) + alfa(modelo_, 20) + alfa(QStringLiteral("01.00.00"), 10) +
+         QStringLiteral("20260101000000") + num(1, 3) + num(0, 14) + QStringLiteral("TDM") + num(crzInicial, 6) +
+         num(crzFinal, 6) + (di.isValid() ? ecf::data(di) : num(0, 8)) + (df.isValid() ? ecf::data(df) : num(0, 8)) +
+         alfa(QStringLiteral("01.00.00"), 8) + alfa(QStringLiteral("AC1704 01.00.00"), 15);
+}
+
 QByteArray SimuladorEcf::arquivoMf(const QList<Reducao>& rs, bool simplificada, bool cotepe,
                                    const QString& faixa) const {
   QStringList l;
   if (!cotepe) {
     l = leituraMf(rs, simplificada, faixa);
   } else {
-    const QDate di = rs.isEmpty() ? QDate() : rs.first().data, df = rs.isEmpty() ? QDate() : rs.last().data;
-    l << QStringLiteral("E01") + alfa(serie_, 20) + u' ' + alfa(QStringLiteral("ECF-IF"), 7) +
-             alfa(QStringLiteral("SIMULADOR"), 20) + alfa(modelo_, 20) + alfa(QStringLiteral("01.00.00"), 10) +
-             QStringLiteral("20260101000000") + num(1, 3) + num(0, 14) + QStringLiteral("TDM") +
-             num(rs.isEmpty() ? 0 : rs.first().crz, 6) + num(rs.isEmpty() ? 0 : rs.last().crz, 6) +
-             (di.isValid() ? ecf::data(di) : num(0, 8)) + (df.isValid() ? ecf::data(df) : num(0, 8)) +
-             alfa(QStringLiteral("01.00.00"), 8) + alfa(QStringLiteral("AC1704 01.00.00"), 15);
+    l << registroE01(rs.isEmpty() ? 0 : rs.first().crz, rs.isEmpty() ? 0 : rs.last().crz,
+                     rs.isEmpty() ? QDate() : rs.first().data, rs.isEmpty() ? QDate() : rs.last().data);
     for (const Reducao& r : rs)
       l << QStringLiteral("E12") + alfa(serie_, 20) + u' ' + alfa(modelo_, 20) + num(1, 2) + num(r.crz, 6) +
-               num(0, 6) + num(cro_, 6) + ecf::data(r.data) + ecf::data(r.data) + QStringLiteral("235959") +
+               num(r.coo, 6) + num(cro_, 6) + ecf::data(r.data) + ecf::data(r.data) + QStringLiteral("235959") +
                centavos(r.vendaBruta, 14) + u'N';
   }
   return (l.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
@@ -216,13 +228,27 @@ QByteArray SimuladorEcf::arquivoMfd(const QList<Documento>& ds, bool cotepe, con
       l << d.texto.split(u'\n');
     }
   } else {
-    l << QStringLiteral("E01") + alfa(serie_, 20) + u' ' + alfa(QStringLiteral("ECF-IF"), 7) +
-             alfa(QStringLiteral("SIMULADOR"), 20) + alfa(modelo_, 20) + alfa(QStringLiteral("01.00.00"), 10) +
-             QStringLiteral("20260101000000") + num(1, 3) + num(0, 14) + QStringLiteral("TDM") +
-             num(ds.isEmpty() ? 0 : ds.first().coo, 6) + num(ds.isEmpty() ? 0 : ds.last().coo, 6);
-    for (const Documento& d : ds)
-      l << QStringLiteral("E15") + alfa(serie_, 20) + u' ' + alfa(modelo_, 20) + num(1, 2) + num(d.coo, 6) +
-               ecf::dataHora(d.quando) + alfa(d.tipo, 2) + alfa(d.texto.section(u'\n', 3, 3), 40);
+    // The Z reductions of the documents' days, then every other document.
+    QList<Reducao> rs;
+    for (const Reducao& r : reducoes())
+      for (const Documento& d : ds)
+        if (d.tipo == QLatin1String("RZ") && d.coo == r.coo) rs << r;
+    l << registroE01(rs.isEmpty() ? 0 : rs.first().crz, rs.isEmpty() ? 0 : rs.last().crz,
+                     ds.isEmpty() ? QDate() : ds.first().quando.date(), ds.isEmpty() ? QDate() : ds.last().quando.date());
+    for (const Reducao& r : rs)
+      l << QStringLiteral("E12") + alfa(serie_, 20) + u' ' + alfa(modelo_, 20) + num(1, 2) + num(r.crz, 6) +
+               num(r.coo, 6) + num(cro_, 6) + ecf::data(r.data) + ecf::data(r.data) + QStringLiteral("235959") +
+               centavos(r.vendaBruta, 14) + u'N';
+    // E16, other documents of the printer: number, the management-report and
+    // non-fiscal counters, the kind (2 letters) and when it ended.
+    int grg = 0;
+    for (const Documento& d : ds) {
+      if (d.tipo == QLatin1String("RZ")) continue;  // its E12 above
+      if (d.tipo == QLatin1String("RG")) ++grg;
+      l << QStringLiteral("E16") + alfa(serie_, 20) + u' ' + alfa(modelo_, 20) + num(1, 2) + num(d.coo, 6) +
+               num(0, 6) + num(d.tipo == QLatin1String("RG") ? grg : 0, 6) + num(0, 4) + alfa(d.tipo, 2) +
+               ecf::data(d.quando.date()) + d.quando.toString(QStringLiteral("HHmmss"));
+    }
   }
   return (l.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
 }

@@ -3,7 +3,7 @@
 // src/devices/ProtocoloEcf.h. Its state lives in its own folder and survives a
 // restart:
 //   estado.ini          state code, grand total, counters (COO, CRZ, CRO), serial number
-//   memoria-fiscal.txt  one line per Z reduction: CRZ;date;gross sales;grand total
+//   memoria-fiscal.txt  one line per Z reduction: CRZ;date;gross sales;grand total;COO
 //   mfd.txt             one line per document: COO;date-time;kind;text (escaped)
 //   impresso.txt        every text "printed", appended
 // Faults on demand make it busy, ask for a Z reduction, stay silent or answer
@@ -39,6 +39,11 @@ class SimuladorEcf {
   EstadoEcf estado() const { return estado_; }
   // A day of sales closed by a Z reduction: the grand total grows by `vendaBruta`.
   void reducaoZ(const QDateTime& quando, Decimal vendaBruta);
+  // A long job under way (a long print) for `segundos` from now: on the line
+  // (main.cpp) the commands wait for it to end, with a "TRABALHANDO" line every
+  // second, and are then carried out.
+  void trabalhar(int segundos) { trabalhoAte_ = agora().addMSecs(qint64(segundos) * 1000); }
+  bool trabalhando() const { return trabalhoAte_.isValid() && agora() < trabalhoAte_; }
   // The printer's clock (the machine's by default).
   void setRelogio(std::function<QDateTime()> r) { relogio_ = std::move(r); }
 
@@ -55,6 +60,7 @@ class SimuladorEcf {
     int crz;
     QDate data;
     Decimal vendaBruta, gt;
+    int coo = 0;  // of the reduction's own document
   };
   struct Documento {
     int coo;
@@ -73,6 +79,8 @@ class SimuladorEcf {
   QStringList leituraMf(const QList<Reducao>& rs, bool simplificada, const QString& faixa) const;
   QByteArray arquivoMf(const QList<Reducao>& rs, bool simplificada, bool cotepe, const QString& faixa) const;
   QByteArray arquivoMfd(const QList<Documento>& ds, bool cotepe, const QString& faixa) const;
+  // The identification record of the Ato COTEPE 17/04 files.
+  QString registroE01(int crzInicial, int crzFinal, const QDate& di, const QDate& df) const;
   QString caminho(const char* nome) const;
   QDateTime agora() const { return relogio_ ? relogio_() : QDateTime::currentDateTime(); }
 
@@ -84,6 +92,7 @@ class SimuladorEcf {
   QString serie_ = QStringLiteral("SIM0000000000000001");
   QString modelo_ = QStringLiteral("ECF SIMULADO");
   std::function<QDateTime()> relogio_;
+  QDateTime trabalhoAte_;
 };
 
 // The simulator reached in-process by the real driver (tests): a silent printer
@@ -95,7 +104,7 @@ class CanalSimulador final : public CanalEcf {
     ++pedidos;
     if (cortar) throw ErroImpressoraFiscal(QStringLiteral("Impressora fiscal sem comunicação (porta simulada)"));
     if (std::optional<QByteArray> r = sim_.responder(pedido)) return *r;
-    throw ErroImpressoraFiscal(QStringLiteral("A impressora fiscal não respondeu em 1 segundos"));
+    throw ErroImpressoraFiscal(QStringLiteral("A impressora fiscal não respondeu em 1 segundos"), true);
   }
   bool cortar = false;
   int pedidos = 0;

@@ -10,10 +10,12 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QElapsedTimer>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <string>
 
@@ -32,6 +34,7 @@ void uso() {
                "  falha nenhuma|ocupada|requerz|mudo|erro\n"
                "  estado N            (0 a 9: o código de estado do ECF)\n"
                "  z VALOR [AAAAMMDD]  (redução Z do dia com essa venda bruta)\n"
+               "  trabalho N          (ocupada N segundos num trabalho longo: avisa TRABALHANDO e depois responde)\n"
                "  sair\n");
 }
 
@@ -40,6 +43,8 @@ struct Servidor {
   std::string link;
   int master = -1, escravo = -1;
   std::string recebido;
+  std::deque<QByteArray> pendentes;  // requests waiting for a long job to end
+  QElapsedTimer avisoTrabalho;
   bool sair = false;
 
   bool abrir() {
@@ -102,6 +107,11 @@ struct Servidor {
       bool ok = false;
       const int n = c.value(1).toInt(&ok);
       if (ok) sim.setEstado(estadoEcfDeCodigo(n));
+    } else if (cmd == QLatin1String("trabalho")) {
+      bool ok = false;
+      const int n = c.value(1).toInt(&ok);
+      if (ok && n >= 0) sim.trabalhar(n);
+      else std::fprintf(stderr, "ecfsim: uso: trabalho SEGUNDOS\n");
     } else if (cmd == QLatin1String("z")) {
       const std::optional<Decimal> v = Decimal::parse(QString(c.value(1)).replace(u',', u'.'));
       QDate d = c.size() > 2 ? QDate::fromString(c[2], QStringLiteral("yyyyMMdd")) : QDate::currentDate();
@@ -152,7 +162,7 @@ int main(int argc, char** argv) {
   ::signal(SIGTERM, aoSinal);
   ::signal(SIGINT, aoSinal);
   ::signal(SIGPIPE, SIG_IGN);
-  Servidor s{sim, link, -1, -1, {}, false};
+  Servidor s{sim, link, -1, -1, {}, {}, {}, false};
   if (!s.abrir()) return 1;
 
   std::streamoff lidoControle = 0;
@@ -172,8 +182,21 @@ int main(int argc, char** argv) {
       if (k > 0) s.recebido.append(buf, size_t(k));
       size_t fim;
       while ((fim = s.recebido.find('\n')) != std::string::npos) {
-        const QByteArray pedido = QByteArray::fromStdString(s.recebido.substr(0, fim));
+        s.pendentes.push_back(QByteArray::fromStdString(s.recebido.substr(0, fim)));
         s.recebido.erase(0, fim + 1);
+      }
+    }
+    if (!s.pendentes.empty() && sim.trabalhando()) {
+      // Busy with a long job: the waiting commands hear that it goes on.
+      if (!s.avisoTrabalho.isValid() || s.avisoTrabalho.elapsed() >= 1000) {
+        s.enviar(QByteArrayLiteral("TRABALHANDO\n"));
+        s.avisoTrabalho.start();
+      }
+    } else {
+      s.avisoTrabalho.invalidate();
+      while (!s.pendentes.empty()) {
+        const QByteArray pedido = s.pendentes.front();
+        s.pendentes.pop_front();
         if (const std::optional<QByteArray> resposta = sim.responder(pedido)) s.enviar(*resposta + '\n');
       }
     }

@@ -156,6 +156,7 @@ FrmRelMemoFiscal::FrmRelMemoFiscal(ContextoMenuFiscal& ctx, std::function<void()
                      S("Redução Z Final:"), S("&Imprimir LMFC"), S("&Gerar Arquivo LMFC"), S("&Imprimir LMFC"),
                      S("&Gerar Arquivo LMFC")},
                     std::move(menuFiscal), parent) {
+  setObjectName(QStringLiteral("frmRelMemoFiscal"));
   cotepe_ = new QCheckBox(S("Formato do ato Cotepe 17/04 "), this);
   static_cast<QVBoxLayout*>(layout())->insertWidget(1, cotepe_);
   auto formato = [this] {
@@ -206,6 +207,7 @@ FrmRelMemoFiscalS::FrmRelMemoFiscalS(ContextoMenuFiscal& ctx, std::function<void
                      S("Redução Z Inicial:"), S("Redução Z Final:"), S("&Imprimir LMFS"), S("&Gerar Arquivo LMFS"),
                      S("&Imprimir LMFC"), S("&Gerar Arquivo LMFC")},
                     std::move(menuFiscal), parent) {
+  setObjectName(QStringLiteral("frmRelMemoFiscalS"));
   ligar(bd1_, [this] {
     const QDate di = di_->date(), df = df_->date();
     comandoEcf(ctx_, [&](ImpressoraFiscal& e) { e.LeituraMemoriaFiscal(di, df, true); });
@@ -260,6 +262,7 @@ FrmEspelhoMDF::FrmEspelhoMDF(ContextoMenuFiscal& ctx, std::function<void()> menu
                     {S("Espelho de MFD"), S("Por Periodos"), S("Por COO"), S("COO Inicial:"), S("COO Final:"),
                      S("&Gerar Espelho MFD"), QString(), S("&Gerar Espelho MFD"), QString()},
                     std::move(menuFiscal), parent) {
+  setObjectName(QStringLiteral("frmEspelhoMDF"));
   ligarMfd(*this, ctx_, FormatoArquivoEcf::Espelho, kPrefixoEspelhoMfd, ultimo_,
            [this](QPushButton* b, std::function<void()> a) { ligar(b, std::move(a)); });
 }
@@ -269,6 +272,7 @@ FrmRelMDF::FrmRelMDF(ContextoMenuFiscal& ctx, std::function<void()> menuFiscal, 
                     {S("Arquivo de MFD"), S("Por Periodos"), S("Por COO"), S("COO Inicial:"), S("COO Final:"),
                      S("&Gerar Arquivo MFD"), QString(), S("&Gerar Arquivo MFD"), QString()},
                     std::move(menuFiscal), parent) {
+  setObjectName(QStringLiteral("frmRelMDF"));
   ligarMfd(*this, ctx_, FormatoArquivoEcf::AtoCotepe1704, kPrefixoArquivoMfd, ultimo_,
            [this](QPushButton* b, std::function<void()> a) { ligar(b, std::move(a)); });
 }

@@ -16,6 +16,7 @@ bool g_aberto = false;
 
 FrmMenuFiscal::FrmMenuFiscal(Dialogs& dialogs, AcoesMenuFiscal acoes, QWidget* parent)
     : QDialog(parent), dialogs_(dialogs), acoes_(std::move(acoes)) {
+  setObjectName(QStringLiteral("frmMenuFiscal"));
   setWindowTitle(QString::fromUtf8(kTituloMenuFiscal));
   auto* titulo = new QLabel(QStringLiteral("Digite a opção (01 a 14) e tecle Enter"), this);
   opcao_ = new QLineEdit(this);
