@@ -119,7 +119,10 @@ class GeradorSped {
         unidades.insert(cod);
         w_.registro("0190", {cod, delphiTrim(und)});
       }
-      const ValorCampo v[] = {texto(r, 0), delphiTrim(texto(r, 1)), texto(r, 2), QString(), cod,
+      const QString produto = texto(r, 0);
+      if (cod != QLatin1String("0007")) unidadesPeriodo_.insert(delphiTrim(produto), cod);
+      else unidadesPeriodo_.insert(delphiTrim(produto), QString());
+      const ValorCampo v[] = {produto, delphiTrim(texto(r, 1)), texto(r, 2), QString(), cod,
                               QStringLiteral("00"), QString(), QString(), QString(), QString(), Decimal()};
       EscritorSped::formatar(itens, r0200, v);
       itens += "\r\n";
@@ -130,10 +133,14 @@ class GeradorSped {
   }
 
   // The unit code of a sold product: its UND (the column PC_SPED_PRODS answers).
-  // Read once for the whole file, keeping only the products whose code is not
-  // the common "0007", instead of one lookup per item.
+  // The products of the period were read for block 0 with their units; a product
+  // sold that is not among them (an item that list leaves out) is looked up in
+  // the products read once, keeping only those whose code is not the common
+  // "0007", instead of one lookup per item.
   QString unidade(const QString& produto) { return unidadeAparada(delphiTrim(produto)); }
   QString unidadeAparada(const QString& produto) {
+    if (const auto p = unidadesPeriodo_.constFind(produto); p != unidadesPeriodo_.constEnd())
+      return p->isEmpty() ? QStringLiteral("0007") : *p;
     if (!unidadesLidas_) {
       unidadesLidas_ = true;
       fb::Statement q(tx_, S("select COD, UND from TBPRODUTOS "
@@ -293,6 +300,7 @@ class GeradorSped {
   QString cnpj_;
   bool unidadesLidas_ = false;
   QHash<QString, QString> unidades_;
+  QHash<QString, QString> unidadesPeriodo_;  // "" for "0007"
 };
 
 }  // namespace
