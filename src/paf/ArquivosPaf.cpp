@@ -14,7 +14,7 @@
 namespace ventara {
 
 namespace {
-using T = TipoCampoPaf;
+using T = TipoCampoFixo;
 CampoPaf N(const char* n, int w, int d = 0) { return {n, T::Numero, w, d}; }
 CampoPaf X(const char* n, int w) { return {n, T::Texto, w, 0}; }
 CampoPaf D(const char* n) { return {n, T::Data, 8, 0}; }
@@ -110,79 +110,37 @@ const RegistroPaf* registroPaf(LeiautePaf leiaute, QStringView tipo) {
 
 QString marcaAlterado(int largura) { return QString(largura, u'?'); }
 
-namespace {
-
-QString numero(const RegistroPaf& r, const CampoPaf& c, const ValorCampo& v) {
-  qint64 n = 0;
-  if (const Decimal* d = std::get_if<Decimal>(&v)) {
-    n = d->toScaled(c.decimais);
-  } else if (const qint64* i = std::get_if<qint64>(&v)) {
-    n = *i;
-    for (int k = 0; k < c.decimais; ++k) n *= 10;
-  } else if (const QString* s = std::get_if<QString>(&v)) {
-    // Identifiers (CNPJ, CPF, COO as text): their digits.
-    const QString dig = somenteDigitos(*s);
-    if (dig.size() > c.largura)
-      throw ErroArquivoPaf(QStringLiteral("Registro %1: o campo %2 não cabe em %3 dígitos")
-                               .arg(QLatin1String(r.tipo), QLatin1String(c.nome))
-                               .arg(c.largura),
-                           QStringLiteral("Valor: %1").arg(*s), QStringLiteral("Arquivo não gerado"));
-    return dig.rightJustified(c.largura, u'0');
-  } else if (!std::holds_alternative<std::monostate>(v)) {
-    throw std::logic_error(std::string("valor de tipo errado no campo ") + c.nome);
-  }
-  const QString t = QString::number(n < 0 ? -n : n);
-  if (n < 0 || t.size() > c.largura)
-    throw ErroArquivoPaf(QStringLiteral("Registro %1: o campo %2 não cabe no arquivo")
-                             .arg(QLatin1String(r.tipo), QLatin1String(c.nome)),
-                         QStringLiteral("Valor: %1").arg(n < 0 ? u'-' + t : t), QStringLiteral("Arquivo não gerado"));
-  return t.rightJustified(c.largura, u'0');
-}
-
-QString texto(const ValorCampo& v) {
-  if (const QString* s = std::get_if<QString>(&v)) return *s;
-  if (const qint64* i = std::get_if<qint64>(&v)) return QString::number(*i);
-  if (const Decimal* d = std::get_if<Decimal>(&v)) return d->toString();
-  return {};
-}
-
-QString campo(const RegistroPaf& r, const CampoPaf& c, const ValorCampo& v) {
-  switch (c.tipo) {
-    case T::Numero:
-      return numero(r, c, v);
-    case T::Data: {
-      const QDate* d = std::get_if<QDate>(&v);
-      return d && d->isValid() ? d->toString(QStringLiteral("yyyyMMdd")) : QString(8, u'0');
-    }
-    case T::Hora: {
-      const QString* s = std::get_if<QString>(&v);
-      const QString h = s ? somenteDigitos(*s) : QString();
-      return h.leftJustified(6, u'0', true);
-    }
-    case T::Texto:
-      break;
-  }
-  QString t = removerAcentos(texto(v));
-  t.replace(u'\r', u' ').replace(u'\n', u' ');
-  return t.leftJustified(c.largura, u' ', true);
-}
-
-}  // namespace
-
-QString EscritorPaf::formatar(const RegistroPaf& r, std::span<const ValorCampo> valores) {
+void EscritorPaf::formatar(QByteArray& out, const RegistroPaf& r, std::span<const ValorCampo> valores) {
   if (valores.size() != r.campos.size())
     throw std::logic_error(std::string("registro ") + r.tipo + ": quantidade de campos errada");
-  QString linha = QLatin1String(r.tipo);
-  linha.reserve(r.largura());
-  for (size_t i = 0; i < valores.size(); ++i) linha += campo(r, r.campos[i], valores[i]);
-  return linha;
+  out += r.tipo;
+  for (size_t i = 0; i < valores.size(); ++i)
+    acrescentarCampoFixo(out, r.tipo, r.campos[i], valores[i], TextoFixo::QuebrasEmBranco);
+}
+
+QString EscritorPaf::formatar(const RegistroPaf& r, std::span<const ValorCampo> valores) {
+  QByteArray b;
+  formatar(b, r, valores);
+  return fromWin1252(b);
+}
+
+void EscritorPaf::registro(const RegistroPaf& r, std::span<const ValorCampo> valores) {
+  QByteArray& out = saida_.linhaAberta();
+  const qsizetype inicio = out.size();
+  try {
+    formatar(out, r, valores);
+  } catch (...) {
+    out.truncate(inicio);  // no half line left in the file
+    throw;
+  }
+  saida_.fecharLinha();
+  ++contagem_[QString::fromLatin1(r.tipo)];
 }
 
 void EscritorPaf::registro(const char* tipo, std::initializer_list<ValorCampo> valores) {
   const RegistroPaf* r = registroPaf(leiaute_, QString::fromLatin1(tipo));
   if (!r) throw std::logic_error(std::string("registro desconhecido ") + tipo);
-  saida_.linha(formatar(*r, std::span<const ValorCampo>(valores.begin(), valores.size())));
-  ++contagem_[QString::fromLatin1(tipo)];
+  registro(*r, std::span<const ValorCampo>(valores.begin(), valores.size()));
 }
 
 QString prefixoArquivoPaf(ArquivoPaf arquivo) {
@@ -423,12 +381,8 @@ void davs(fb::Transaction& tx, SaidaArquivoPaf& saida, const QDate& di, const QD
   }
   // D3 after every D2, as the layout orders the records.
   const RegistroPaf* d3 = registroPaf(LeiautePaf::Dav, u"D3");
-  qint64 n3 = 0;
-  for (const auto& v : linhasD3) {
-    saida.linha(EscritorPaf::formatar(*d3, v));
-    ++n3;
-  }
-  w.registro("D9", {emp.cnpj, emp.ie, w.quantidade("D2"), n3});
+  for (const auto& v : linhasD3) w.registro(*d3, v);
+  w.registro("D9", {emp.cnpj, emp.ie, w.quantidade("D2"), w.quantidade("D3")});
   prog.fim();
 }
 

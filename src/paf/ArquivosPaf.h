@@ -33,14 +33,8 @@ class Row;
 class Transaction;
 }
 
-enum class TipoCampoPaf { Numero, Texto, Data, Hora };
-
-struct CampoPaf {
-  const char* nome;
-  TipoCampoPaf tipo;
-  int largura;
-  int decimais = 0;
-};
+using TipoCampoPaf = TipoCampoFixo;
+using CampoPaf = CampoFixo;
 
 struct RegistroPaf {
   const char* tipo;               // "P2", "R01" ...
@@ -64,7 +58,10 @@ class EscritorPaf {
   // std::logic_error for an unknown record or a wrong count, ErroArquivoPaf for
   // a number that does not fit.
   void registro(const char* tipo, std::initializer_list<ValorCampo> valores);
+  void registro(const RegistroPaf& r, std::span<const ValorCampo> valores);
   static QString formatar(const RegistroPaf& r, std::span<const ValorCampo> valores);
+  // The same line appended to `out` in WIN1252, without its line break.
+  static void formatar(QByteArray& out, const RegistroPaf& r, std::span<const ValorCampo> valores);
   qint64 quantidade(const char* tipo) const { return contagem_.value(QString::fromLatin1(tipo)); }
 
  private:

@@ -2,12 +2,13 @@
 
 #include "common/Text.h"
 
+#include <cstring>
 #include <stdexcept>
 
 namespace ventara {
 
 namespace {
-using T = TipoCampoSintegra;
+using T = TipoCampoFixo;
 constexpr CampoSintegra N(const char* n, int w, int d = 0) { return {n, T::Numero, w, d}; }
 constexpr CampoSintegra X(const char* n, int w) { return {n, T::Texto, w, 0}; }
 constexpr CampoSintegra D(const char* n) { return {n, T::Data, 8, 0}; }
@@ -41,78 +42,51 @@ const RegistroSintegra* registroSintegra(QStringView tipo) {
   return nullptr;
 }
 
-namespace {
-
-QString numero(const RegistroSintegra& r, const CampoSintegra& c, const ValorCampo& v) {
-  qint64 n = 0;
-  if (const Decimal* d = std::get_if<Decimal>(&v)) {
-    n = d->toScaled(c.decimais);
-  } else if (const qint64* i = std::get_if<qint64>(&v)) {
-    n = *i;
-    for (int k = 0; k < c.decimais; ++k) n *= 10;
-  } else if (const QString* s = std::get_if<QString>(&v)) {
-    // Identifiers (CNPJ, CEP, phone): their digits.
-    const QString dig = somenteDigitos(*s);
-    if (dig.size() > c.largura)
-      throw ErroArquivoPaf(QStringLiteral("Registro %1: o campo %2 não cabe em %3 dígitos")
-                               .arg(QLatin1String(r.tipo), QLatin1String(c.nome))
-                               .arg(c.largura),
-                           QStringLiteral("Valor: %1").arg(*s), QStringLiteral("Arquivo não gerado"));
-    return dig.rightJustified(c.largura, u'0');
-  } else if (!std::holds_alternative<std::monostate>(v)) {
-    throw std::logic_error(std::string("valor de tipo errado no campo ") + c.nome);
-  }
-  const QString t = QString::number(n < 0 ? -n : n);
-  if (n < 0 || t.size() > c.largura)
-    throw ErroArquivoPaf(QStringLiteral("Registro %1: o campo %2 não cabe no arquivo")
-                             .arg(QLatin1String(r.tipo), QLatin1String(c.nome)),
-                         QStringLiteral("Valor: %1").arg(n < 0 ? u'-' + t : t), QStringLiteral("Arquivo não gerado"));
-  return t.rightJustified(c.largura, u'0');
+const RegistroSintegra* registroSintegra(const char* tipo) {
+  for (const RegistroSintegra& r : leiauteSintegra())
+    if (std::strcmp(tipo, r.tipo) == 0) return &r;
+  return nullptr;
 }
 
-QString campo(const RegistroSintegra& r, const CampoSintegra& c, const ValorCampo& v) {
-  switch (c.tipo) {
-    case T::Numero:
-      return numero(r, c, v);
-    case T::Data: {
-      const QDate* d = std::get_if<QDate>(&v);
-      return (d && d->isValid() ? d->toString(QStringLiteral("yyyyMMdd")) : QString()).leftJustified(8, u'0');
-    }
-    case T::Texto: {
-      QString s;
-      if (const QString* t = std::get_if<QString>(&v)) s = *t;
-      else if (const qint64* i = std::get_if<qint64>(&v)) s = QString::number(*i);
-      else if (!std::holds_alternative<std::monostate>(v))
-        throw std::logic_error(std::string("valor de tipo errado no campo ") + c.nome);
-      s = removerAcentos(delphiTrim(s));
-      for (QChar& ch : s)
-        if (ch.unicode() < 0x20 || ch.unicode() > 0x7E) ch = u' ';
-      return s.leftJustified(c.largura, u' ', true);
-    }
-  }
-  return {};
-}
-
-}  // namespace
-
-QString EscritorSintegra::formatar(const RegistroSintegra& r, std::span<const ValorCampo> valores) {
+void EscritorSintegra::formatar(QByteArray& out, const RegistroSintegra& r, std::span<const ValorCampo> valores) {
   if (valores.size() != r.campos.size())
     throw std::logic_error(std::string("registro ") + r.tipo + ": quantidade de campos errada");
-  QString linha = QLatin1String(r.tipo);
-  linha.reserve(kLarguraSintegra);
-  for (size_t i = 0; i < valores.size(); ++i) linha += campo(r, r.campos[i], valores[i]);
-  if (linha.size() > kLarguraSintegra) throw std::logic_error(std::string("registro ") + r.tipo + " longo demais");
-  return linha.leftJustified(kLarguraSintegra, u' ');
+  const qsizetype inicio = out.size();
+  out += r.tipo;
+  for (size_t i = 0; i < valores.size(); ++i)
+    acrescentarCampoFixo(out, r.tipo, r.campos[i], valores[i], TextoFixo::AsciiAparado);
+  const qsizetype largura = out.size() - inicio;
+  if (largura > kLarguraSintegra) throw std::logic_error(std::string("registro ") + r.tipo + " longo demais");
+  out.append(kLarguraSintegra - largura, ' ');
 }
 
-void EscritorSintegra::registro(const char* tipo, std::initializer_list<ValorCampo> valores) {
-  const RegistroSintegra* r = registroSintegra(QString::fromLatin1(tipo));
-  if (!r) throw std::logic_error(std::string("registro desconhecido ") + tipo);
-  saida_.linha(formatar(*r, std::span<const ValorCampo>(valores.begin(), valores.size())));
+QString EscritorSintegra::formatar(const RegistroSintegra& r, std::span<const ValorCampo> valores) {
+  QByteArray b;
+  formatar(b, r, valores);
+  return QString::fromLatin1(b);  // printable ASCII only
+}
+
+void EscritorSintegra::registro(const RegistroSintegra& r, std::span<const ValorCampo> valores) {
+  QByteArray& out = saida_.linhaAberta();
+  const qsizetype inicio = out.size();
+  try {
+    formatar(out, r, valores);
+  } catch (...) {
+    out.truncate(inicio);  // no half line left in the file
+    throw;
+  }
+  saida_.fecharLinha();
   ++total_;
+  const char* tipo = r.tipo;
   if (tipo[0] == '5' && tipo[1] == '0') ++n50_;
   else if (tipo[0] == '5' && tipo[1] == '4') ++n54_;
   else if (tipo[0] == '6' && tipo[1] == '0') ++n60_;
+}
+
+void EscritorSintegra::registro(const char* tipo, std::initializer_list<ValorCampo> valores) {
+  const RegistroSintegra* r = registroSintegra(tipo);
+  if (!r) throw std::logic_error(std::string("registro desconhecido ") + tipo);
+  registro(*r, std::span<const ValorCampo>(valores.begin(), valores.size()));
 }
 
 qint64 EscritorSintegra::quantidade(const QString& tipo) const {

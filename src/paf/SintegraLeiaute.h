@@ -16,14 +16,8 @@
 
 namespace ventara {
 
-enum class TipoCampoSintegra { Numero, Texto, Data };
-
-struct CampoSintegra {
-  const char* nome;
-  TipoCampoSintegra tipo;
-  int largura;
-  int decimais = 0;
-};
+using TipoCampoSintegra = TipoCampoFixo;
+using CampoSintegra = CampoFixo;
 
 struct RegistroSintegra {
   const char* tipo;                 // "10", "60M" ...
@@ -34,6 +28,7 @@ inline constexpr int kLarguraSintegra = 126;
 
 const std::vector<RegistroSintegra>& leiauteSintegra();
 const RegistroSintegra* registroSintegra(QStringView tipo);
+const RegistroSintegra* registroSintegra(const char* tipo);
 
 class EscritorSintegra {
  public:
@@ -43,7 +38,10 @@ class EscritorSintegra {
   // std::logic_error for an unknown record or a wrong count, ErroArquivoPaf for a
   // number that does not fit.
   void registro(const char* tipo, std::initializer_list<ValorCampo> valores);
+  void registro(const RegistroSintegra& r, std::span<const ValorCampo> valores);
   static QString formatar(const RegistroSintegra& r, std::span<const ValorCampo> valores);
+  // The same line appended to `out` in WIN1252, without its line break.
+  static void formatar(QByteArray& out, const RegistroSintegra& r, std::span<const ValorCampo> valores);
 
   // The type 90 records: the counts of types 50, 54 and 60 (every subtype), then
   // "99" with every record of the file (types 10, 11 and 90 included); nine pairs a

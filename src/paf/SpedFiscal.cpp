@@ -21,6 +21,29 @@ ValorCampo inteiroOuVazio(const fb::Row& r, const char* col) {
   return qint64(r.integer(S(col)));
 }
 
+// Columns by position, for the loops over many rows (the selects name them in
+// this order): text as the row gives it, numbers and dates as stored.
+QString texto(const fb::Row& r, int i) {
+  const fb::Value& v = r.at(i);
+  if (v.null) return {};
+  if (v.kind == fb::ColumnKind::Text || v.kind == fb::ColumnKind::Blob) return v.text;
+  return r.text(r.name(i));
+}
+Decimal decimal(const fb::Row& r, int i) {
+  const fb::Value& v = r.at(i);
+  if (v.null) return {};
+  if (v.kind == fb::ColumnKind::Text || v.kind == fb::ColumnKind::Blob) return r.decimal(r.name(i));
+  return v.decimal;
+}
+QDate data(const fb::Row& r, int i) {
+  const fb::Value& v = r.at(i);
+  return v.null ? QDate() : v.date;
+}
+bool sim(const fb::Row& r, int i) {
+  const fb::Value& v = r.at(i);
+  return !v.null && v.text == QLatin1String("S");
+}
+
 class GeradorSped {
  public:
   GeradorSped(fb::Transaction& tx, SaidaArquivoPaf& saida, QDate di, QDate df, const ProgressoArquivoPaf& p)
@@ -81,32 +104,43 @@ class GeradorSped {
     // The period's products in one pass: the units (one 0190 per unit code, the
     // record's key) go before the products, so the 0200 lines (one per product,
     // never per sale) wait in memory.
-    const RegistroSped& r0200 = *registroSped(u"0200");
-    std::vector<QString> itens;
+    const RegistroSped& r0200 = *registroSped("0200");
+    QByteArray itens;
+    qint64 nItens = 0;
     fb::Statement qi(tx_, S("select COD, DESCRICAO, BARRAS, UNIDADE from PC_SPED_PRODUTOS_MES(:DI, :DF)"));
     qi.set(S("DI"), di_).set(S("DF"), df_);
     qi.execute();
     QSet<QString> unidades;
     while (qi.fetch()) {
-      const fb::Row& r = qi.row();
-      const QString und = texto(r, "UNIDADE");
+      const fb::Row& r = qi.row();  // COD, DESCRICAO, BARRAS, UNIDADE
+      const QString und = texto(r, 3);
       const QString cod = codigoUnidade(und);
       if (!unidades.contains(cod)) {
         unidades.insert(cod);
         w_.registro("0190", {cod, delphiTrim(und)});
       }
-      const ValorCampo v[] = {texto(r, "COD"), delphiTrim(texto(r, "DESCRICAO")), texto(r, "BARRAS"), QString(), cod,
-                              S("00"), QString(), QString(), QString(), QString(), Decimal()};
-      itens.push_back(EscritorSped::formatar(r0200, v));
+      const QString produto = texto(r, 0);
+      if (cod != QLatin1String("0007")) unidadesPeriodo_.insert(delphiTrim(produto), cod);
+      else unidadesPeriodo_.insert(delphiTrim(produto), QString());
+      const ValorCampo v[] = {produto, delphiTrim(texto(r, 1)), texto(r, 2), QString(), cod,
+                              QStringLiteral("00"), QString(), QString(), QString(), QString(), Decimal()};
+      EscritorSped::formatar(itens, r0200, v);
+      itens += "\r\n";
+      ++nItens;
     }
-    for (const QString& l : itens) w_.linhaPronta("0200", l);
+    w_.linhasProntas(r0200, itens, nItens);
     w_.fecharBloco('0');
   }
 
   // The unit code of a sold product: its UND (the column PC_SPED_PRODS answers).
-  // Read once for the whole file, keeping only the products whose code is not
-  // the common "0007", instead of one lookup per item.
-  QString unidade(const QString& produto) {
+  // The products of the period were read for block 0 with their units; a product
+  // sold that is not among them (an item that list leaves out) is looked up in
+  // the products read once, keeping only those whose code is not the common
+  // "0007", instead of one lookup per item.
+  QString unidade(const QString& produto) { return unidadeAparada(delphiTrim(produto)); }
+  QString unidadeAparada(const QString& produto) {
+    if (const auto p = unidadesPeriodo_.constFind(produto); p != unidadesPeriodo_.constEnd())
+      return p->isEmpty() ? QStringLiteral("0007") : *p;
     if (!unidadesLidas_) {
       unidadesLidas_ = true;
       fb::Statement q(tx_, S("select COD, UND from TBPRODUTOS "
@@ -114,7 +148,8 @@ class GeradorSped {
       q.execute();
       while (q.fetch()) unidades_.insert(delphiTrim(texto(q.row(), "COD")), codigoUnidade(texto(q.row(), "UND")));
     }
-    return unidades_.value(delphiTrim(produto), QStringLiteral("0007"));
+    const auto it = unidades_.constFind(produto);
+    return it == unidades_.constEnd() ? QStringLiteral("0007") : *it;
   }
 
   void blocoC() {
@@ -150,6 +185,7 @@ class GeradorSped {
                "left join TBVENDASDET D on D.VENDA = V.COD "
                "where V.DATA = :DT and V.ECF = :SERIE and V.DOC_TIPO = 'V' "
                "order by V.COD, D.ITEN, D.ID"));
+    const RegistroSped& c425 = *registroSped("C425");
     for (const Ecf& e : ecfs) {
       w_.registro("C400", {e.codModelo, e.modelo, e.serie, e.cx});
       zs.set(S("ECF"), e.id).set(S("DI"), di_).set(S("DF"), df_);
@@ -175,14 +211,15 @@ class GeradorSped {
           produtos.set(S("CAIXA"), ok ? caixa : 0).set(S("DT"), z.data);
           produtos.execute();
           while (produtos.fetch()) {
-            const fb::Row& r = produtos.row();
-            const QString prod = texto(r, "PRODUTO");
-            w_.registro("C425", {prod, r.decimal(S("QUANTIDADE")), unidade(prod), r.decimal(S("TOTAL")),
-                                 Decimal(), Decimal()});
+            const fb::Row& r = produtos.row();  // PRODUTO, QUANTIDADE, TOTAL
+            const QString prod = texto(r, 0);
+            const ValorCampo v[] = {prod, decimal(r, 1), unidade(prod), decimal(r, 2), Decimal(), Decimal()};
+            w_.registro(c425, v);
           }
           produtos.close();
           documentos(vendas, z.data, e.serie);
-          w_.registro("C490", {S("060"), S("5102"), Decimal(), Decimal(), Decimal(), Decimal(), QString()});
+          w_.registro("C490", {QStringLiteral("060"), QStringLiteral("5102"), Decimal(), Decimal(), Decimal(),
+                               Decimal(), QString()});
         }
         ++feitos;
         if (totalZ > 0) avancar(10 + int(60 * feitos / totalZ));
@@ -194,27 +231,35 @@ class GeradorSped {
   // C460 per sale and C470 per item. A cancelled sale is written as a cancelled
   // document (situation "02", no values, no items); cancelled items are left out.
   void documentos(fb::Statement& q, const QDate& dia, const QString& serie) {
+    static const RegistroSped& c460 = *registroSped("C460");
+    static const RegistroSped& c470 = *registroSped("C470");
     q.set(S("DT"), dia).set(S("SERIE"), serie);
     q.execute();
     QString atual;
     bool cancelada = false;
     while (q.fetch()) {
+      // COD, COO, DATA, VALORBRUTO, CANCELADA, PRODUTO, QUANTIDADE, TOTALBRUTO, ITEM_CANCELADO
       const fb::Row& r = q.row();
-      const QString cod = texto(r, "COD");
+      const QString cod = texto(r, 0);
       if (cod != atual) {
         atual = cod;
-        cancelada = texto(r, "CANCELADA") == QLatin1String("S");
-        if (cancelada)
-          w_.registro("C460", {S("2D"), S("02"), delphiTrim(texto(r, "COO")), std::monostate{}, std::monostate{},
-                               std::monostate{}, std::monostate{}, QString(), QString()});
-        else
-          w_.registro("C460", {S("2D"), S("00"), delphiTrim(texto(r, "COO")), r.date(S("DATA")),
-                               r.decimal(S("VALORBRUTO")), Decimal(), Decimal(), QString(), QString()});
+        cancelada = sim(r, 4);
+        if (cancelada) {
+          const ValorCampo v[] = {QStringLiteral("2D"), QStringLiteral("02"), delphiTrim(texto(r, 1)),
+                                  std::monostate{}, std::monostate{}, std::monostate{}, std::monostate{}, QString(),
+                                  QString()};
+          w_.registro(c460, v);
+        } else {
+          const ValorCampo v[] = {QStringLiteral("2D"), QStringLiteral("00"), delphiTrim(texto(r, 1)), data(r, 2),
+                                  decimal(r, 3), Decimal(), Decimal(), QString(), QString()};
+          w_.registro(c460, v);
+        }
       }
-      if (cancelada || r.isNull(S("PRODUTO")) || texto(r, "ITEM_CANCELADO") == QLatin1String("S")) continue;
-      w_.registro("C470", {delphiTrim(texto(r, "PRODUTO")), r.decimal(S("QUANTIDADE")), Decimal(),
-                           unidade(texto(r, "PRODUTO")), r.decimal(S("TOTALBRUTO")), S("060"), S("5102"), Decimal(),
-                           Decimal(), Decimal()});
+      if (cancelada || r.at(5).null || sim(r, 8)) continue;
+      const QString produto = delphiTrim(texto(r, 5));
+      const ValorCampo v[] = {produto, decimal(r, 6), Decimal(), unidadeAparada(produto), decimal(r, 7),
+                              QStringLiteral("060"), QStringLiteral("5102"), Decimal(), Decimal(), Decimal()};
+      w_.registro(c470, v);
     }
     q.close();
   }
@@ -222,27 +267,29 @@ class GeradorSped {
   void blocoH() {
     // H005 carries the sum of the H010 values, so the lines (one per product in
     // stock, never per sale) are formatted first and written after it.
-    const RegistroSped& h010 = *registroSped(u"H010");
-    std::vector<QString> linhas;
+    const RegistroSped& h010 = *registroSped("H010");
+    QByteArray linhas;
+    qint64 n = 0;
     Decimal total;
     fb::Statement q(tx_, S("select COD, UND, ESTOQUE, CUSTO_C from PC_ESTOQUES_DATA(:DT) where ESTOQUE > 0"));
     q.set(S("DT"), df_);
     q.execute();
     while (q.fetch()) {
-      const fb::Row& r = q.row();
-      const Decimal qtd = r.decimal(S("ESTOQUE"));
-      const Decimal unit = r.decimal(S("CUSTO_C"));
+      const fb::Row& r = q.row();  // COD, UND, ESTOQUE, CUSTO_C
+      const Decimal qtd = decimal(r, 2);
+      const Decimal unit = decimal(r, 3);
       const Decimal item = (qtd * unit).rounded(4);
       total += item;
-      const ValorCampo v[] = {texto(r, "COD"), codigoUnidade(texto(r, "UND")), qtd, unit, item, S("0"),
-                              QString(), QString(), S("001")};
-      linhas.push_back(EscritorSped::formatar(h010, v));
+      const ValorCampo v[] = {texto(r, 0), codigoUnidade(texto(r, 1)), qtd, unit, item, QStringLiteral("0"),
+                              QString(), QString(), QStringLiteral("001")};
+      EscritorSped::formatar(linhas, h010, v);
+      linhas += "\r\n";
       // Keeps the window's bar moving through a long product table.
-      if (linhas.size() % 5000 == 0) avancar(70 + std::min<int>(29, int(linhas.size() / 5000)));
+      if (++n % 5000 == 0) avancar(70 + std::min<int>(29, int(n / 5000)));
     }
     w_.abrirBloco('H', true);
     w_.registro("H005", {df_, total});
-    for (const QString& l : linhas) w_.linhaPronta("H010", l);
+    w_.linhasProntas(h010, linhas, n);
     w_.fecharBloco('H');
   }
 
@@ -253,6 +300,7 @@ class GeradorSped {
   QString cnpj_;
   bool unidadesLidas_ = false;
   QHash<QString, QString> unidades_;
+  QHash<QString, QString> unidadesPeriodo_;  // "" for "0007"
 };
 
 }  // namespace

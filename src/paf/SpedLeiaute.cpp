@@ -1,6 +1,9 @@
 #include "paf/SpedLeiaute.h"
 
+#include "common/Text.h"
+
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 namespace ventara {
@@ -60,37 +63,45 @@ const RegistroSped* registroSped(QStringView reg) {
   return nullptr;
 }
 
+const RegistroSped* registroSped(const char* reg) {
+  for (const RegistroSped& r : leiauteSped())
+    if (std::strcmp(reg, r.reg) == 0) return &r;
+  return nullptr;
+}
+
 namespace {
 
-QString texto(const QString& s) {
-  QString t = s;
-  for (QChar& c : t)
-    if (c == u'|' || c == u'\r' || c == u'\n') c = u' ';
-  return t.trimmed();
+bool branco(char16_t u) { return QChar::isSpace(u) || u == u'|'; }
+
+// A text field: a pipe or a line break becomes a blank, then the text is
+// trimmed (the blanks they became included).
+void texto(QByteArray& out, QStringView s) {
+  qsizetype b = 0, e = s.size();
+  while (b < e && branco(s[b].unicode())) ++b;
+  while (e > b && branco(s[e - 1].unicode())) --e;
+  for (qsizetype i = b; i < e; ++i) {
+    const char16_t u = s[i].unicode();
+    if (u == u'|' || u == u'\r' || u == u'\n') out += ' ';
+    else if (u < 0x80) out += char(u);
+    else acrescentarWin1252(out, s.mid(i, 1));
+  }
 }
 
-QString numero(Decimal v, int decimais) {
-  // Decimal holds four places: more are zeros.
-  QString s = v.toString(std::min(decimais, Decimal::kScale));
-  if (decimais > Decimal::kScale) s += QString(decimais - Decimal::kScale, u'0');
-  s.replace(u'.', u',');
-  return s;
-}
-
-QString campo(const CampoSped& c, const ValorCampo& v) {
-  if (std::holds_alternative<std::monostate>(v)) return {};
+void campo(QByteArray& out, const CampoSped& c, const ValorCampo& v) {
+  if (std::holds_alternative<std::monostate>(v)) return;
   switch (c.tipo) {
     case T::Numero:
-      if (const Decimal* d = std::get_if<Decimal>(&v)) return numero(*d, c.decimais);
-      if (const qint64* i = std::get_if<qint64>(&v)) return numero(Decimal::fromInt(*i), c.decimais);
+      if (const Decimal* d = std::get_if<Decimal>(&v)) return acrescentarDecimal(out, *d, c.decimais, ',');
+      if (const qint64* i = std::get_if<qint64>(&v))
+        return acrescentarDecimal(out, Decimal::fromInt(*i), c.decimais, ',');
       break;
     case T::Data:
-      if (const QDate* d = std::get_if<QDate>(&v)) return d->isValid() ? d->toString(QStringLiteral("ddMMyyyy")) : QString();
+      if (const QDate* d = std::get_if<QDate>(&v)) return acrescentarData(out, *d, false);
       break;
     case T::Texto:
-      if (const QString* s = std::get_if<QString>(&v)) return texto(*s);
-      if (const qint64* i = std::get_if<qint64>(&v)) return QString::number(*i);
-      if (const Decimal* d = std::get_if<Decimal>(&v)) return numero(*d, c.decimais);
+      if (const QString* s = std::get_if<QString>(&v)) return texto(out, *s);
+      if (const qint64* i = std::get_if<qint64>(&v)) return acrescentarInteiro(out, *i);
+      if (const Decimal* d = std::get_if<Decimal>(&v)) return acrescentarDecimal(out, *d, c.decimais, ',');
       break;
   }
   throw std::logic_error(std::string("valor de tipo errado no campo ") + c.nome);
@@ -98,44 +109,58 @@ QString campo(const CampoSped& c, const ValorCampo& v) {
 
 }  // namespace
 
-QString EscritorSped::formatar(const RegistroSped& r, std::span<const ValorCampo> valores) {
+void EscritorSped::formatar(QByteArray& out, const RegistroSped& r, std::span<const ValorCampo> valores) {
   if (valores.size() != r.campos.size())
     throw std::logic_error(std::string("registro ") + r.reg + ": quantidade de campos errada");
-  QString linha;
-  linha.reserve(128);
-  linha += u'|';
-  linha += QLatin1String(r.reg);
-  linha += u'|';
+  out += '|';
+  out += r.reg;
+  out += '|';
   for (size_t i = 0; i < valores.size(); ++i) {
-    linha += campo(r.campos[i], valores[i]);
-    linha += u'|';
+    campo(out, r.campos[i], valores[i]);
+    out += '|';
   }
-  return linha;
 }
 
-void EscritorSped::contar(const char* reg) {
-  const QString k = QString::fromLatin1(reg);
-  auto it = indice_.constFind(k);
-  if (it == indice_.constEnd()) {
-    indice_.insert(k, qsizetype(contagem_.size()));
-    contagem_.emplace_back(k, 1);
-  } else {
-    ++contagem_[size_t(*it)].second;
+QString EscritorSped::formatar(const RegistroSped& r, std::span<const ValorCampo> valores) {
+  QByteArray b;
+  formatar(b, r, valores);
+  return fromWin1252(b);
+}
+
+void EscritorSped::contar(const RegistroSped& r, qint64 quantidade) {
+  const auto& t = leiauteSped();
+  if (&r < t.data() || &r >= t.data() + t.size())
+    throw std::logic_error(std::string("registro fora do leiaute ") + r.reg);
+  const size_t k = size_t(&r - t.data());
+  if (contagem_.empty()) contagem_.assign(t.size(), 0);
+  if (contagem_[k] == 0) ordem_.push_back(k);
+  contagem_[k] += quantidade;
+  total_ += quantidade;
+  noBloco_ += quantidade;
+}
+
+void EscritorSped::registro(const RegistroSped& r, std::span<const ValorCampo> valores) {
+  QByteArray& out = saida_.linhaAberta();
+  const qsizetype inicio = out.size();
+  try {
+    formatar(out, r, valores);
+  } catch (...) {
+    out.truncate(inicio);  // no half line left in the file
+    throw;
   }
-  ++total_;
-  ++noBloco_;
+  saida_.fecharLinha();
+  contar(r);
 }
 
 void EscritorSped::registro(const char* reg, std::initializer_list<ValorCampo> valores) {
-  const RegistroSped* r = registroSped(QString::fromLatin1(reg));
+  const RegistroSped* r = registroSped(reg);
   if (!r) throw std::logic_error(std::string("registro desconhecido ") + reg);
-  saida_.linha(formatar(*r, std::span<const ValorCampo>(valores.begin(), valores.size())));
-  contar(reg);
+  registro(*r, std::span<const ValorCampo>(valores.begin(), valores.size()));
 }
 
-void EscritorSped::linhaPronta(const char* reg, const QString& linha) {
-  saida_.linha(linha);
-  contar(reg);
+void EscritorSped::linhasProntas(const RegistroSped& r, QByteArrayView bytes, qint64 quantidade) {
+  saida_.linhasProntas(bytes, quantidade);
+  if (quantidade > 0) contar(r, quantidade);
 }
 
 void EscritorSped::abrirBloco(char bloco, bool comDados) {
@@ -153,7 +178,9 @@ void EscritorSped::fecharBloco(char bloco) {
 void EscritorSped::encerrar() {
   abrirBloco('9', true);
   // 9900 lines: every type so far, plus 9900, 9990 and 9999 themselves.
-  std::vector<std::pair<QString, qint64>> tipos = contagem_;
+  const auto& t = leiauteSped();
+  std::vector<std::pair<QString, qint64>> tipos;
+  for (size_t k : ordem_) tipos.emplace_back(QString::fromLatin1(t[k].reg), contagem_[k]);
   const qint64 n9900 = qint64(tipos.size()) + 3;
   tipos.emplace_back(QStringLiteral("9900"), n9900);
   tipos.emplace_back(QStringLiteral("9990"), 1);

@@ -10,7 +10,6 @@
 // written as a blank.
 #include "paf/SpedSintegraComum.h"
 
-#include <QHash>
 #include <QString>
 #include <initializer_list>
 #include <span>
@@ -34,6 +33,7 @@ struct RegistroSped {
 // Every record this program writes, in file order.
 const std::vector<RegistroSped>& leiauteSped();
 const RegistroSped* registroSped(QStringView reg);
+const RegistroSped* registroSped(const char* reg);
 
 class EscritorSped {
  public:
@@ -42,10 +42,14 @@ class EscritorSped {
   // One record; the values follow the fields of the table (all of them).
   // Throws std::logic_error for a record or a count the table does not have.
   void registro(const char* reg, std::initializer_list<ValorCampo> valores);
+  void registro(const RegistroSped& r, std::span<const ValorCampo> valores);
   // The line a record would have (no counting).
   static QString formatar(const RegistroSped& r, std::span<const ValorCampo> valores);
-  // A line made by formatar for the record `reg`, written and counted.
-  void linhaPronta(const char* reg, const QString& linha);
+  // The same line appended to `out` in WIN1252, without its line break.
+  static void formatar(QByteArray& out, const RegistroSped& r, std::span<const ValorCampo> valores);
+  // `quantidade` lines of the record `r` made by formatar, each ending in CR LF,
+  // written and counted.
+  void linhasProntas(const RegistroSped& r, QByteArrayView bytes, qint64 quantidade);
 
   // X001 (IND_MOV 0 with data, 1 without) and X990 with the lines of the block
   // (block 0 counts the 0000 written before its 0001).
@@ -58,10 +62,10 @@ class EscritorSped {
   qint64 linhas() const { return total_; }
 
  private:
-  void contar(const char* reg);
+  void contar(const RegistroSped& r, qint64 quantidade = 1);
   SaidaArquivoPaf& saida_;
-  std::vector<std::pair<QString, qint64>> contagem_;
-  QHash<QString, qsizetype> indice_;
+  std::vector<qint64> contagem_;  // by position in the table
+  std::vector<size_t> ordem_;      // positions in order of first appearance
   qint64 total_ = 0, noBloco_ = 0;
 };
 

@@ -56,9 +56,8 @@ QString gerarArquivoPeriodo(ContextoVendasPeriodo& ctx, LeiautePeriodo leiaute, 
     leitura.isolation = fb::TxParams::Isolation::Snapshot;
     leitura.readOnly = true;
     fb::Transaction tx(ctx.db, leitura);
-    if (leiaute == LeiautePeriodo::Sintegra) {
-      if (const auto falta = conferir60M(tx, di, df)) throw erroFalta60M(*falta);
-    }
+    // The Sintegra writer checks every 60A/60D for its 60M from the data it
+    // reads, before its first record.
     SaidaArquivoPaf saida(caminho, assinatura.get());
     if (leiaute == LeiautePeriodo::Sped) gerarSped(tx, saida, di, df, progresso);
     else gerarSintegra(tx, saida, di, df, progresso);
