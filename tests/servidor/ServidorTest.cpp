@@ -51,7 +51,7 @@ struct Servidor : ::testing::Test {
 };
 
 TEST_F(Servidor, TresCaixasGravamTudoSemDuplicar) {
-  carga::prepararBanco(banco, 3);
+  carga::prepararBanco(banco, 3, carga::trocasDoPool(3, 30));
   const carga::ResultadoCarga r =
       carga::executarCarga(QStringLiteral(VENTARA_LOAD_BIN), banco, pasta.path(), 3, 30, 180);
   EXPECT_TRUE(r.completa);
@@ -66,7 +66,7 @@ TEST_F(Servidor, TresCaixasGravamTudoSemDuplicar) {
 // their next start-up as the closing's reconciliation says and go on: nothing
 // is lost, nothing is recorded twice.
 TEST_F(Servidor, ServidorParadoECongeladoNoMeioDaCarga) {
-  carga::prepararBanco(banco, 3);
+  carga::prepararBanco(banco, 3, carga::trocasDoPool(3, 30));
   auto execucao = std::async(std::launch::async, [&] {
     return carga::executarCarga(QStringLiteral(VENTARA_LOAD_BIN), banco, pasta.path(), 3, 30, 240);
   });
