@@ -589,7 +589,7 @@ QString ResultadoCarga::resumo() const {
                         "(without the SAT unit's own time: p50 %10 p95 %11 p99 %12), "
                         "lock conflicts retried %7, register restarts %8, "
                         "parked %13 (taken back and closed %14), vouchers taken first by another register %15, "
-                        "credit amounts refused %16, %9")
+                        "credit amounts refused %16, payments %17, %9")
       .arg(caixas)
       .arg(vendas)
       .arg(segundos > 0 ? double(latencias.size()) / segundos : 0.0, 0, 'f', 1)
@@ -606,7 +606,12 @@ QString ResultadoCarga::resumo() const {
       .arg(guardadas)
       .arg(retomadas)
       .arg(trocasDisputadas)
-      .arg(crediariosRecusados);
+      .arg(crediariosRecusados)
+      .arg([this] {
+        QStringList p;
+        for (auto i = pagamentos.cbegin(); i != pagamentos.cend(); ++i) p << i.key() + u' ' + QString::number(i.value());
+        return p.join(QStringLiteral(", "));
+      }());
 }
 
 ResultadoCarga executarCarga(const QString& programa, const QString& conexao, const QString& pasta, int caixas,
@@ -710,6 +715,11 @@ ResultadoCarga executarCarga(const QString& programa, const QString& conexao, co
     fb::Database db;
     db.attach(conexao, parametrosConexao(IniFile(QString())));
     res.problemas << verificarBanco(db, caixas, vendas, andamentos);
+    fb::Transaction tx(db);
+    fb::Statement q(tx, QStringLiteral("select trim(FORMA), count(*) from TBVENDASPAG group by 1"));
+    q.execute();
+    while (q.fetch()) res.pagamentos[q.row().at(0).text] = int(q.row().at(1).integer);
+    tx.commit();
   } catch (const std::exception& e) {
     res.problemas << QStringLiteral("the database could not be checked: ") + QString::fromUtf8(e.what());
   }

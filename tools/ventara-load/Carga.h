@@ -6,6 +6,7 @@
 // database afterwards.
 #include "store/firebird/Firebird.h"
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -57,6 +58,7 @@ struct ResultadoCarga {
   int trocasDisputadas = 0;       // vouchers another register took first (the operator chose another)
   int crediariosRecusados = 0;    // credit amounts refused with a message (paid in cash instead)
   int guardadas = 0, retomadas = 0;  // parked sales, and those taken back and recorded
+  QMap<QString, int> pagamentos;     // payment rows recorded by kind (DINHEIRO, CREDIARIO, TROCA)
   int reinicios = 0;              // register processes started again
   bool completa = false;          // every register finished within the time limit
   QStringList problemas;          // verificarBanco + what the run saw
