@@ -122,42 +122,47 @@ struct Conflitos : ::testing::Test {
 };
 
 // Register A splits 30,00 for the customer and holds between reading the
-// balance and its commit; register B splits 20,00 for the same customer
-// meanwhile. Held briefly, B waits and its history line counts A's purchase;
-// held longer than the stated wait, B is refused with the messages of the
-// installment window and nothing of it is stored.
+// balance and its commit; register B posts 20,00 for the same customer
+// meanwhile, in the installment window (2 installments) or as a single
+// installment. Held briefly, B waits and its history line counts A's purchase;
+// held longer than the stated wait, B is refused (the window with its messages)
+// at once, not after its six attempts, and nothing of it is stored.
 TEST_F(Conflitos, CrediarioDoMesmoClienteEmDoisCaixas) {
   struct Caso {
     int pausaMs;
-    bool bGrava;
+    bool unica, bGrava;
   };
-  const Caso casos[] = {{500, true}, {kEsperaConflitoPagamentoMs + 800, false}};
+  const int longa = kEsperaConflitoPagamentoMs + 800;
+  const Caso casos[] = {{500, false, true}, {longa, false, false}, {500, true, true}, {longa, true, false}};
   int n = 0;
   for (const Caso& caso : casos) {
-    SCOPED_TRACE(caso.pausaMs);
+    SCOPED_TRACE(::testing::Message() << "pausa " << caso.pausaMs << (caso.unica ? " parcela unica" : " janela"));
     ++n;
     const QString codA = QStringLiteral("Y000000%1").arg(n), codB = QStringLiteral("Z000000%1").arg(n);
     CaixaCredito a(banco, login), b(banco, login);
     LancaConta contaA(a, a.venda(codA), Decimal::fromInt(30)), contaB(b, b.venda(codB), Decimal::fromInt(20));
     ASSERT_TRUE(contaA.abrir());
-    ASSERT_TRUE(contaB.abrir());
     ASSERT_EQ(contaA.sairPeriodo(2, 30), LancaConta::Fim::Continua);
-    ASSERT_EQ(contaB.sairPeriodo(2, 30), LancaConta::Fim::Continua);
-    const Decimal antes = [&] {
-      const auto r = linhas(QStringLiteral("select coalesce(sum(VALOR), 0) from TBCREDIARIO where CLIENTE = '%1'")
-                                .arg(QString::fromLatin1(carga::kClientesCarga[0])));
-      return r.at(0).at(0).decimal;
-    }();
+    if (!caso.unica) {
+      ASSERT_TRUE(contaB.abrir());
+      ASSERT_EQ(contaB.sairPeriodo(2, 30), LancaConta::Fim::Continua);
+    }
+    const Decimal antes = linhas(QStringLiteral("select coalesce(sum(VALOR), 0) from TBCREDIARIO where CLIENTE = '%1'")
+                                     .arg(QString::fromLatin1(carga::kClientesCarga[0])))
+                              .at(0)
+                              .at(0)
+                              .decimal;
 
     a.relogio.pausaMs = caso.pausaMs;
     auto gravaA = std::async(std::launch::async, [&] { return contaA.gravar(); });
     QThread::msleep(150);
     QElapsedTimer t;
     t.start();
-    const LancaConta::Fim fimB = contaB.gravar();
+    const bool gravouB = caso.unica ? lancarParcelaUnica(b, b.venda(codB), Decimal::fromInt(20))
+                                    : contaB.gravar() == LancaConta::Fim::Sim;
     EXPECT_LT(t.elapsed(), kEsperaConflitoPagamentoMs + 400);  // never blocked longer than stated
     EXPECT_EQ(gravaA.get(), LancaConta::Fim::Sim);
-    EXPECT_EQ(fimB, caso.bGrava ? LancaConta::Fim::Sim : LancaConta::Fim::Nao);
+    EXPECT_EQ(gravouB, caso.bGrava);
 
     const auto hist = linhas(QStringLiteral("select DOC, SALDO from TBHISTCLIENTE where DOC in ('%1', '%2') and CLIENTE = '%3' order by DOC")
                                  .arg(codA, codB, QString::fromLatin1(carga::kClientesCarga[0])));
@@ -165,15 +170,16 @@ TEST_F(Conflitos, CrediarioDoMesmoClienteEmDoisCaixas) {
         linhas(QStringLiteral("select count(*) from TBCREDIARIO where NUMERODOC = '%1'").arg(codB)).at(0).at(0).integer;
     if (caso.bGrava) {
       ASSERT_EQ(hist.size(), 2u);
-      EXPECT_EQ(hist[0].decimal(QStringLiteral("SALDO")), antes + Decimal::fromInt(30));
-      EXPECT_EQ(hist[1].decimal(QStringLiteral("SALDO")), antes + Decimal::fromInt(50));
-      EXPECT_EQ(parcelasB, 2);
+      EXPECT_EQ(hist[0].decimal(QStringLiteral("SALDO")).toString(), (antes + Decimal::fromInt(30)).toString());
+      EXPECT_EQ(hist[1].decimal(QStringLiteral("SALDO")).toString(), (antes + Decimal::fromInt(50)).toString());
+      EXPECT_EQ(parcelasB, caso.unica ? 1 : 2);
     } else {
       ASSERT_EQ(hist.size(), 1u);
       EXPECT_EQ(hist[0].text(QStringLiteral("DOC")).trimmed(), codA);
       EXPECT_EQ(parcelasB, 0);
-      EXPECT_TRUE(b.dialogs_.firstLines().contains(QStringLiteral("Erro ao gerar historico")))
-          << b.dialogs_.firstLines().join(u'|').toStdString();
+      if (!caso.unica)
+        EXPECT_TRUE(b.dialogs_.firstLines().contains(QStringLiteral("Erro ao gerar historico")))
+            << b.dialogs_.firstLines().join(u'|').toStdString();
     }
   }
 }
