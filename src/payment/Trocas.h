@@ -52,9 +52,7 @@ class PesquisaTrocas {
 // Marks voucher `id` used (PENDENTE = 'N') by the sale `codVenda` (VENDA_USO)
 // in a transaction of its own, committed at once. False when the voucher is no
 // longer pending (another terminal took it first). Deleting what was recorded
-// for that sale (PC_EXCLUIR_DADOS_VENDA) gives the voucher back. A voucher
-// another terminal is marking at this moment is waited for briefly
-// (kEsperaConflitoPagamentoMs). Throws fb::Error.
+// for that sale (PC_EXCLUIR_DADOS_VENDA) gives the voucher back. Throws fb::Error.
 bool marcarTrocaUsada(fb::Database& db, int64_t id, const QString& codVenda = {});
 // Puts a voucher marked by this window back to pending (PENDENTE = 'S').
 // Throws fb::Error.
