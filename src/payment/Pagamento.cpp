@@ -192,7 +192,10 @@ bool FechaVenda::sairForma(const QString& texto) {
         marcou = marcarTrocaUsada(ctx_.banco(), escolhida->id, venda_.codVenda);
         if (!marcou) ctx_.dialogs().aviso(QStringLiteral("Troca já utilizada"));
       } catch (const fb::Error& e) {
-        ctx_.erros().handle(e);
+        if (e.isLockConflict())
+          ctx_.dialogs().aviso(QStringLiteral("Troca em uso em outro caixa"), QStringLiteral("Escolha outra troca"));
+        else
+          ctx_.erros().handle(e);
       }
       if (!marcou) escolhida.reset();
     }

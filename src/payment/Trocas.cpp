@@ -1,6 +1,7 @@
 #include "payment/Trocas.h"
 
 #include "common/Text.h"
+#include "payment/EsperaConflito.h"
 
 #include <algorithm>
 
@@ -82,7 +83,9 @@ bool marcarTrocaUsada(fb::Database& db, int64_t id, const QString& codVenda) {
     st.setNull(QStringLiteral("VENDA"));
   else
     st.set(QStringLiteral("VENDA"), codVenda.left(8));
-  st.execute();
+  // Another register marking or giving back this voucher right now: wait for
+  // its commit, then the row says whether the voucher is still pending.
+  repetirEmConflito([&] { st.execute(); });
   const bool marcou = st.affectedRows() > 0;
   tx.commit();
   return marcou;
@@ -92,7 +95,7 @@ void devolverTroca(fb::Database& db, int64_t id) {
   fb::Transaction tx(db);
   fb::Statement st(tx, QStringLiteral("update TBTROCAS set PENDENTE = 'S', VENDA_USO = null where ID = :ID"));
   st.set(QStringLiteral("ID"), id);
-  st.execute();
+  repetirEmConflito([&] { st.execute(); });
   tx.commit();
 }
 

@@ -51,7 +51,7 @@ struct Servidor : ::testing::Test {
 };
 
 TEST_F(Servidor, TresCaixasGravamTudoSemDuplicar) {
-  carga::prepararBanco(banco, 3);
+  carga::prepararBanco(banco, 3, carga::trocasDoPool(3, 30));
   const carga::ResultadoCarga r =
       carga::executarCarga(QStringLiteral(VENTARA_LOAD_BIN), banco, pasta.path(), 3, 30, 180);
   EXPECT_TRUE(r.completa);
@@ -59,6 +59,39 @@ TEST_F(Servidor, TresCaixasGravamTudoSemDuplicar) {
   EXPECT_EQ(r.latencias.size(), 90u);
   EXPECT_EQ(r.reinicios, 0);
   std::printf("%s\n", qPrintable(r.resumo()));
+  // The mix really ran: credit and voucher payments, parked sales taken back and left.
+  EXPECT_GT(r.pagamentos.value(QStringLiteral("CREDIARIO")), 0);
+  EXPECT_GT(r.pagamentos.value(QStringLiteral("TROCA")), 0);
+  EXPECT_GT(r.retomadas, 0);
+  EXPECT_GT(r.guardadas, r.retomadas);
+
+  // The checks see what they guard: each fault written into the run's database
+  // is named by its check.
+  const struct {
+    const char* sql;
+    const char* problema;
+  } estragos[] = {
+      {"update TBTROCAS T set VENDA_USO = (select min(V.COD) from TBVENDAS V where V.COD <> T.VENDA_USO) "
+       "where ID = (select min(ID) from TBTROCAS where PENDENTE = 'N')",
+       "TROCA payments differ from their vouchers"},
+      {"update TBCREDIARIO set VALOR = VALOR + 1 where COD = (select min(COD) from TBCREDIARIO)",
+       "installments do not add up to their credit payments"},
+      {"update TBHISTCLIENTE set SALDO = SALDO - 1 where COD = (select max(COD) from TBHISTCLIENTE)",
+       "history balances that miss another purchase"},
+      {"update VENDASA set CANCELADA = 'F' where ID = (select min(ID) from VENDASA where CANCELADA = 'V')",
+       "parked sales still offered although their sale is recorded"},
+      {"update TBCAIXA set VALOR = VALOR + 1 where COD = (select min(CODCAIXA) from TBVENDASPAG)",
+       "payments missing from the cash"},
+  };
+  fb::Database db;
+  db.attach(banco, login());
+  for (const auto& e : estragos) {
+    fb::Transaction tx(db);
+    tx.executeImmediate(QString::fromLatin1(e.sql));
+    tx.commit();
+  }
+  const QString achados = carga::verificarBanco(db, 3, 30).join(u'\n');
+  for (const auto& e : estragos) EXPECT_TRUE(achados.contains(QLatin1String(e.problema))) << e.problema;
 }
 
 // The server killed while registers close sales, back 2 s later; then frozen
@@ -66,7 +99,7 @@ TEST_F(Servidor, TresCaixasGravamTudoSemDuplicar) {
 // their next start-up as the closing's reconciliation says and go on: nothing
 // is lost, nothing is recorded twice.
 TEST_F(Servidor, ServidorParadoECongeladoNoMeioDaCarga) {
-  carga::prepararBanco(banco, 3);
+  carga::prepararBanco(banco, 3, carga::trocasDoPool(3, 30));
   auto execucao = std::async(std::launch::async, [&] {
     return carga::executarCarga(QStringLiteral(VENTARA_LOAD_BIN), banco, pasta.path(), 3, 30, 240);
   });

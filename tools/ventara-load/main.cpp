@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     servidor->exportar();
     conexao = servidor->conexao(pasta + QStringLiteral("/servidor/CARGA.FDB"));
     try {
-      carga::prepararBanco(conexao, caixas);
+      carga::prepararBanco(conexao, caixas, carga::trocasDoPool(caixas, vendas));
     } catch (const std::exception& e) {
       std::fprintf(stderr, "ventara-load: the database was not prepared: %s\n", e.what());
       return 2;

@@ -3,6 +3,7 @@
 #include "common/Dialogs.h"
 #include "common/Format.h"
 #include "common/Text.h"
+#include "payment/EsperaConflito.h"
 #include "payment/credito/Parcelas.h"
 #include "store/Counters.h"
 #include "store/ErrorCapture.h"
@@ -26,6 +27,18 @@ Decimal saldoAberto(fb::Transaction& tx, const QString& cliente) {
   const auto r = q.first();
   if (!r || r->at(0).null) return {};
   return r->at(0).decimal;
+}
+
+// The customer's row held by this transaction until its commit: registers
+// posting to the same customer at once take turns, so that the balance each
+// history line keeps counts the other's purchase. Another register holds it
+// only for its own posting; past the stated wait the conflict is thrown.
+void travarCliente(fb::Transaction& tx, const QString& cliente) {
+  repetirEmConflito([&] {
+    fb::Statement q(tx, QStringLiteral("select COD from TBCLIENTES where COD = :COD with lock"));
+    q.set(QStringLiteral("COD"), cliente);
+    q.first();
+  });
 }
 
 void inserirHistorico(fb::Transaction& tx, const Clock& clock, const DadosCrediario& venda, const QString& descricao,
@@ -90,6 +103,7 @@ bool lancarParcelaUnica(ContextoCrediario& ctx, const DadosCrediario& venda, Dec
     try {
       // The balance before this purchase, then the installment and its history
       // line: committed together or not at all.
+      travarCliente(tx, venda.cliente);
       const Decimal saldoAntes = saldoAberto(tx, venda.cliente);
       const QString cod = Counters::codigoComLetra(venda.letraCaixa,
                                                    ctx.counters().ProximoCodigo(QStringLiteral("CONTASR"), 8));
@@ -114,6 +128,9 @@ bool lancarParcelaUnica(ContextoCrediario& ctx, const DadosCrediario& venda, Dec
     } catch (const std::exception& e) {
       ctx.erros().captureSilently(kLocalParcelaUnica, mensagemDe(e));
       tx.rollbackNoThrow();
+      // The customer held by another register past the stated wait: no more
+      // attempts, the operator is told at once.
+      if (const auto* f = dynamic_cast<const fb::Error*>(&e); f && f->isLockConflict()) break;
     }
   }
   return false;
@@ -426,10 +443,15 @@ LancaConta::Fim LancaConta::gravar() {
   if (parcelas_.empty()) return Fim::Continua;
   try {
     if (soma() != valor_) throw fb::Error(QStringLiteral("A soma das parcelas difere do valor da conta"));
+    travarCliente(*tx_, venda_.cliente);
     const Decimal saldo = saldoAberto(*tx_, venda_.cliente);
     inserirHistorico(*tx_, ctx_.clock(), venda_,
                      QStringLiteral("COMPRA PARCELADA - ") + QString::number(parcelas_.size()) + u'x', valor_, saldo);
     tx_->commit();
+  } catch (const fb::Error& e) {
+    falha(QStringLiteral("Erro ao gerar historico"),
+          e.isLockConflict() ? QStringLiteral("Cliente em uso em outro caixa") : mensagemDe(e));
+    return Fim::Nao;
   } catch (const std::exception& e) {
     falha(QStringLiteral("Erro ao gerar historico"), mensagemDe(e));
     return Fim::Nao;
