@@ -562,6 +562,8 @@ QString gerarArquivoPaf(ContextoVendasPeriodo& ctx, const PedidoArquivoPaf& pedi
     dlg.aviso(S("Não foi possível assinar o arquivo"), erroChave, S("Arquivo não gerado"));
     return {};
   }
+  if (pedido.arquivo == ArquivoPaf::TabelaProdutos || pedido.arquivo == ArquivoPaf::Estoque)
+    dobrarSaldoPendente(ctx.db);
   try {
     fb::TxParams leitura;
     leitura.isolation = fb::TxParams::Isolation::Snapshot;
@@ -583,6 +585,19 @@ QString gerarArquivoPaf(ContextoVendasPeriodo& ctx, const PedidoArquivoPaf& pedi
   }
   dlg.aviso(S("Sucesso!"), S("Arquivo gerado e assinado"), QDir::toNativeSeparators(caminho));
   return caminho;
+}
+
+void dobrarSaldoPendente(fb::Database& db) {
+  try {
+    fb::TxParams foto;
+    foto.isolation = fb::TxParams::Isolation::Snapshot;
+    fb::Transaction tx(db, foto);
+    if (!fb::Statement(tx, S("select first 1 1 from TBESTSALDO_PEND")).first()) return;
+    fb::Statement(tx, S("execute procedure PC_ESTSALDO_REFAZER")).execute();
+    tx.commit();
+  } catch (const fb::Error&) {
+    // Lines left marked are counted from their movements by the readers.
+  }
 }
 
 }  // namespace ventara

@@ -99,6 +99,14 @@ void escreverArquivoPaf(fb::Transaction& tx, SaidaArquivoPaf& saida, const Pedid
 QString gerarArquivoPaf(ContextoVendasPeriodo& ctx, const PedidoArquivoPaf& pedido,
                         const ProgressoArquivoPaf& progresso = {});
 
+// Folds what waits in the running stock balance (quantities a busy balance row
+// could not take, lines a stock count written by the back office marked) into
+// the balance, in a snapshot transaction of its own, so that the stock readers
+// need not count those lines from their movements. A line another register
+// holds stays marked for the next time; a failure here only costs the readers
+// time, so it is not raised.
+void dobrarSaldoPendente(fb::Database& db);
+
 // The digest the first TB_SPED_ECF row should have (its identification and
 // stock date).
 QString digestoEcf(const fb::Row& row);

@@ -5,6 +5,7 @@
 #include "common/Ini.h"
 #include "common/Paths.h"
 #include "paf/ArquivoAuxiliar.h"
+#include "paf/ArquivosPaf.h"
 #include "paf/AssinaturaEad.h"
 #include "paf/SintegraArquivo.h"
 #include "store/firebird/Firebird.h"
@@ -50,6 +51,7 @@ QString gerarArquivoPeriodo(ContextoVendasPeriodo& ctx, LeiautePeriodo leiaute, 
     dlg.aviso(QStringLiteral("Não foi possível assinar o arquivo"), erroChave, QStringLiteral("Arquivo não gerado"));
     return {};
   }
+  if (leiaute == LeiautePeriodo::Sped) dobrarSaldoPendente(ctx.db);
   try {
     // One consistent, read-only view of the period for the whole file.
     fb::TxParams leitura;

@@ -1,6 +1,7 @@
 // Stock of the whole catalogue at a date (PC_ESTOQUES_DATA) and in the fiscal product table
 // (PC_PAF_MERCADORIAS) against the per-product computation PC_EST_PRODUTO, on a generated
 // database with every kind of product, movement and sale that changes the count.
+#include "paf/ArquivosPaf.h"
 #include "store/Schema.h"
 #include "support/TestDatabase.h"
 #include "support/Valores.h"
@@ -381,6 +382,19 @@ TEST(EstoqueData, DoisCaixasVendemOMesmoProdutoSemEsperar) {
   executar(*db, {"execute procedure PC_ESTSALDO_REFAZER"});
   EXPECT_EQ(contar(*db, "select count(*) N from TBESTSALDO_PEND"), 0);
   conferirSaldo(*db, "pendente dobrado no saldo");
+}
+
+// A stock count the back office wrote in read committed marks its lines; the fiscal files fold
+// the marks into the balance before they read it, and the figures stay the rule's.
+TEST(EstoqueData, MarcasDaContagemDobradasAntesDosArquivos) {
+  auto db = test::freshDatabase(test::templateDatabase(S("estoque-data"), gerar));
+  dobrarSaldoPendente(*db);
+  ASSERT_EQ(contar(*db, "select count(*) N from TBESTSALDO_PEND"), 0);
+  executar(*db, {"update TBESTOQUESDET set ESTOQUE = ESTOQUE + 5 where PRODUTO = '91000025'"});
+  ASSERT_GT(contar(*db, "select count(*) N from TBESTSALDO_PEND"), 0);
+  dobrarSaldoPendente(*db);
+  EXPECT_EQ(contar(*db, "select count(*) N from TBESTSALDO_PEND"), 0);
+  conferirSaldo(*db, "marcas dobradas");
 }
 
 }  // namespace
