@@ -44,49 +44,23 @@ struct PagamentoCartao : test::PagamentoFalso {
 };
 
 void BM_VendaCartao(benchmark::State& state) {
-  QTemporaryDir dir, sat;
+  QTemporaryDir sat;
   qputenv("SATEMU_HOME", sat.path().toUtf8());
   test::IntegradorSimulado sim;
-  const QString home = dir.path();
-  QDir(home).mkpath(QStringLiteral("dados"));
-  const QString banco = home + QStringLiteral("/dados/BDGERENTE.FDB");
-  const QString modelo = test::templateDatabase(QStringLiteral("demo"), [](fb::Database& db) { loadDemoShop(db); });
-  QFile::copy(modelo, banco);
-  QFile::setPermissions(banco, QFile::ReadOwner | QFile::WriteOwner);
-  bench::escreverCasa(home, banco, banco);
-  {
-    fb::Database db;
-    db.attach(banco);
-    fb::Transaction tx(db);
-    fb::Statement(tx, QStringLiteral("insert into TBESTOQUESDET (PRODUTO, ESTOQUE, DATA, HORA) "
-                                     "values ('00000001', 10000000, current_date - 1, '00:00:00')"))
-        .execute();
-    tx.commit();
-  }
-  {
-    IniFile ini(Paths(home).fiscalIni());
-    auto w = [&](const char* s, const char* k, const QString& v) {
-      ini.writeString(QString::fromLatin1(s), QString::fromLatin1(k), v);
-    };
-    w("SAT", "Modelo", QStringLiteral("1"));
-    w("SAT", "NomeDLL", QCoreApplication::applicationDirPath() + QStringLiteral("/../lib/libsatemu.so"));
-    w("SAT", "CodigoAtivacao", QStringLiteral("12345678"));
-    w("Emit", "CNPJ", QStringLiteral("11222333000181"));
-    w("Emit", "IE", QStringLiteral("061234567"));
-    w("Emit", "CA", QStringLiteral("chave-validador-bench"));
-    w("MFE", "Input", sim.entrada());
-    w("MFE", "Output", sim.saida());
-    w("MFE", "Timeout", QStringLiteral("10"));
+  bench::FechamentoDeBancada b([&sim](const Paths& paths) {
+    IniFile ini(paths.fiscalIni());
+    bench::configurarSatEmulador(ini);
+    ini.writeString(QStringLiteral("Emit"), QStringLiteral("CA"), QStringLiteral("chave-validador-bench"));
+    ini.writeString(QStringLiteral("MFE"), QStringLiteral("Input"), sim.entrada());
+    ini.writeString(QStringLiteral("MFE"), QStringLiteral("Output"), sim.saida());
+    ini.writeString(QStringLiteral("MFE"), QStringLiteral("Timeout"), QStringLiteral("10"));
     ini.save();
-  }
-  bench::TerminalDeBancada t(home);
-  if (!t.dados.Criar() || t.terminal.iniciar() != Terminal::Inicio::Continuar || !t.terminal.fiscal().sat() ||
-      !t.terminal.fiscal().integrador()) {
+  });
+  if (!b.erro.empty() || !b.t->terminal.fiscal().sat() || !b.t->terminal.fiscal().integrador()) {
     state.SkipWithError("terminal did not start");
     return;
   }
-  t.caixa.operadorAtual = QStringLiteral("BENCH");
-  t.caixa.esperaMs = 0;
+  bench::TerminalDeBancada& t = *b.t;
   integrador::Cliente& cliente = *t.terminal.fiscal().integrador();
   const FiscalSettings& cfg = t.terminal.fiscal().configuracao();
   PagamentoCartao pagamento;

@@ -6,8 +6,11 @@
 // and shown as the "unidade_ms" counter. On a shared machine the wall time
 // mostly measures the neighbours: "cpu_ms" is the processor time of the
 // closing's thread outside the unit's commands (the engine runs its requests on
-// that thread; the waits for the disk are not in it). Goal: under 150 ms for 50
-// items.
+// that thread; the waits for the disk are not in it). Goals: 10 ms for 1 item,
+// 20 ms for 50. "transacoes" and "paginas" count the transactions started and
+// the database pages written per closing: with forced writes (a shop's database;
+// VENTARA_BENCH_SYNC=1 here) every page written waits for the disk, which is
+// what the closing costs the other registers of a shared server.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -39,42 +42,18 @@ qint64 nsCpuDaLinha() {
 
 void BM_FecharVenda(benchmark::State& state) {
   const int itens = int(state.range(0));
-  QTemporaryDir dir, sat;
+  QTemporaryDir sat;
   qputenv("SATEMU_HOME", sat.path().toUtf8());
-  const QString home = dir.path();
-  QDir(home).mkpath(QStringLiteral("dados"));
-  const QString banco = home + QStringLiteral("/dados/BDGERENTE.FDB");
-  const QString modelo = test::templateDatabase(QStringLiteral("demo"), [](fb::Database& db) { loadDemoShop(db); });
-  QFile::copy(modelo, banco);
-  QFile::setPermissions(banco, QFile::ReadOwner | QFile::WriteOwner);
-  bench::escreverCasa(home, banco, banco);
-  {
-    // Many sales of the same product: a stock count that lasts them all.
-    fb::Database db;
-    db.attach(banco);
-    fb::Transaction tx(db);
-    fb::Statement(tx, QStringLiteral("insert into TBESTOQUESDET (PRODUTO, ESTOQUE, DATA, HORA) "
-                                     "values ('00000001', 10000000, current_date - 1, '00:00:00')"))
-        .execute();
-    tx.commit();
-  }
-  {
-    IniFile ini(Paths(home).fiscalIni());
-    ini.writeString(QStringLiteral("SAT"), QStringLiteral("Modelo"), QStringLiteral("1"));
-    ini.writeString(QStringLiteral("SAT"), QStringLiteral("NomeDLL"),
-                    QCoreApplication::applicationDirPath() + QStringLiteral("/../lib/libsatemu.so"));
-    ini.writeString(QStringLiteral("SAT"), QStringLiteral("CodigoAtivacao"), QStringLiteral("12345678"));
-    ini.writeString(QStringLiteral("Emit"), QStringLiteral("CNPJ"), QStringLiteral("11222333000181"));
-    ini.writeString(QStringLiteral("Emit"), QStringLiteral("IE"), QStringLiteral("061234567"));
+  bench::FechamentoDeBancada b([](const Paths& paths) {
+    IniFile ini(paths.fiscalIni());
+    bench::configurarSatEmulador(ini);
     ini.save();
-  }
-  bench::TerminalDeBancada t(home);
-  if (!t.dados.Criar() || t.terminal.iniciar() != Terminal::Inicio::Continuar || !t.terminal.fiscal().sat()) {
+  });
+  if (!b.erro.empty() || !b.t->terminal.fiscal().sat()) {
     state.SkipWithError("terminal did not start");
     return;
   }
-  t.caixa.operadorAtual = QStringLiteral("BENCH");
-  t.caixa.esperaMs = 0;
+  bench::TerminalDeBancada& t = *b.t;
   test::PagamentoFalso pagamento;
   pagamento.banco = &t.dados.bdGerente();
   t.terminal.fechamento().setJanelas(&pagamento);
@@ -93,10 +72,11 @@ void BM_FecharVenda(benchmark::State& state) {
   };
   t.terminal.fiscal().setIntermediario(&repasse);
 
-  qint64 totalUnidade = 0, totalCpu = 0;
+  qint64 totalUnidade = 0, totalCpu = 0, transacoes = 0, paginas = 0;
   for (auto _ : state) {
     for (int i = 0; i < itens; ++i)
       t.terminal.entrada().entrarCodigo(QString::fromLatin1(demo::kProductNormal), Decimal::fromInt(1));
+    const bench::EscritasDoBanco antes = bench::escritasDoBanco(t.dados.bdGerente());
     nsUnidade = 0;
     cpuUnidade = 0;
     QElapsedTimer total;
@@ -105,6 +85,9 @@ void BM_FecharVenda(benchmark::State& state) {
     t.terminal.fechamento().FinalizarVenda();
     const qint64 cpu = nsCpuDaLinha() - cpu0 - cpuUnidade;
     const qint64 ns = total.nsecsElapsed();
+    const bench::EscritasDoBanco depois = bench::escritasDoBanco(t.dados.bdGerente());
+    transacoes += depois.transacoes - antes.transacoes - 1;  // less the count's own
+    paginas += depois.paginas - antes.paginas;
     if (t.caixa.estado() != EstadoCaixa::Livre || !t.terminal.fechamento().ultimoResultado() ||
         !t.terminal.fechamento().ultimoResultado()->ok()) {
       const std::string erro = "the sale was not issued: " + t.dialogs.firstLines().join(u'|').toStdString();
@@ -117,6 +100,8 @@ void BM_FecharVenda(benchmark::State& state) {
   }
   state.counters["unidade_ms"] = benchmark::Counter(double(totalUnidade) / 1e6 / double(state.iterations()));
   state.counters["cpu_ms"] = benchmark::Counter(double(totalCpu) / 1e6 / double(state.iterations()));
+  state.counters["transacoes"] = benchmark::Counter(double(transacoes) / double(state.iterations()));
+  state.counters["paginas"] = benchmark::Counter(double(paginas) / double(state.iterations()));
   t.terminal.fiscal().setIntermediario(nullptr);
 }
 BENCHMARK(BM_FecharVenda)->Arg(1)->Arg(10)->Arg(50)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);

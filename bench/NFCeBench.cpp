@@ -119,8 +119,7 @@ class Cronometrado : public TransporteNFCe {
 
 void BM_FecharVendaNFCe(benchmark::State& state) {
   const int itens = int(state.range(0));
-  QTemporaryDir dir, certificados;
-  const QString home = dir.path();
+  QTemporaryDir certificados;
   QProcess gerar;
   gerar.start(QStringLiteral(VENTARA_SOURCE_DIR "/tools/sefaz-sim/gerar-certificados.sh"), {certificados.path()});
   gerar.waitForFinished(120000);
@@ -133,23 +132,7 @@ void BM_FecharVendaNFCe(benchmark::State& state) {
   }
   const int porta = sefaz.readLine().trimmed().mid(6).toInt();
 
-  QDir(home).mkpath(QStringLiteral("dados"));
-  const QString banco = home + QStringLiteral("/dados/BDGERENTE.FDB");
-  const QString modelo = test::templateDatabase(QStringLiteral("demo"), [](fb::Database& db) { loadDemoShop(db); });
-  QFile::copy(modelo, banco);
-  QFile::setPermissions(banco, QFile::ReadOwner | QFile::WriteOwner);
-  bench::escreverCasa(home, banco, banco);
-  {
-    fb::Database db;
-    db.attach(banco);
-    fb::Transaction tx(db);
-    fb::Statement(tx, QStringLiteral("insert into TBESTOQUESDET (PRODUTO, ESTOQUE, DATA, HORA) "
-                                     "values ('00000001', 10000000, current_date - 1, '00:00:00')"))
-        .execute();
-    tx.commit();
-  }
-  {
-    const Paths paths(home);
+  bench::FechamentoDeBancada b([&](const Paths& paths) {
     FiscalSettings f = FiscalSettings::fromFiles(paths);
     f.nfce.Habilitar = true;
     f.sat.Ambiente = int(FiscalSettings::ambientes().indexOf(QStringLiteral("taHomologacao")));
@@ -167,14 +150,12 @@ void BM_FecharVendaNFCe(benchmark::State& state) {
     ws.writeString(QStringLiteral("WebService"), QStringLiteral("URLAutorizacao"), base + QStringLiteral("NFeAutorizacao4"));
     ws.writeString(QStringLiteral("WebService"), QStringLiteral("URLStatus"), base + QStringLiteral("NFeStatusServico4"));
     ws.save();
-  }
-  bench::TerminalDeBancada t(home);
-  if (!t.dados.Criar() || t.terminal.iniciar() != Terminal::Inicio::Continuar) {
+  });
+  if (!b.erro.empty()) {
     state.SkipWithError("terminal did not start");
     return;
   }
-  t.caixa.operadorAtual = QStringLiteral("BENCH");
-  t.caixa.esperaMs = 0;
+  bench::TerminalDeBancada& t = *b.t;
   test::PagamentoFalso pagamento;
   pagamento.banco = &t.dados.bdGerente();
   t.terminal.fechamento().setJanelas(&pagamento);

@@ -153,6 +153,11 @@ void DataModule::abrirObjetos() {
   // Item codes only need to be unique: drawing them in blocks spares a disk
   // sync per item entered.
   counters_->setReserva(QStringLiteral("vendasdet"), 20);
+  // So do the codes of log lines and of payment rows and their cash references:
+  // a line or a payment then costs no commit of its own for its code.
+  counters_->setReserva(QStringLiteral("logpdv"), 20);
+  counters_->setReserva(QStringLiteral("fpag"), 20);
+  counters_->setReserva(QStringLiteral("caixas"), 20);
   log_ = std::make_unique<OperationLog>(bdGerente_, *counters_, clock_, erros_, dialogs_);
 }
 

@@ -43,32 +43,23 @@ QString fixo(const QString& v, int n) {
 // A NUMERIC(18,3) value as stored.
 Decimal tres(Decimal v) { return roundHalfEven(v, 3); }
 
-// The stored item row: the values written and, in the same order as the
-// signature columns, the values the signature is made of (nulls included).
-struct LinhaDetalhe {
-  QString cod, venda, produto, cancelada, alic, und, promocao, atacado, tipoDoc, davCancelado, codGrade;
-  QDate data;
-  QTime hora;
-  Decimal preco, liquido, quantidade, totalBruto, desconto, total, alicota, custo;
-  int iten = 0;
+// The signature columns of a stored item, in their order (nulls included).
+std::vector<fb::Value> assinatura(const ItemGravado& l) {
+  const fb::Value nulo = textValue(QString());
+  return {textValue(fixo(l.cod, 8)),        textValue(fixo(l.venda, 8)),        textValue(fixo(l.produto, 14)),
+          dateValue(l.data),                decimalValue(tres(l.preco)),        decimalValue(tres(l.liquido)),
+          decimalValue(tres(l.quantidade)), decimalValue(tres(l.totalBruto)),   decimalValue(tres(l.desconto)),
+          decimalValue(tres(l.total)),      textValue(fixo(l.cancelada, 1)),    integerValue(l.iten),
+          decimalValue(tres(l.alicota)),    nulo,                               nulo,
+          textValue(l.alic.left(10)),       textValue(l.und.left(2)),           textValue(fixo(l.promocao, 1)),
+          timeValue(l.hora),                nulo,                               textValue(fixo(l.atacado, 1)),
+          decimalValue(tres(l.custo)),      nulo,                               textValue(fixo(l.tipoDoc, 1)),
+          decimalValue(std::nullopt),       textValue(fixo(l.davCancelado, 1)), nulo,
+          nulo,                             textValue(l.codGrade.left(8))};
+}
 
-  std::vector<fb::Value> assinatura() const {
-    const fb::Value nulo = textValue(QString());
-    return {textValue(fixo(cod, 8)),      textValue(fixo(venda, 8)),      textValue(fixo(produto, 14)),
-            dateValue(data),              decimalValue(tres(preco)),      decimalValue(tres(liquido)),
-            decimalValue(tres(quantidade)), decimalValue(tres(totalBruto)), decimalValue(tres(desconto)),
-            decimalValue(tres(total)),    textValue(fixo(cancelada, 1)),  integerValue(iten),
-            decimalValue(tres(alicota)),  nulo,                           nulo,
-            textValue(alic.left(10)),     textValue(und.left(2)),         textValue(fixo(promocao, 1)),
-            timeValue(hora),              nulo,                           textValue(fixo(atacado, 1)),
-            decimalValue(tres(custo)),    nulo,                           textValue(fixo(tipoDoc, 1)),
-            decimalValue(std::nullopt),   textValue(fixo(davCancelado, 1)), nulo,
-            nulo,                         textValue(codGrade.left(8))};
-  }
-};
-
-LinhaDetalhe linhaDetalhe(const ItemVenda& i, const QTime& hora) {
-  LinhaDetalhe l;
+ItemGravado itemGravado(const ItemVenda& i, const QTime& hora) {
+  ItemGravado l;
   l.cod = QString::number(i.COD);
   l.venda = i.VENDA;
   l.produto = i.PRODUTO;
@@ -91,6 +82,57 @@ LinhaDetalhe linhaDetalhe(const ItemVenda& i, const QTime& hora) {
   l.tipoDoc = QStringLiteral("V");
   l.davCancelado = i.CANCEL.isEmpty() ? QStringLiteral("N") : i.CANCEL;
   l.codGrade = i.CODGRADE;
+  return l;
+}
+
+std::vector<ItemGravado> itensGravados(const std::vector<ItemVenda>& itens, const QTime& hora) {
+  std::vector<ItemGravado> r;
+  r.reserve(itens.size());
+  for (const ItemVenda& i : itens) r.push_back(itemGravado(i, hora));
+  return r;
+}
+
+// A stored item as one line of the record: its fields percent-encoded, joined by commas.
+QString linhaDoItem(const ItemGravado& l) {
+  const QStringList campos = {l.cod, l.venda, l.produto, l.cancelada, l.alic, l.und, l.promocao, l.atacado,
+                              l.tipoDoc, l.davCancelado, l.codGrade, l.data.toString(Qt::ISODate),
+                              l.hora.toString(QStringLiteral("HH:mm:ss")), l.preco.toString(), l.liquido.toString(),
+                              l.quantidade.toString(), l.totalBruto.toString(), l.desconto.toString(),
+                              l.total.toString(), l.alicota.toString(), l.custo.toString(), QString::number(l.iten)};
+  QStringList r;
+  for (const QString& c : campos) r << QString::fromLatin1(c.toUtf8().toPercentEncoding());
+  return r.join(u',');
+}
+
+std::optional<ItemGravado> itemDaLinha(const QString& linha) {
+  QStringList c;
+  for (const QString& campo : linha.split(u','))
+    c << QString::fromUtf8(QByteArray::fromPercentEncoding(campo.toLatin1()));
+  if (c.size() != 22) return std::nullopt;
+  auto valor = [&](int i) { return Decimal::parse(c[i]); };
+  ItemGravado l;
+  l.cod = c[0];
+  l.venda = c[1];
+  l.produto = c[2];
+  l.cancelada = c[3];
+  l.alic = c[4];
+  l.und = c[5];
+  l.promocao = c[6];
+  l.atacado = c[7];
+  l.tipoDoc = c[8];
+  l.davCancelado = c[9];
+  l.codGrade = c[10];
+  l.data = QDate::fromString(c[11], Qt::ISODate);
+  l.hora = QTime::fromString(c[12], QStringLiteral("HH:mm:ss"));
+  bool ok = false;
+  l.iten = c[21].toInt(&ok);
+  Decimal* destinos[] = {&l.preco, &l.liquido, &l.quantidade, &l.totalBruto, &l.desconto, &l.total, &l.alicota, &l.custo};
+  for (int i = 0; i < 8; ++i) {
+    const std::optional<Decimal> v = valor(13 + i);
+    if (!v) return std::nullopt;
+    *destinos[i] = *v;
+  }
+  if (!ok || l.cod.isEmpty() || !l.data.isValid() || !l.hora.isValid()) return std::nullopt;
   return l;
 }
 
@@ -183,10 +225,32 @@ std::optional<ColunasCabecalho> lerColunas(const IniFile& ini) {
   return h;
 }
 
+void gravarItensIni(IniFile& ini, const std::vector<ItemGravado>& itens) {
+  const QString s = seq("Itens");
+  ini.eraseSection(s);
+  ini.writeInteger(s, QStringLiteral("N"), int(itens.size()));
+  for (size_t i = 0; i < itens.size(); ++i) ini.writeString(s, QString::number(i + 1), linhaDoItem(itens[i]));
+}
+
+// The stored items kept in a record; none when any of them cannot be read back
+// (the parked copy serves then).
+std::vector<ItemGravado> lerItensIni(const IniFile& ini, const QString& cod) {
+  const QString s = seq("Itens");
+  const int n = ini.readInteger(s, QStringLiteral("N"), 0);
+  std::vector<ItemGravado> r;
+  for (int i = 1; i <= n; ++i) {
+    std::optional<ItemGravado> l = itemDaLinha(ini.readString(s, QString::number(i), {}));
+    if (!l || l->venda != cod) return {};
+    r.push_back(std::move(*l));
+  }
+  return r;
+}
+
 // The closing's record as found on disk.
 struct RegistroFechamento {
   QString cod;
   std::optional<ColunasCabecalho> cabecalho;
+  std::vector<ItemGravado> itens;
 };
 
 RegistroFechamento lerRegistro(const QString& arquivo) {
@@ -204,6 +268,7 @@ RegistroFechamento lerRegistro(const QString& arquivo) {
   }
   r.cabecalho = lerColunas(ini);
   if (r.cabecalho && r.cabecalho->COD != r.cod) r.cabecalho.reset();
+  if (!r.cod.isEmpty()) r.itens = lerItensIni(ini, r.cod);
   return r;
 }
 
@@ -246,6 +311,7 @@ struct NaoGravada {
   QString arquivo, cod;
   DocumentoEmitido doc;
   std::optional<ColunasCabecalho> cabecalho;
+  std::vector<ItemGravado> itens;
 };
 
 QString pastaNaoGravadas(const Paths& paths) {
@@ -253,7 +319,7 @@ QString pastaNaoGravadas(const Paths& paths) {
 }
 
 bool guardarNaoGravada(const Paths& paths, const QString& cod, const DocumentoEmitido& doc,
-                       const std::optional<ColunasCabecalho>& cab) {
+                       const std::optional<ColunasCabecalho>& cab, const std::vector<ItemGravado>& itens) {
   const QString pasta = pastaNaoGravadas(paths);
   QDir().mkpath(pasta);
   IniFile ini(QDir(pasta).filePath(cod + QStringLiteral(".ini")));
@@ -264,6 +330,7 @@ bool guardarNaoGravada(const Paths& paths, const QString& cod, const DocumentoEm
   ini.writeString(s, QStringLiteral("nCFe"), doc.nCFe);
   ini.writeString(s, QStringLiteral("Arquivo"), doc.arquivoXml);
   if (cab) gravarColunas(ini, *cab);
+  if (!itens.empty()) gravarItensIni(ini, itens);
   return ini.save();
 }
 
@@ -282,6 +349,7 @@ std::vector<NaoGravada> lerNaoGravadas(const Paths& paths) {
     n.doc.xml = lerArquivo(n.doc.arquivoXml);
     n.cabecalho = lerColunas(ini);
     if (n.cabecalho && n.cabecalho->COD != n.cod) n.cabecalho.reset();
+    n.itens = lerItensIni(ini, n.cod);
     if (!n.cod.isEmpty() && !n.doc.chave.isEmpty()) r.push_back(std::move(n));
   }
   return r;
@@ -305,16 +373,18 @@ JanelasFechamento& FechamentoVenda::janelas() {
 
 // ---- the record of a closing under way ----
 
-void FechamentoVenda::gravarRegistro(const QString& codVenda, const ColunasCabecalho* cab) {
+bool FechamentoVenda::gravarRegistro(const QString& codVenda, const ColunasCabecalho* cab,
+                                     const std::vector<ItemGravado>* itens) {
   const QString arquivo = arquivoFechamentoEmCurso(dados_.paths());
   QDir().mkpath(QFileInfo(arquivo).absolutePath());
   IniFile ini(arquivo);
   ini.setText(QString());
   ini.writeString(seq("Fechamento"), QStringLiteral("Venda"), codVenda);
   if (cab) gravarColunas(ini, *cab);
-  if (!ini.save())
-    dados_.erros().captureSilently(QStringLiteral("Fechamento"),
-                                              QStringLiteral("Não foi possível gravar ") + arquivo);
+  if (itens) gravarItensIni(ini, *itens);
+  if (ini.save()) return true;
+  dados_.erros().captureSilently(QStringLiteral("Fechamento"), QStringLiteral("Não foi possível gravar ") + arquivo);
+  return false;
 }
 
 void FechamentoVenda::desmarcar() { QFile::remove(arquivoFechamentoEmCurso(dados_.paths())); }
@@ -371,7 +441,7 @@ FechamentoVenda::EstadoDocumento FechamentoVenda::documentoPendente(const Penden
 }
 
 bool FechamentoVenda::registrarEmitida(const QString& cod, const std::optional<ColunasCabecalho>& cab,
-                                       const DocumentoEmitido& doc) {
+                                       const DocumentoEmitido& doc, const std::vector<ItemGravado>& itensDoRegistro) {
   fb::Transaction tx(dados_.bdGerente());
   bool existe = false;
   {
@@ -383,12 +453,14 @@ bool FechamentoVenda::registrarEmitida(const QString& cod, const std::optional<C
     tx.commit();
     return true;  // recorded already
   }
-  // The stored items: those committed before the header, or the parked copy.
+  // The stored items: those committed already, those of the closing's record, or the parked copy.
   {
     fb::Statement q(tx, QStringLiteral("select count(*) as N from TBVENDASDET where VENDA = :V"));
     q.set(QStringLiteral("V"), cod);
     const std::optional<fb::Row> n = q.first();
-    if (!n || n->integer(QStringLiteral("N"), 0) == 0) {
+    if ((!n || n->integer(QStringLiteral("N"), 0) == 0) && !itensDoRegistro.empty()) {
+      inserirItens(tx, itensDoRegistro);
+    } else if (!n || n->integer(QStringLiteral("N"), 0) == 0) {
       fb::Statement pq(tx, QStringLiteral(
                                "select D.* from TBVENDASADET D join VENDASA A on A.ID = D.ID_VENDA_ABT "
                                "where A.COD = :V order by D.ITEN"));
@@ -415,7 +487,7 @@ bool FechamentoVenda::registrarEmitida(const QString& cod, const std::optional<C
         itens.push_back(i);
       }
       const QTime hora = cab && cab->HORA.isValid() ? cab->HORA : clock_.now().time();
-      inserirItens(tx, itens, QTime(hora.hour(), hora.minute(), hora.second()));
+      inserirItens(tx, itensGravados(itens, QTime(hora.hour(), hora.minute(), hora.second())));
     }
   }
   ColunasCabecalho h;
@@ -467,19 +539,32 @@ bool FechamentoVenda::registrarEmitida(const QString& cod, const std::optional<C
         .set(QStringLiteral("XML"), QString::fromUtf8(doc.xml));
   }
   st.execute();
+  // The log line of the closing goes with its sale; a closing that stopped before the
+  // commit did not store it (an older version stored it in its own transaction).
+  {
+    const QString texto = QStringLiteral("VENDA FINALIZADA ") + cod;
+    fb::Statement q(tx, QStringLiteral("select first 1 COD from TBLOGPDV where DATA >= :D and DESCRICAO = :T"));
+    q.set(QStringLiteral("D"), (h.DATA.isValid() ? h.DATA : clock_.today()).addDays(-1)).set(QStringLiteral("T"), texto);
+    if (!q.first()) logFinalizada(tx, cod, h.VALORBRUTO, h.VALORLIQUIDO);
+  }
   tx.commit();
   return true;
 }
 
+void FechamentoVenda::logFinalizada(fb::Transaction& tx, const QString& cod, Decimal total, Decimal liquido) {
+  OperationLog::addLog(tx, dados_.counters(), clock_, caixa_.operadorAtual, QStringLiteral("VENDA FINALIZADA ") + cod,
+                       total, liquido);
+}
+
 bool FechamentoVenda::registrarComTentativas(const QString& cod, const std::optional<ColunasCabecalho>& cab,
-                                             const DocumentoEmitido& doc) {
+                                             const DocumentoEmitido& doc, const std::vector<ItemGravado>& itens) {
   constexpr int kTentativas = 3;
   SemEspera semEspera;
   Waiter& espera = venda_.espera() ? *venda_.espera() : static_cast<Waiter&>(semEspera);
   for (int i = 0; i < kTentativas; ++i) {
     try {
       etapa(kEtapaRegistro);
-      if (registrarEmitida(cod, cab, doc)) return true;
+      if (registrarEmitida(cod, cab, doc, itens)) return true;
     } catch (const std::exception& e) {
       dados_.erros().captureSilently(QStringLiteral("Gravar venda emitida ") + cod,
                                                 QString::fromUtf8(e.what()));
@@ -499,7 +584,7 @@ bool FechamentoVenda::registrarComTentativas(const QString& cod, const std::opti
 std::vector<FechamentoVenda::NaoGravadaAinda> FechamentoVenda::gravarNaoGravadas() {
   std::vector<NaoGravadaAinda> restantes;
   for (const NaoGravada& n : lerNaoGravadas(dados_.paths())) {
-    if (registrarComTentativas(n.cod, n.cabecalho, n.doc)) {
+    if (registrarComTentativas(n.cod, n.cabecalho, n.doc, n.itens)) {
       QFile::remove(n.arquivo);
       posto_.addLog(QStringLiteral("CFE GRAVADO ") + n.cod, Decimal(), Decimal());
     } else {
@@ -540,14 +625,15 @@ QString FechamentoVenda::recuperarFechamento() {
         switch (documentoPendente(*p, doc)) {
           case EstadoDocumento::Emitido: {
             const std::optional<ColunasCabecalho> cab = doRegistro ? reg.cabecalho : std::nullopt;
-            if (registrarComTentativas(p->codVenda, cab, doc)) {
+            const std::vector<ItemGravado> itens = doRegistro ? reg.itens : std::vector<ItemGravado>{};
+            if (registrarComTentativas(p->codVenda, cab, doc, itens)) {
               posto_.addLog(QStringLiteral("CFE GRAVADO NO INICIO ") + p->codVenda, Decimal(), Decimal());
               d.aviso(QStringLiteral("A venda ") + p->codVenda + QStringLiteral(" foi gravada ao reiniciar"),
                       QStringLiteral("CF-e nº ") + doc.nCFe + s(" emitido antes da interrupção"),
                       QStringLiteral("Chave: ") + doc.chave);
             } else {
               // Kept apart, so that the next closing does not write over it.
-              if (!guardarNaoGravada(paths, p->codVenda, doc, cab)) {
+              if (!guardarNaoGravada(paths, p->codVenda, doc, cab, itens)) {
                 naoGravada(p->codVenda, doc);
                 return {};
               }
@@ -579,7 +665,10 @@ QString FechamentoVenda::recuperarFechamento() {
 
     // 1b. An NFC-e sent by a closing that did not end.
     if (std::optional<nfce::PendenciaNFCe> p = nfce::verificarPendenciaNFCe(nfce::arquivoPendenciaNFCe(paths.dataDir()))) {
-      if (recuperarNFCe(*p, reg.cod == p->codVenda ? reg.cabecalho : std::nullopt) && reg.cod == p->codVenda) {
+      const bool doRegistro = reg.cod == p->codVenda;
+      if (recuperarNFCe(*p, doRegistro ? reg.cabecalho : std::nullopt,
+                        doRegistro ? reg.itens : std::vector<ItemGravado>{}) &&
+          doRegistro) {
         desmarcar();
         return {};
       }
@@ -875,60 +964,45 @@ void FechamentoVenda::reconectar() {
 
 // ---- recording ----
 
-void FechamentoVenda::gravarItens(const std::vector<ItemVenda>& itens) {
+// Each row in its own statement: a row the database refuses is captured and the next one is written.
+void FechamentoVenda::inserirItens(fb::Transaction& tx, const std::vector<ItemGravado>& itens) {
   ErrorCapture& erros = dados_.erros();
-  const QTime hora = QTime::fromMSecsSinceStartOfDay(clock_.now().time().msecsSinceStartOfDay() / 1000 * 1000);
-  try {
-    fb::Transaction tx(dados_.bdGerente());
-    inserirItens(tx, itens, hora);
-    tx.commit();
-  } catch (const std::exception& e) {
-    erros.captureSilently(QStringLiteral("Erro 005"),
-                          QStringLiteral("frmPrincipal - Gravar tbitens2 em Detalhes() - ") + QString::fromUtf8(e.what()));
-  }
-}
-
-void FechamentoVenda::inserirItens(fb::Transaction& tx, const std::vector<ItemVenda>& itens, const QTime& hora) {
-  ErrorCapture& erros = dados_.erros();
-  {
-    fb::Statement st(tx, QStringLiteral(
-                             "insert into TBVENDASDET (COD, ITEN, VENDA, DESCONTO, PRODUTO, ALIC, ALICOTA, UND, DATA, "
-                             "PRECO, LIQUIDO, QUANTIDADE, TOTALBRUTO, TOTAL, CANCELADA, PROMOCAO, ATACADO, CUSTO, "
-                             "CODGRADE, DAV_CANCELADO, TIPO_DOC, HORA, MD5) values (:COD, :ITEN, :VENDA, :DESCONTO, "
-                             ":PRODUTO, :ALIC, :ALICOTA, :UND, :DATA, :PRECO, :LIQUIDO, :QUANTIDADE, :TOTALBRUTO, "
-                             ":TOTAL, :CANCELADA, :PROMOCAO, :ATACADO, :CUSTO, :CODGRADE, :DAV_CANCELADO, :TIPO_DOC, "
-                             ":HORA, :MD5)"));
-    for (const ItemVenda& i : itens) {
-      const LinhaDetalhe l = linhaDetalhe(i, hora);
-      try {
-        st.set(QStringLiteral("COD"), l.cod.left(8))
-            .set(QStringLiteral("ITEN"), l.iten)
-            .set(QStringLiteral("VENDA"), l.venda.left(8))
-            .set(QStringLiteral("DESCONTO"), l.desconto)
-            .set(QStringLiteral("PRODUTO"), l.produto.left(14))
-            .set(QStringLiteral("ALIC"), l.alic.left(10))
-            .set(QStringLiteral("ALICOTA"), l.alicota)
-            .set(QStringLiteral("UND"), l.und.left(2))
-            .set(QStringLiteral("DATA"), l.data)
-            .set(QStringLiteral("PRECO"), l.preco)
-            .set(QStringLiteral("LIQUIDO"), l.liquido)
-            .set(QStringLiteral("QUANTIDADE"), l.quantidade)
-            .set(QStringLiteral("TOTALBRUTO"), l.totalBruto)
-            .set(QStringLiteral("TOTAL"), l.total)
-            .set(QStringLiteral("CANCELADA"), l.cancelada.left(1))
-            .set(QStringLiteral("PROMOCAO"), l.promocao.left(1))
-            .set(QStringLiteral("ATACADO"), l.atacado.left(1))
-            .set(QStringLiteral("CUSTO"), l.custo)
-            .set(QStringLiteral("CODGRADE"), l.codGrade.left(8))
-            .set(QStringLiteral("DAV_CANCELADO"), l.davCancelado.left(1))
-            .set(QStringLiteral("TIPO_DOC"), l.tipoDoc)
-            .set(QStringLiteral("HORA"), l.hora)
-            .set(QStringLiteral("MD5"), md5Digest(ConcatenarCampos(l.assinatura())));
-        st.execute();
-      } catch (const std::exception& e) {
-        erros.captureSilently(QStringLiteral("Erro 005"),
-                              QStringLiteral("frmPrincipal - Gravar tbitens2 em Detalhes() - ") + QString::fromUtf8(e.what()));
-      }
+  fb::Statement st(tx, QStringLiteral(
+                           "insert into TBVENDASDET (COD, ITEN, VENDA, DESCONTO, PRODUTO, ALIC, ALICOTA, UND, DATA, "
+                           "PRECO, LIQUIDO, QUANTIDADE, TOTALBRUTO, TOTAL, CANCELADA, PROMOCAO, ATACADO, CUSTO, "
+                           "CODGRADE, DAV_CANCELADO, TIPO_DOC, HORA, MD5) values (:COD, :ITEN, :VENDA, :DESCONTO, "
+                           ":PRODUTO, :ALIC, :ALICOTA, :UND, :DATA, :PRECO, :LIQUIDO, :QUANTIDADE, :TOTALBRUTO, "
+                           ":TOTAL, :CANCELADA, :PROMOCAO, :ATACADO, :CUSTO, :CODGRADE, :DAV_CANCELADO, :TIPO_DOC, "
+                           ":HORA, :MD5)"));
+  for (const ItemGravado& l : itens) {
+    try {
+      st.set(QStringLiteral("COD"), l.cod.left(8))
+          .set(QStringLiteral("ITEN"), l.iten)
+          .set(QStringLiteral("VENDA"), l.venda.left(8))
+          .set(QStringLiteral("DESCONTO"), l.desconto)
+          .set(QStringLiteral("PRODUTO"), l.produto.left(14))
+          .set(QStringLiteral("ALIC"), l.alic.left(10))
+          .set(QStringLiteral("ALICOTA"), l.alicota)
+          .set(QStringLiteral("UND"), l.und.left(2))
+          .set(QStringLiteral("DATA"), l.data)
+          .set(QStringLiteral("PRECO"), l.preco)
+          .set(QStringLiteral("LIQUIDO"), l.liquido)
+          .set(QStringLiteral("QUANTIDADE"), l.quantidade)
+          .set(QStringLiteral("TOTALBRUTO"), l.totalBruto)
+          .set(QStringLiteral("TOTAL"), l.total)
+          .set(QStringLiteral("CANCELADA"), l.cancelada.left(1))
+          .set(QStringLiteral("PROMOCAO"), l.promocao.left(1))
+          .set(QStringLiteral("ATACADO"), l.atacado.left(1))
+          .set(QStringLiteral("CUSTO"), l.custo)
+          .set(QStringLiteral("CODGRADE"), l.codGrade.left(8))
+          .set(QStringLiteral("DAV_CANCELADO"), l.davCancelado.left(1))
+          .set(QStringLiteral("TIPO_DOC"), l.tipoDoc)
+          .set(QStringLiteral("HORA"), l.hora)
+          .set(QStringLiteral("MD5"), md5Digest(ConcatenarCampos(assinatura(l))));
+      st.execute();
+    } catch (const std::exception& e) {
+      erros.captureSilently(QStringLiteral("Erro 005"),
+                            QStringLiteral("frmPrincipal - Gravar tbitens2 em Detalhes() - ") + QString::fromUtf8(e.what()));
     }
   }
 }
@@ -995,19 +1069,39 @@ bool FechamentoVenda::FecharVenda(Decimal total) {
 
   const bool nfce = fiscal_.configuracao().nfce.Habilitar;
 
-  posto_.addLog(QStringLiteral("VENDA FINALIZADA ") + cod, total, total - c.descontoVenda);
   c.setEstado(EstadoCaixa::Livre);
   const std::vector<ItemVenda> itens = posto_.tabelaItens().itemsByCod();
-  gravarItens(itens);
-  etapa(kEtapaItensGravados);
-
+  const std::vector<ItemGravado> gravados =
+      itensGravados(itens, QTime::fromMSecsSinceStartOfDay(clock_.now().time().msecsSinceStartOfDay() / 1000 * 1000));
   const ColunasCabecalho cabecalho = colunasCabecalho(total);
-  // From here on the record holds what the header needs: a document the device
-  // issues can be recorded even when this program does not get to commit it.
-  gravarRegistro(cod, &cabecalho);
+  // From here on the record holds what the sale needs (the header's columns and
+  // the stored items): a document the device issues can be recorded even when
+  // this program does not get to commit it. The log line, the items and the
+  // header then go into the sale's transaction, committed once with the
+  // document; without the record the items are committed first, on their own.
+  const bool registrado = gravarRegistro(cod, &cabecalho, &gravados);
+  try {
+    logFinalizada(venda.tsVendas(), cod, total, total - c.descontoVenda);
+  } catch (const std::exception& e) {
+    dados_.erros().captureSilently(QStringLiteral("frmPrincipal - Gravar qrLog em addLog()"), QString::fromUtf8(e.what()));
+  }
+  try {
+    if (registrado) {
+      inserirItens(venda.tsVendas(), gravados);
+    } else {
+      fb::Transaction tx(dados_.bdGerente());
+      inserirItens(tx, gravados);
+      tx.commit();
+    }
+  } catch (const std::exception& e) {
+    // The header is refused next in the same way, and the closing ends as a failure.
+    dados_.erros().captureSilently(QStringLiteral("Erro 005"), QStringLiteral("frmPrincipal - Gravar tbitens2 em Detalhes() - ") +
+                                                                   QString::fromUtf8(e.what()));
+  }
+  etapa(kEtapaItensGravados);
   if (!gravarCabecalho(cabecalho)) {
     r.situacao = ResultadoFecharVenda::Situacao::ErroGravacao;
-    depoisDaFalha(r);
+    depoisDaFalha(r, total);
     return false;
   }
 
@@ -1017,7 +1111,7 @@ bool FechamentoVenda::FecharVenda(Decimal total) {
     d.aviso(QStringLiteral("Erro na venda"), QStringLiteral("A venda foi cancelada e precisará ser realizada novamente"),
             QStringLiteral("Informe ao suporte: ") + fiscal.erro());
     r.situacao = ResultadoFecharVenda::Situacao::NaoGerada;
-    depoisDaFalha(r);
+    depoisDaFalha(r, total);
     return false;
   }
 
@@ -1059,7 +1153,7 @@ bool FechamentoVenda::FecharVenda(Decimal total) {
   resultado_ = r;
   using S = ResultadoFecharVenda::Situacao;
   if (r.situacao != S::Emitida && r.situacao != S::EmitidaSemGravar) {
-    depoisDaFalha(r);
+    depoisDaFalha(r, total);
     return false;
   }
 
@@ -1099,7 +1193,7 @@ bool FechamentoVenda::FecharVenda(Decimal total) {
       // A transaction the failure already ended: nothing of it is needed any more.
       dados_.erros().captureSilently(QStringLiteral("Desfazer venda ") + cod, QString::fromUtf8(e.what()));
     }
-    gravada = registrarComTentativas(cod, cabecalho, doc);
+    gravada = registrarComTentativas(cod, cabecalho, doc, gravados);
   }
   if (nfce) {
     // The state authorised the number: it is used whatever happens to the sale row.
@@ -1120,7 +1214,7 @@ bool FechamentoVenda::FecharVenda(Decimal total) {
     // not offered again: they have their document.
     r.situacao = S::EmitidaSemGravar;
     resultado_ = r;
-    if (guardarNaoGravada(paths, cod, doc, cabecalho)) {
+    if (guardarNaoGravada(paths, cod, doc, cabecalho, gravados)) {
       removerPendencia(paths);
       if (nfce) nfce::removerPendenciaNFCe(pendenciaNFCe);
       desmarcar();
@@ -1144,7 +1238,8 @@ bool FechamentoVenda::FecharVenda(Decimal total) {
   return true;
 }
 
-bool FechamentoVenda::recuperarNFCe(const nfce::PendenciaNFCe& p, const std::optional<ColunasCabecalho>& cab) {
+bool FechamentoVenda::recuperarNFCe(const nfce::PendenciaNFCe& p, const std::optional<ColunasCabecalho>& cab,
+                                    const std::vector<ItemGravado>& itens) {
   using E = nfce::NotaPendenteResolvida::Estado;
   const Paths& paths = dados_.paths();
   const QString arquivo = nfce::arquivoPendenciaNFCe(paths.dataDir());
@@ -1185,7 +1280,7 @@ bool FechamentoVenda::recuperarNFCe(const nfce::PendenciaNFCe& p, const std::opt
     case E::Autorizada: {
       confirmarNumero();
       DocumentoEmitido doc{p.chave, p.numero, r.arquivoXml, r.xml};
-      if (registrarComTentativas(p.codVenda, cab, doc)) {
+      if (registrarComTentativas(p.codVenda, cab, doc, itens)) {
         nfce::removerPendenciaNFCe(arquivo);
         posto_.addLog(QStringLiteral("NFCE GRAVADA NO INICIO ") + p.codVenda, Decimal(), Decimal());
         dialogs_.aviso(QStringLiteral("A venda ") + p.codVenda + QStringLiteral(" foi gravada ao reiniciar"),
@@ -1194,7 +1289,7 @@ bool FechamentoVenda::recuperarNFCe(const nfce::PendenciaNFCe& p, const std::opt
         return true;
       }
       // Kept apart: the next closing or start records it.
-      if (guardarNaoGravada(paths, p.codVenda, doc, cab)) nfce::removerPendenciaNFCe(arquivo);
+      if (guardarNaoGravada(paths, p.codVenda, doc, cab, itens)) nfce::removerPendenciaNFCe(arquivo);
       posto_.addLog(QStringLiteral("NFCE SEM VENDA GRAVADA ") + p.codVenda, Decimal(), Decimal());
       dialogs_.aviso(QStringLiteral("A NFC-e nº ") + p.numero + QStringLiteral(" foi emitida, mas a venda ") + p.codVenda +
                          s(" ainda não pôde ser gravada"),
@@ -1245,8 +1340,7 @@ void FechamentoVenda::imprimirExtrato(const QString& cod) {
   // sale could not be read back (or not recorded).
   SatRetorno venda;
   try {
-    fb::Transaction tx(dados_.bdGerente());
-    fb::Statement q(tx, QStringLiteral("select XML from TBVENDAS where COD = :COD"));
+    fb::Statement q(dados_.transacao(), QStringLiteral("select XML from TBVENDAS where COD = :COD"));
     q.set(QStringLiteral("COD"), cod);
     if (std::optional<fb::Row> r = q.first()) venda.documento = r->text(QStringLiteral("XML")).toUtf8();
   } catch (const std::exception& e) {
@@ -1279,7 +1373,7 @@ void FechamentoVenda::imprimirExtrato(const QString& cod) {
 // The document was not issued (or not recorded): nothing of the sale stays in
 // the database, and the items are entered again as a new sale, so that the
 // table, the list and the totals agree and F can issue it.
-void FechamentoVenda::depoisDaFalha(const ResultadoFecharVenda& r) {
+void FechamentoVenda::depoisDaFalha(const ResultadoFecharVenda& r, Decimal total) {
   Caixa& c = caixa_;
   Venda& venda = venda_;
   const QString cod = c.codVenda;
@@ -1289,6 +1383,8 @@ void FechamentoVenda::depoisDaFalha(const ResultadoFecharVenda& r) {
     // The sale's records are deleted next in any case.
     dados_.erros().captureSilently(QStringLiteral("Desfazer venda"), QString::fromUtf8(e.what()));
   }
+  // The attempt stays in the operation log, as every closing's.
+  posto_.addLog(QStringLiteral("VENDA FINALIZADA ") + cod, total, total - c.descontoVenda);
   avisarCartoesDaVendaExcluida(dados_.bdGerente(), dialogs_, cod);
   if (excluirDadosVenda(cod)) desmarcar();
   (void)r;

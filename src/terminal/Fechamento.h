@@ -4,13 +4,16 @@
 // header with the common columns, the fiscal document and the commits, and the
 // terminal back to "CAIXA LIVRE".
 //
-// A sale is recorded whole or not at all. The payment rows and the stored items
-// are committed before the header (each in its own transaction), so a record
-// file names the sale while its closing runs, with the header's columns once
-// they are known. A terminal that stopped in the middle finds the record at
-// start-up (recuperarFechamento): a sale the device never documented is deleted;
-// a CF-e the device issued is a fact, and its sale is recorded from the record,
-// the returned document and the rows already committed.
+// A sale is recorded whole or not at all. The payment rows are committed by the
+// payment window; the stored items, the log line of the closing and the header
+// go into the sale's transaction and are committed together, once, after the
+// device answered: every commit waits for the disk. A record file names the
+// sale while its closing runs, and holds the header's columns and the stored
+// items before the document is sent. A terminal that stopped in the middle
+// finds the record at start-up (recuperarFechamento): a sale the device never
+// documented is deleted; a CF-e the device issued is a fact, and its sale is
+// recorded from the record, the returned document and the rows already
+// committed.
 //
 // The sale is committed as soon as the device has answered, before the extract
 // is printed; the extract is printed from what was committed. When the commit
@@ -45,6 +48,17 @@ struct ColunasCabecalho {
   QDate DATA;
   QTime HORA;
   Decimal VALORBRUTO, DESCONTO, COMISSAO, ENTRADA, VALORLIQUIDO;
+};
+
+// A stored sale item (TBVENDASDET) as the closing writes it. The record of a
+// closing under way keeps these rows, so that a document the device issued can
+// be recorded with exactly them after a stop.
+struct ItemGravado {
+  QString cod, venda, produto, cancelada, alic, und, promocao, atacado, tipoDoc, davCancelado, codGrade;
+  QDate data;
+  QTime hora;
+  Decimal preco, liquido, quantidade, totalBruto, desconto, total, alicota, custo;
+  int iten = 0;
 };
 
 // A CF-e the device issued, as the sale row keeps it.
@@ -90,7 +104,7 @@ inline constexpr const char* kEtapaExtrato = "extrato";         // while the ext
 
 // The record of a closing under way: data/FechamentoEmCurso.txt, an INI file
 // with the sale code ([Fechamento] Venda) and, from right before the document is
-// sent, the header's columns ([Cabecalho]).
+// sent, the header's columns ([Cabecalho]) and the stored items ([Itens]).
 QString arquivoFechamentoEmCurso(const Paths& paths);
 
 class CapturaDocumento;
@@ -145,22 +159,24 @@ class FechamentoVenda : public Finalizacao {
   // At start-up: an NFC-e a closing sent and did not record (NFCePendente.ini). True
   // when its sale is recorded now (or was already); otherwise the operator was told
   // what to check, or the state never had it.
-  bool recuperarNFCe(const nfce::PendenciaNFCe& p, const std::optional<ColunasCabecalho>& cab);
+  bool recuperarNFCe(const nfce::PendenciaNFCe& p, const std::optional<ColunasCabecalho>& cab,
+                     const std::vector<ItemGravado>& itens);
   // The sale's NFC-e sent to the state (the sale row in the sale's transaction).
   ResultadoFecharVenda emitirNFCe(const QString& cod, const std::vector<ItemVenda>& itens,
                                   const CFeContexto& contexto, Waiter& espera, const QString& pendencia);
-  void gravarItens(const std::vector<ItemVenda>& itens);
-  void inserirItens(fb::Transaction& tx, const std::vector<ItemVenda>& itens, const QTime& hora);
+  void inserirItens(fb::Transaction& tx, const std::vector<ItemGravado>& itens);
   ColunasCabecalho colunasCabecalho(Decimal total);
   bool gravarCabecalho(const ColunasCabecalho& h);
   // Records the sale of an issued document in a transaction of its own: the
-  // header with its fiscal and document columns; the stored items from the
-  // parked copy when none were committed. True when the sale is (or already
-  // was) recorded. Throws on a database failure.
-  bool registrarEmitida(const QString& cod, const std::optional<ColunasCabecalho>& cab, const DocumentoEmitido& doc);
+  // header with its fiscal and document columns, the stored items when none were
+  // committed (`itens`, else the parked copy) and the log line of the closing
+  // when it is missing. True when the sale is (or already was) recorded. Throws
+  // on a database failure.
+  bool registrarEmitida(const QString& cod, const std::optional<ColunasCabecalho>& cab, const DocumentoEmitido& doc,
+                        const std::vector<ItemGravado>& itens);
   // The same, tried a few times (reconnecting between tries).
   bool registrarComTentativas(const QString& cod, const std::optional<ColunasCabecalho>& cab,
-                              const DocumentoEmitido& doc);
+                              const DocumentoEmitido& doc, const std::vector<ItemGravado>& itens = {});
   // The document of a pending record: the returned file, or the device's answer for the session.
   enum class EstadoDocumento { Emitido, NaoEmitido, Desconhecido };
   EstadoDocumento documentoPendente(const PendenciaCFe& p, DocumentoEmitido& doc);
@@ -172,8 +188,12 @@ class FechamentoVenda : public Finalizacao {
     DocumentoEmitido doc;
   };
   std::vector<NaoGravadaAinda> gravarNaoGravadas();
-  void gravarRegistro(const QString& codVenda, const ColunasCabecalho* cab);
-  void depoisDaFalha(const ResultadoFecharVenda& r);
+  // Writes the record of the closing under way; false when it could not be written (captured).
+  bool gravarRegistro(const QString& codVenda, const ColunasCabecalho* cab,
+                      const std::vector<ItemGravado>* itens = nullptr);
+  // The log line "VENDA FINALIZADA" of the sale, on the sale's transaction.
+  void logFinalizada(fb::Transaction& tx, const QString& cod, Decimal total, Decimal liquido);
+  void depoisDaFalha(const ResultadoFecharVenda& r, Decimal total);
   void limparTela();
   void reconectar();
   void marcar(const QString& codVenda) { gravarRegistro(codVenda, nullptr); }

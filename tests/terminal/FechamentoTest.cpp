@@ -77,6 +77,20 @@ class Fechamento : public ::testing::Test {
     return r;
   }
   QStringList mensagens() const { return m->dialogs.firstLines(); }
+  // Stored items of the sale whose digest is not that of their own row.
+  int itensSemDigestoCerto(const QString& venda) {
+    static const QStringList colunas = {
+        s("COD"),     s("VENDA"),    s("PRODUTO"),  s("DATA"),          s("PRECO"),         s("LIQUIDO"),
+        s("QUANTIDADE"), s("TOTALBRUTO"), s("DESCONTO"), s("TOTAL"),     s("CANCELADA"),     s("ITEN"),
+        s("ALICOTA"), s("CALCELADO"), s("SITUACAO"), s("ALIC"),          s("UND"),           s("PROMOCAO"),
+        s("HORA"),    s("EMPRESA"),  s("ATACADO"),  s("CUSTO"),         s("DAV_ST"),        s("TIPO_DOC"),
+        s("VALOR_ALICOTA"), s("DAV_CANCELADO"), s("CX"), s("MESCLADO"), s("CODGRADE")};
+    int n = 0;
+    for (const fb::Row& r : linhas(s("select * from TBVENDASDET where VENDA = :V"), venda))
+      if (r.text(s("MD5")) != md5Digest(ConcatenarCampos(r, colunas))) ++n;
+    return n;
+  }
+  int logsFinalizada(const QString& venda) { return int(logs().count(s("VENDA FINALIZADA ") + venda)); }
 };
 
 TEST_F(Fechamento, CashSaleIsIssuedAndRecordedWhole) {
@@ -260,6 +274,7 @@ TEST_F(Fechamento, FailedDocumentKeepsTheSaleReadyForAnotherTry) {
   EXPECT_EQ(linhas(s("select * from TBVENDAS where COD = :V"), cod).size(), 0u);
   EXPECT_EQ(contar("TBVENDASPAG", cod), 0);
   EXPECT_EQ(contar("TBVENDASDET", cod), 0);
+  EXPECT_EQ(logsFinalizada(cod), 1);  // the attempt stays in the log
   // Rebuilt: the items, the list and the totals agree under a new sale.
   EXPECT_EQ(m->terminal.tabelaItens().count(), 2);
   EXPECT_EQ(m->caixa.linhasItens().size(), 2);
@@ -325,6 +340,8 @@ TEST_F(Fechamento, CommitFailureAfterTheDeviceAnsweredStillRecordsTheSale) {
   EXPECT_EQ(cab[0].decimal(s("VALORBRUTO")), total);
   EXPECT_TRUE(QFileInfo::exists(cab[0].text(s("XML_PATH"))));
   EXPECT_EQ(contar("TBVENDASDET", cod), 2);
+  EXPECT_EQ(itensSemDigestoCerto(cod), 0);
+  EXPECT_EQ(logsFinalizada(cod), 1);
   EXPECT_EQ(contar("TBVENDASPAG", cod), 1);
   EXPECT_EQ(m->terminal.tabelaItens().count(), 0);
   EXPECT_EQ(m->caixa.estado(), EstadoCaixa::Livre);
@@ -468,6 +485,16 @@ TEST_F(Fechamento, KilledAnywhereTheSaleIsWholeOrAbsentAfterRestart) {
       ASSERT_TRUE(ini.save());
     }
 
+    if (c.emitida && !c.gravadaAoMorrer) {
+      // The items are not committed before the document: they come from the
+      // closing's record, not from the parked copy.
+      fb::Database db;
+      db.attach(local.venda());
+      fb::Transaction tx(db);
+      fb::Statement(tx, s("delete from TBVENDASADET where VENDA = :V")).set(s("V"), cod).execute();
+      tx.commit();
+    }
+
     // The restart, then another one.
     qputenv("SATEMU_HOME", sat.path().toUtf8());
     for (int inicio = 1; inicio <= 2; ++inicio) {
@@ -483,6 +510,8 @@ TEST_F(Fechamento, KilledAnywhereTheSaleIsWholeOrAbsentAfterRestart) {
       EXPECT_FALSE(verificarPendencia(m->paths));
       if (c.emitida) {
         ASSERT_EQ(cab.size(), 1u);
+        EXPECT_EQ(itensSemDigestoCerto(cod), 0);
+        EXPECT_EQ(logsFinalizada(cod), 1);
         EXPECT_EQ(cab[0].text(s("CHAVE_DOC")).size(), 44);
         EXPECT_TRUE(QFileInfo::exists(cab[0].text(s("XML_PATH"))));
       }
