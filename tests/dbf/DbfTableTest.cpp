@@ -271,6 +271,48 @@ TEST_F(DbfTableTest, ChangesSurviveAProcessThatDiesAfterWriting) {
   EXPECT_EQ(rows[1].number(u"VALOR"), dec("3"));
 }
 
+// The rows are served from memory: after every kind of change, what the table
+// answers is what a fresh open of the file (as another process, or the next
+// run after a crash, would see it) answers.
+TEST_F(DbfTableTest, WhatTheTableAnswersIsWhatTheFileHolds) {
+  DbfTable t(path(), sampleLayout());
+  auto onDisk = [&] {
+    QTemporaryDir other;
+    const QString copy = other.filePath("T.DBF");
+    EXPECT_TRUE(QFile::copy(path(), copy));
+    DbfTable fresh(copy, sampleLayout());
+    EXPECT_EQ(fresh.openResult(), DbfTable::OpenResult::Opened);
+    std::vector<std::pair<int, QString>> out;
+    for (const DbfRecord& r : fresh.rows()) out.emplace_back(r.row(), r.text(u"NOME") + "|" + r.number(u"VALOR").toString(2));
+    return out;
+  };
+  auto inMemory = [&] {
+    std::vector<std::pair<int, QString>> out;
+    for (const DbfRecord& r : t.rows()) out.emplace_back(r.row(), r.text(u"NOME") + "|" + r.number(u"VALOR").toString(2));
+    return out;
+  };
+  const std::pair<const char*, std::function<void()>> steps[] = {
+      {"append", [&] { t.append(rec(t, "um", "1", 1)); t.append(rec(t, "dois", "2", 2)); t.append(rec(t, "tres", "3", 3)); }},
+      {"read before update", [&] { EXPECT_EQ(t.read(1).text(u"NOME"), "dois"); }},
+      {"update", [&] { t.update(1, rec(t, "DOIS", "22.5", 2)); }},
+      {"remove", [&] { t.remove(0); }},
+      {"update refused", [&] { EXPECT_THROW(t.update(2, rec(t, "x", "1000", 3)), DbfError); }},
+      {"append after remove", [&] { t.append(rec(t, "quatro", "4", 4)); }},
+      {"pack", [&] { t.pack(); }},
+      {"replaceAll", [&] { t.replaceAll({rec(t, "so", "9", 9)}); }},
+      {"empty", [&] { t.empty(); }},
+      {"append after empty", [&] { t.append(rec(t, "cinco", "5", 5)); }},
+  };
+  for (const auto& [name, step] : steps) {
+    SCOPED_TRACE(name);
+    step();
+    const auto disk = onDisk();
+    EXPECT_EQ(inMemory(), disk);
+    EXPECT_EQ(t.count(), int(disk.size()));
+  }
+  EXPECT_EQ(t.find(u"COD", Decimal::fromInt(5))->text(u"NOME"), "cinco");
+}
+
 TEST_F(DbfTableTest, KeepsTheExactFileNameAndOneOwner) {
   QString p = dir.filePath("data/Tb009.DBF");
   {

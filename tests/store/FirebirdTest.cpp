@@ -147,6 +147,62 @@ TEST_F(FirebirdTest, PreparedStatementKeepsItsLayoutAcrossRuns) {
   }
 }
 
+// Text columns the database keeps in WIN1252 are read without the engine's
+// conversion to UTF-8; whatever the road (table, view, join, a column added
+// later), the text comes back as stored, and columns in other character sets,
+// expressions and procedure outputs keep the engine's conversion.
+TEST_F(FirebirdTest, TextComesBackAsStoredWhateverItsCharacterSet) {
+  fb::Transaction tx(*db);
+  tx.executeImmediate(QStringLiteral("create table T_TEXTOS (ID integer, CH char(40), VC varchar(40), "
+                                     "U varchar(10) character set UTF8)"));
+  tx.executeImmediate(QStringLiteral("create view V_TEXTOS as select ID, CH, VC from T_TEXTOS"));
+  tx.executeImmediate(QStringLiteral(
+      "create procedure P_TEXTOS returns (S varchar(40)) as begin select VC from T_TEXTOS where ID = 1 into :S; "
+      "suspend; end"));
+  tx.commit();
+  // Latin-1 letters and the characters WIN1252 puts at 0x80-0x9F.
+  const QString latino = QStringLiteral("AÇÚCAR ñ ü ß ÿ ×");
+  const QString alto = QString::fromUtf8("€‚ƒ„…†‡ˆ‰Š‹ŒŽ‘’“”•–—˜™š›œžŸ");
+  const QString utf8 = QString::fromUtf8("→✓ 日本");
+  fb::Statement ins(tx, QStringLiteral("insert into T_TEXTOS (ID, CH, VC, U) values (:id, :ch, :vc, :u)"));
+  ins.set("id", 1).set("ch", latino).set("vc", alto).set("u", utf8).execute();
+  ins.set("id", 2).set("ch", QStringLiteral("  ")).set("vc", QStringLiteral(" a ")).setNull("u").execute();
+  tx.commit();
+
+  struct Case {
+    const char* sql;
+    QString ch, vc, u;
+  } cases[] = {
+      {"select CH, VC, U from T_TEXTOS where ID = 1", latino, alto, utf8},
+      {"select CH, VC, '→✓ 日本' as U from V_TEXTOS where ID = 1", latino, alto, utf8},
+      {"select a.CH, b.VC, a.U from T_TEXTOS a join T_TEXTOS b on b.ID = a.ID where a.ID = 1", latino, alto, utf8},
+      {"select trim(CH) as CH, VC || '' as VC, U from T_TEXTOS where ID = 1", latino, alto, utf8},
+      {"select CH, VC, U from T_TEXTOS where ID = 2", QString(), QStringLiteral(" a "), QString()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql);
+    fb::Statement sel(tx, QString::fromUtf8(c.sql));
+    auto r = sel.first();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->text("CH"), c.ch);
+    EXPECT_EQ(r->text("VC"), c.vc);
+    EXPECT_EQ(r->text("U"), c.u);
+  }
+  fb::Statement proc(tx, QStringLiteral("select S from P_TEXTOS"));
+  EXPECT_EQ(proc.first()->text("S"), alto);
+
+  // A column added after the table's columns were first looked at.
+  tx.commit();
+  tx.executeImmediate(QStringLiteral("alter table T_TEXTOS add NOVA char(5)"));
+  tx.commit();
+  fb::Statement(tx, QStringLiteral("update T_TEXTOS set NOVA = 'Ã€' where ID = 1")).execute();
+  fb::Statement nova(tx, QStringLiteral("select NOVA, CH from T_TEXTOS where ID = 1"));
+  auto r = nova.first();
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->text("NOVA"), QString::fromUtf8("Ã€"));
+  EXPECT_EQ(r->text("CH"), latino);
+}
+
 TEST_F(FirebirdTest, TransactionsAreIndependentAndRetaining) {
   fb::Transaction writer(*db), reader(*db);
   fb::Statement ins(writer, QStringLiteral("insert into T_TIPOS (ID) values (:id)"));

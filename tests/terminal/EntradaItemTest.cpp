@@ -10,6 +10,8 @@
 #include "support/Valores.h"
 
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -97,6 +99,72 @@ TEST(EntradaItemSemTerminal, EntersAnItemAndSignalsTheWindowValues) {
   EXPECT_TRUE(par.entrada.CodigoKeyPress(Qt::Key_F, QStringLiteral("F")));
   EXPECT_EQ(fechamento.vezes, 1);
   EXPECT_EQ(posto.leitorPausado, 0);
+}
+
+// Every field of the rows, in the table's order, as one text per row.
+QStringList linhas(const std::vector<ItemVenda>& itens) {
+  QStringList out;
+  for (const ItemVenda& i : itens)
+    out << QStringList{QString::number(i.row), QString::number(i.COD), i.VENDA, i.PRODUTO, i.DATA.toString(Qt::ISODate),
+                       i.PRECO.toString(4), i.LIQUIDO.toString(4), i.TOTALBRUTO.toString(4), i.TOTAL.toString(4),
+                       i.DESCONTO.toString(4), QString::number(i.ITEN), i.ALICOTA.toString(4), i.CANCELADA,
+                       i.DESCRICAO, i.BARRAS, i.ALIC, i.UND, i.PROMOCAO, i.QUANTIDADE.toString(4), i.ATACADO,
+                       i.CUSTO.toString(4), i.CANCEL, i.CODGRADE, i.DESCRAT.toString(4)}
+               .join(u'|');
+  return out;
+}
+
+// The items are kept in memory while the sale goes on, but the file is the
+// sale a crash leaves behind: after every item, every discount spread and every
+// item taken out, a copy of the file opened on its own holds the whole sale
+// exactly as the terminal has it.
+TEST(EntradaItemSemTerminal, TheFileHoldsTheWholeSaleAfterEveryChange) {
+  Casa casa;
+  Paths paths(casa.home());
+  QDir().mkpath(paths.dataDir());
+  ScriptedDialogs dialogs;
+  TestClock clock{QDateTime(QDate(2024, 3, 5), QTime(9, 15, 0))};
+  DataModule dados(paths, dialogs, clock);
+  ASSERT_TRUE(dados.Criar());
+  Caixa caixa;
+  caixa.caixaAtual = QString::fromLatin1(demo::kTerminal);
+  caixa.crtEmitente = QString::fromLatin1(kCrtSimplesNacional);
+  PostoDeTeste posto(dados, paths.dataDir());
+  posto.relerOpcoes();
+  FinalizacaoContada fechamento;
+  ParVenda par(PecasVenda{dados, caixa, dialogs, clock, posto}, fechamento);
+
+  auto confere = [&](const char* passo, int itens) {
+    SCOPED_TRACE(passo);
+    QTemporaryDir copia;
+    ASSERT_TRUE(QFile::copy(QDir(paths.dataDir()).filePath(QLatin1String(Tb001::kFileName)),
+                            copia.filePath(QLatin1String(Tb001::kFileName))));
+    Tb001 noDisco(copia.path());
+    EXPECT_EQ(noDisco.table().openResult(), DbfTable::OpenResult::Opened);
+    EXPECT_EQ(linhas(noDisco.itemsByCod()), linhas(posto.itens.itemsByCod()));
+    EXPECT_EQ(noDisco.count(), itens);
+    EXPECT_EQ(posto.itens.count(), itens);
+    EXPECT_EQ(noDisco.activeTotal(), posto.itens.activeTotal());
+  };
+  const char* produtos[] = {demo::kProductNormal, demo::kProductPromotion, demo::kProductNormal,
+                            demo::kProductSubstitution};
+  int n = 0;
+  for (const char* produto : produtos) {
+    ASSERT_TRUE(par.entrada.entrarCodigo(QString::fromLatin1(produto), d("2")))
+        << dialogs.firstLines().join(u'|').toStdString();
+    confere(produto, ++n);
+  }
+  // The stock check counts what the sale already holds of the product.
+  EXPECT_EQ(posto.itens.productQuantity(QString::fromLatin1(demo::kProductNormal)), d("4"));
+  ASSERT_TRUE(par.venda.RatearDesconto(d("1.00"), posto.itens.activeTotal()));
+  confere("discount spread", n);
+  par.venda.selecionarItem(1);
+  par.venda.CancelarItem();
+  ASSERT_EQ(posto.itens.count(), n - 1) << dialogs.firstLines().join(u'|').toStdString();
+  confere("item taken out", n - 1);
+  EXPECT_EQ(posto.itens.productQuantity(QString::fromLatin1(demo::kProductPromotion)), Decimal());
+  ASSERT_TRUE(par.entrada.entrarCodigo(QString::fromLatin1(demo::kProductNormal), d("1")));
+  confere("item after the removal", n);
 }
 
 }  // namespace

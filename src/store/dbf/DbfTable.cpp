@@ -362,10 +362,14 @@ void DbfTable::open() {
   }
   if (reason.isEmpty()) {
     h_->dbf = dbf;
-    QDate today = QDate::currentDate();
-    DBFSetLastModifiedDate(dbf, today.year() - 1900, today.month(), today.day());
-    openResult_ = OpenResult::Opened;
-    return;
+    if (loadRows()) {
+      QDate today = QDate::currentDate();
+      DBFSetLastModifiedDate(dbf, today.year() - 1900, today.month(), today.day());
+      openResult_ = OpenResult::Opened;
+      return;
+    }
+    reason = QStringLiteral("row %1 cannot be read").arg(raws_.size());
+    h_->dbf = nullptr;
   }
   if (dbf) DBFClose(dbf);
   create();
@@ -375,6 +379,9 @@ void DbfTable::open() {
 
 void DbfTable::create() {
   close();
+  raws_.clear();
+  decoded_.clear();
+  live_ = 0;
   QByteArray target = QFile::encodeName(path_);
   DBFHandle dbf = nullptr;
   {
@@ -496,15 +503,49 @@ DbfRecord DbfTable::decode(const char* raw, int row) const {
   return r;
 }
 
+// Reads every record of the file just opened into memory; false when one
+// cannot be read.
+bool DbfTable::loadRows() {
+  const int n = DBFGetRecordCount(h_->dbf);
+  const int length = layout_->recordLength();
+  raws_.clear();
+  raws_.reserve(size_t(n));
+  live_ = 0;
+  for (int row = 0; row < n; ++row) {
+    const char* raw = DBFReadTuple(h_->dbf, row);
+    if (!raw) return false;
+    raws_.emplace_back(raw, length);
+    live_ += raw[0] != '*';
+  }
+  decoded_.assign(raws_.size(), std::nullopt);
+  return true;
+}
+
+void DbfTable::setRaw(int row, QByteArray raw) {
+  const bool eraVivo = raws_[size_t(row)][0] != '*';
+  const bool vivo = raw[0] != '*';
+  raws_[size_t(row)] = std::move(raw);
+  decoded_[size_t(row)].reset();
+  live_ += int(vivo) - int(eraVivo);
+}
+
 const char* DbfTable::rawRow(int row) const {
-  const char* raw = DBFReadTuple(h_->dbf, row);
-  if (!raw) throw DbfError(QStringLiteral("cannot read row %1 of %2").arg(row).arg(path_));
-  return raw;
+  if (row < 0 || row >= physicalCount())
+    throw DbfError(QStringLiteral("cannot read row %1 of %2").arg(row).arg(path_));
+  return raws_[size_t(row)].constData();
 }
 
 void DbfTable::checkLiveRow(int row, const char* what) const {
-  if (row < 0 || row >= DBFGetRecordCount(h_->dbf) || rawRow(row)[0] == '*')
+  if (row < 0 || row >= physicalCount() || rawRow(row)[0] == '*')
     throw DbfError(QStringLiteral("cannot %1 row %2 of %3: no such row").arg(QLatin1String(what)).arg(row).arg(path_));
+}
+
+const DbfRecord* DbfTable::decoded(int row) const {
+  const char* raw = rawRow(row);
+  if (raw[0] == '*') return nullptr;
+  std::optional<DbfRecord>& r = decoded_[size_t(row)];
+  if (!r) r = decode(raw, row);
+  return &*r;
 }
 
 int DbfTable::append(const DbfRecord& record) {
@@ -513,6 +554,9 @@ int DbfTable::append(const DbfRecord& record) {
   if (!DBFWriteTuple(h_->dbf, row, raw.data()))
     throw DbfError(QStringLiteral("cannot append a row to %1").arg(path_));
   commit();
+  raws_.push_back(std::move(raw));
+  decoded_.emplace_back();
+  ++live_;
   return row;
 }
 
@@ -522,6 +566,7 @@ void DbfTable::update(int row, const DbfRecord& record) {
   if (!DBFWriteTuple(h_->dbf, row, raw.data()))
     throw DbfError(QStringLiteral("cannot write row %1 of %2").arg(row).arg(path_));
   commit();
+  setRaw(row, std::move(raw));
 }
 
 void DbfTable::remove(int row) {
@@ -529,21 +574,20 @@ void DbfTable::remove(int row) {
   if (!DBFMarkRecordDeleted(h_->dbf, row, 1))
     throw DbfError(QStringLiteral("cannot delete row %1 of %2").arg(row).arg(path_));
   commit();
+  QByteArray raw = raws_[size_t(row)];
+  raw[0] = '*';
+  setRaw(row, std::move(raw));
 }
 
 DbfRecord DbfTable::read(int row) const {
   checkLiveRow(row, "read");
-  return decode(rawRow(row), row);
+  return *decoded(row);
 }
 
 std::vector<DbfRecord> DbfTable::rows() const {
   std::vector<DbfRecord> out;
-  int n = DBFGetRecordCount(h_->dbf);
-  out.reserve(size_t(n));
-  for (int row = 0; row < n; ++row) {
-    const char* raw = rawRow(row);
-    if (raw[0] != '*') out.push_back(decode(raw, row));
-  }
+  out.reserve(size_t(live_));
+  forEachRow([&](const DbfRecord& r) { out.push_back(r); });
   return out;
 }
 
@@ -564,28 +608,19 @@ std::optional<DbfRecord> DbfTable::find(QStringView field, const DbfValue& key) 
     while (n > 0 && s->at(n - 1) == u' ') --n;
     s->truncate(n);
   }
-  for (DbfRecord& r : rowsOrderedBy(field))
-    if (compareValues(r.value(i), k) == 0) return std::move(r);
+  // Equal keys keep physical order: the first match in the file is the first in the order.
+  const int n = physicalCount();
+  for (int row = 0; row < n; ++row)
+    if (const DbfRecord* r = decoded(row); r && compareValues(r->value(i), k) == 0) return *r;
   return std::nullopt;
 }
-
-int DbfTable::count() const {
-  int n = DBFGetRecordCount(h_->dbf), live = 0;
-  for (int row = 0; row < n; ++row) live += rawRow(row)[0] != '*';
-  return live;
-}
-
-int DbfTable::physicalCount() const { return DBFGetRecordCount(h_->dbf); }
 
 void DbfTable::empty() { create(); }
 
 void DbfTable::pack() {
   std::vector<QByteArray> live;
-  int n = DBFGetRecordCount(h_->dbf);
-  for (int row = 0; row < n; ++row) {
-    const char* raw = rawRow(row);
-    if (raw[0] != '*') live.emplace_back(raw, layout_->recordLength());
-  }
+  for (const QByteArray& raw : raws_)
+    if (raw[0] != '*') live.push_back(raw);
   rewrite(live);
 }
 
@@ -602,6 +637,9 @@ void DbfTable::rewrite(const std::vector<QByteArray>& raws) {
     QByteArray raw = raws[row];
     if (!DBFWriteTuple(h_->dbf, int(row), raw.data()))
       throw DbfError(QStringLiteral("cannot write row %1 of %2").arg(row).arg(path_));
+    raws_.push_back(std::move(raw));
+    decoded_.emplace_back();
+    live_ += raws_.back()[0] != '*';
   }
   commit();
 }

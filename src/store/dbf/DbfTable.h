@@ -16,6 +16,10 @@
 //   after a write leaves a readable file with that row. There is no fsync (it
 //   would cost milliseconds per item); a power cut may lose the last writes,
 //   which the start-up discards anyway.
+// - The records are read from the file once, when it is opened, and kept in
+//   memory: every change goes to the file first and then to the copy, so reads
+//   never touch the disk and the file is always what the copy says. A record is
+//   decoded the first time it is read and the values kept until it changes.
 // - Orders ("indexes") are built in memory when read: rows sorted by one field,
 //   equal keys in physical order. No index file is written.
 // - Values: text as WIN1252 (cut to the field width, trailing blanks dropped on
@@ -165,9 +169,17 @@ class DbfTable {
   // The first live row, in the order of `field`, whose value equals `key`
   // (text compared without trailing blanks).
   std::optional<DbfRecord> find(QStringView field, const DbfValue& key) const;
+  // Calls `fn` with each live row in physical order, without copying it (the
+  // reference is good for the call only).
+  template <class Fn>
+  void forEachRow(Fn&& fn) const {
+    const int n = physicalCount();
+    for (int row = 0; row < n; ++row)
+      if (const DbfRecord* r = decoded(row)) fn(*r);
+  }
 
-  int count() const;          // live rows
-  int physicalCount() const;  // rows in the file, deleted ones included
+  int count() const { return live_; }  // live rows
+  int physicalCount() const { return int(raws_.size()); }  // rows in the file, deleted ones included
 
   // Removes every row by writing the file anew (fast whatever its size).
   void empty();
@@ -188,12 +200,21 @@ class DbfTable {
   DbfRecord decode(const char* raw, int row) const;
   const char* rawRow(int row) const;
   void checkLiveRow(int row, const char* what) const;
+  // The decoded live row (kept until it changes), nullptr for a deleted one.
+  // An unreadable value throws DbfError.
+  const DbfRecord* decoded(int row) const;
+  bool loadRows();
+  void setRaw(int row, QByteArray raw);
 
   QString path_;
   std::shared_ptr<const DbfLayout> layout_;
   std::unique_ptr<Handle> h_;
   OpenResult openResult_ = OpenResult::Opened;
   QString recreateReason_;
+  // The file's records as written (delete mark included) and their decoding.
+  std::vector<QByteArray> raws_;
+  mutable std::vector<std::optional<DbfRecord>> decoded_;
+  int live_ = 0;
 };
 
 }  // namespace ventara

@@ -109,16 +109,21 @@ std::optional<ItemVenda> Tb001::findByCod(int64_t cod) const {
 }
 
 Decimal Tb001::activeTotal() const {
+  static const int total = layout().require(u"TOTAL"), cancel = layout().require(u"CANCEL"),
+                   cancelada = layout().require(u"CANCELADA");
   Decimal sum;
-  for (const ItemVenda& item : toItems(table_.rows()))
-    if (!item.cancelado()) sum += item.TOTAL;
+  table_.forEachRow([&](const DbfRecord& r) {
+    if (r.text(cancel) != u"S" && r.text(cancelada) != u"S") sum += r.number(total);
+  });
   return sum;
 }
 
 Decimal Tb001::productQuantity(const QString& produto) const {
+  static const int cod = layout().require(u"PRODUTO"), quantidade = layout().require(u"QUANTIDADE");
   Decimal sum;
-  for (const ItemVenda& item : toItems(table_.rows()))
-    if (item.PRODUTO == produto) sum += item.QUANTIDADE;
+  table_.forEachRow([&](const DbfRecord& r) {
+    if (r.text(cod) == produto) sum += r.number(quantidade);
+  });
   return sum;
 }
 
