@@ -125,15 +125,7 @@ QString EscritorPaf::formatar(const RegistroPaf& r, std::span<const ValorCampo> 
 }
 
 void EscritorPaf::registro(const RegistroPaf& r, std::span<const ValorCampo> valores) {
-  QByteArray& out = saida_.linhaAberta();
-  const qsizetype inicio = out.size();
-  try {
-    formatar(out, r, valores);
-  } catch (...) {
-    out.truncate(inicio);  // no half line left in the file
-    throw;
-  }
-  saida_.fecharLinha();
+  saida_.linhaNoLugar([&](QByteArray& out) { formatar(out, r, valores); });
   ++contagem_[QString::fromLatin1(r.tipo)];
 }
 

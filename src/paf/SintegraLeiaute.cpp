@@ -67,15 +67,7 @@ QString EscritorSintegra::formatar(const RegistroSintegra& r, std::span<const Va
 }
 
 void EscritorSintegra::registro(const RegistroSintegra& r, std::span<const ValorCampo> valores) {
-  QByteArray& out = saida_.linhaAberta();
-  const qsizetype inicio = out.size();
-  try {
-    formatar(out, r, valores);
-  } catch (...) {
-    out.truncate(inicio);  // no half line left in the file
-    throw;
-  }
-  saida_.fecharLinha();
+  saida_.linhaNoLugar([&](QByteArray& out) { formatar(out, r, valores); });
   ++total_;
   const char* tipo = r.tipo;
   if (tipo[0] == '5' && tipo[1] == '0') ++n50_;

@@ -140,15 +140,7 @@ void EscritorSped::contar(const RegistroSped& r, qint64 quantidade) {
 }
 
 void EscritorSped::registro(const RegistroSped& r, std::span<const ValorCampo> valores) {
-  QByteArray& out = saida_.linhaAberta();
-  const qsizetype inicio = out.size();
-  try {
-    formatar(out, r, valores);
-  } catch (...) {
-    out.truncate(inicio);  // no half line left in the file
-    throw;
-  }
-  saida_.fecharLinha();
+  saida_.linhaNoLugar([&](QByteArray& out) { formatar(out, r, valores); });
   contar(r);
 }
 

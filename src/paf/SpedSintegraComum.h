@@ -102,6 +102,20 @@ class SaidaArquivoPaf {
   // (no line break), then call `fecharLinha()`.
   QByteArray& linhaAberta() { return buffer_; }
   void fecharLinha();
+  // One line that `escrever(QByteArray&)` appends in place; when it throws, what it
+  // had appended is taken back, so no half line is left in the file.
+  template <class Escrever>
+  void linhaNoLugar(Escrever&& escrever) {
+    QByteArray& out = linhaAberta();
+    const qsizetype inicio = out.size();
+    try {
+      escrever(out);
+    } catch (...) {
+      out.truncate(inicio);
+      throw;
+    }
+    fecharLinha();
+  }
   // Whole lines already in WIN1252, each ending in CR LF.
   void linhasProntas(QByteArrayView bytes, qint64 quantidade);
   // Appends the signature line (when signing) and commits the file. Throws

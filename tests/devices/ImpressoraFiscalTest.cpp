@@ -213,44 +213,8 @@ TEST(ImpressoraFiscal, ImpressoraDasConfiguracoes) {
   EXPECT_THAT(erroDe([&] { sem->LeituraX(); }).toStdString(), HasSubstr("sem comunicação (porta /nao/existe/ecf)"));
 }
 
-// tools/ecfsim on a pseudo-terminal, driven by the printer the settings build.
-class EcfSim {
- public:
-  EcfSim() {
-    porta_ = dir_.filePath(QStringLiteral("ecf"));
-    p_.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/ecfsim"));
-    p_.setArguments({QStringLiteral("--pasta"), dir_.filePath(QStringLiteral("estado")), QStringLiteral("--link"), porta_});
-    p_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p_.start();
-    QDeadlineTimer prazo(5000);
-    while (p_.waitForStarted(5000) && !p_.canReadLine() && !prazo.hasExpired()) p_.waitForReadyRead(100);
-    pronto_ = p_.canReadLine() && QFileInfo::exists(porta_);
-  }
-  ~EcfSim() {
-    comando("sair");
-    if (!p_.waitForFinished(2000)) p_.kill();
-  }
-  void comando(const char* linha) {
-    p_.write(QByteArray(linha) + '\n');
-    p_.waitForBytesWritten(1000);
-    test::processarPor(150);  // the simulator takes its commands every 50 ms
-  }
-  bool pronto() const { return pronto_; }
-  const QString& porta() const { return porta_; }
-  QString impresso() const {
-    QFile f(dir_.filePath(QStringLiteral("estado/impresso.txt")));
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-  }
-
- private:
-  QTemporaryDir dir_;
-  QString porta_;
-  QProcess p_;
-  bool pronto_ = false;
-};
-
 TEST(ImpressoraFiscal, LeituraXPelaPortaSerialDoSimulador) {
-  EcfSim sim;
+  test::EcfSim sim;
   ASSERT_TRUE(sim.pronto());
   IniFile ini(QString{});
   ini.writeString(QStringLiteral("ECF"), QStringLiteral("Modelo"), QStringLiteral("SIMULADOR"));
@@ -277,7 +241,7 @@ TEST(ImpressoraFiscal, LeituraXPelaPortaSerialDoSimulador) {
 // TempoInicioMsg the wait window says what is going on, the window messages keep
 // being handled meanwhile, and the silent printer ends in the time-out error.
 TEST(ImpressoraFiscal, EsperaMostraOsTextosSemPararAJanela) {
-  EcfSim sim;
+  test::EcfSim sim;
   ASSERT_TRUE(sim.pronto());
   IniFile ini(QString{});
   const QString e = QStringLiteral("ECF");

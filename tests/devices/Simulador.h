@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -74,6 +75,43 @@ class Simulador {
   QTemporaryDir dir_;
   QString porta_;
   QProcess processo_;
+  bool pronto_ = false;
+};
+
+// tools/ecfsim, the simulated fiscal printer, on a pseudo-terminal reached through a link in a
+// temporary folder, its state (printed text, fiscal memory) in the same folder.
+class EcfSim {
+ public:
+  EcfSim() {
+    porta_ = dir_.filePath(QStringLiteral("ecf"));
+    p_.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/ecfsim"));
+    p_.setArguments({QStringLiteral("--pasta"), dir_.filePath(QStringLiteral("estado")), QStringLiteral("--link"), porta_});
+    p_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p_.start();
+    QDeadlineTimer prazo(5000);
+    while (p_.waitForStarted(5000) && !p_.canReadLine() && !prazo.hasExpired()) p_.waitForReadyRead(100);
+    pronto_ = p_.canReadLine() && QFileInfo::exists(porta_);
+  }
+  ~EcfSim() {
+    comando("sair");
+    if (!p_.waitForFinished(2000)) p_.kill();
+  }
+  void comando(const char* linha) {
+    p_.write(QByteArray(linha) + '\n');
+    p_.waitForBytesWritten(1000);
+    processarPor(150);  // the simulator takes its commands every 50 ms
+  }
+  bool pronto() const { return pronto_; }
+  const QString& porta() const { return porta_; }
+  QString impresso() const {
+    QFile f(dir_.filePath(QStringLiteral("estado/impresso.txt")));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+  }
+
+ private:
+  QTemporaryDir dir_;
+  QString porta_;
+  QProcess p_;
   bool pronto_ = false;
 };
 

@@ -4,6 +4,7 @@
 // fiscal-memory window whose file comes out signed; Esc closes each window and
 // the next barcode rings up. Also run on an X server with a window manager by
 // the ctest entry test_terminal_menufiscal_xvfb.
+#include "../devices/Simulador.h"
 #include "Casa.h"
 #include "common/ui/FrmAguarde.h"
 #include "common/ui/QtDialogs.h"
@@ -26,42 +27,6 @@ using namespace ventara;
 using namespace ventara::test;
 
 namespace {
-
-// tools/ecfsim beside the test program, its state in a temporary folder.
-class Ecfsim {
- public:
-  Ecfsim() {
-    porta_ = dir_.filePath(s("ecf"));
-    p_.setProgram(QCoreApplication::applicationDirPath() + s("/ecfsim"));
-    p_.setArguments({s("--pasta"), dir_.filePath(s("estado")), s("--link"), porta_});
-    p_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p_.start();
-    QDeadlineTimer prazo(5000);
-    while (p_.waitForStarted(5000) && !p_.canReadLine() && !prazo.hasExpired()) p_.waitForReadyRead(100);
-    pronto_ = p_.canReadLine() && QFileInfo::exists(porta_);
-  }
-  ~Ecfsim() {
-    comando("sair");
-    if (!p_.waitForFinished(2000)) p_.kill();
-  }
-  void comando(const char* linha) {
-    p_.write(QByteArray(linha) + '\n');
-    p_.waitForBytesWritten(1000);
-    esperar([] { return false; }, 150);  // the simulator takes its commands every 50 ms
-  }
-  bool pronto() const { return pronto_; }
-  const QString& porta() const { return porta_; }
-  QString impresso() const {
-    QFile f(dir_.filePath(s("estado/impresso.txt")));
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-  }
-
- private:
-  QTemporaryDir dir_;
-  QString porta_;
-  QProcess p_;
-  bool pronto_ = false;
-};
 
 // The terminal on a home with the dialogs `D`: scripted (answers recorded) or
 // the real message and wait windows.
@@ -89,7 +54,7 @@ template <class D>
 class MenuFiscalCom : public ::testing::Test {
  protected:
   Casa casa;
-  Ecfsim ecf;
+  EcfSim ecf;
   std::unique_ptr<MontagemCom<D>> m;
   std::unique_ptr<FrmPrincipal> w;
 
