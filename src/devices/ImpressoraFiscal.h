@@ -123,36 +123,9 @@ class ImpressoraFiscal {
   virtual void RelatorioGerencial(const QStringList& linhas, int indice) = 0;
 };
 
-// No printer configured: state "Não Inicializada", zero values, every command
-// refused with "Impressora fiscal não configurada".
-class ImpressoraFiscalAusente final : public ImpressoraFiscal {
- public:
-  EstadoEcf Estado() override { return EstadoEcf::NaoInicializada; }
-  void LeituraX() override { recusar(); }
-  void TestaPodeAbrirCupom() override { recusar(); }
-  Decimal GrandeTotal() override { return Decimal(); }
-  QDateTime DataHora() override { return QDateTime::currentDateTime(); }
-  void LeituraMemoriaFiscal(const QDate&, const QDate&, bool) override { recusar(); }
-  void LeituraMemoriaFiscal(int, int, bool) override { recusar(); }
-  void LeituraMemoriaFiscalArquivo(const QDate&, const QDate&, bool, FormatoArquivoEcf, const QString&) override {
-    recusar();
-  }
-  void LeituraMemoriaFiscalArquivo(int, int, bool, FormatoArquivoEcf, const QString&) override { recusar(); }
-  void Mfd(const QDate&, const QDate&, FormatoArquivoEcf, const QString&) override { recusar(); }
-  void Mfd(int, int, FormatoArquivoEcf, const QString&) override { recusar(); }
-  void RelatorioMeiosPagamento(const QList<EntradaMeioPagamento>&, const QString&, int) override { recusar(); }
-  void RelatorioDavEmitidos(const QList<EntradaDavEmitido>&, const QString&, int) override { recusar(); }
-  void RelatorioGerencial(const QStringList&, int) override { recusar(); }
-
- private:
-  [[noreturn]] static void recusar() {
-    throw ErroImpressoraFiscal(QStringLiteral("Impressora fiscal não configurada"));
-  }
-};
-
-// A printer the settings name but this program cannot drive (an unknown model):
-// like ImpressoraFiscalAusente, with the reason as the refusal.
-class ImpressoraFiscalIndisponivel final : public ImpressoraFiscal {
+// A printer this program cannot drive (none configured, an unknown model): state
+// "Não Inicializada", zero values, every command refused with the reason.
+class ImpressoraFiscalIndisponivel : public ImpressoraFiscal {
  public:
   explicit ImpressoraFiscalIndisponivel(QString motivo) : motivo_(std::move(motivo)) {}
   EstadoEcf Estado() override { return EstadoEcf::NaoInicializada; }
@@ -175,6 +148,12 @@ class ImpressoraFiscalIndisponivel final : public ImpressoraFiscal {
  private:
   [[noreturn]] void recusar() const { throw ErroImpressoraFiscal(motivo_); }
   QString motivo_;
+};
+
+// No printer configured: every command refused with "Impressora fiscal não configurada".
+class ImpressoraFiscalAusente final : public ImpressoraFiscalIndisponivel {
+ public:
+  ImpressoraFiscalAusente() : ImpressoraFiscalIndisponivel(QStringLiteral("Impressora fiscal não configurada")) {}
 };
 
 }  // namespace ventara

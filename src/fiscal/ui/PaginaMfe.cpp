@@ -12,7 +12,7 @@ namespace ventara {
 
 PaginaMfe::PaginaMfe(Paths paths, std::function<FiscalSettings()> config, Dialogs& dialogs, QWidget* parent)
     : QGroupBox(QStringLiteral("Testes do Integrador"), parent),
-      testes_(std::move(paths), std::move(config)),
+      verificacao_(std::move(paths), std::move(config)),
       dialogs_(dialogs) {
   setObjectName(QStringLiteral("gbTestesMfe"));
   auto* l = new QVBoxLayout(this);
@@ -31,18 +31,18 @@ PaginaMfe::PaginaMfe(Paths paths, std::function<FiscalSettings()> config, Dialog
   resposta_ = botao("Resposta Fiscal", "btRespostaFiscal", &PaginaMfe::respostaFiscal);
 }
 
-void PaginaMfe::mostrar(const integrador::RespostaTeste& r) { dialogs_.aviso(r.titulo, r.texto); }
+void PaginaMfe::mostrar(const integrador::RespostaVerificacao& r) { dialogs_.aviso(r.titulo, r.texto); }
 
 void PaginaMfe::enviarPagamento() {
   const QString serial = dialogs_.inputBox(QStringLiteral("SerialPOS"), QStringLiteral("Informe o Serial do POS"),
                                            integrador::propostaSerialTeste(), QStringLiteral("SerialPOS"));
   if (serial.trimmed().isEmpty()) return;
-  mostrar(testes_.enviarPagamento(serial));
+  mostrar(verificacao_.enviarPagamento(serial));
 }
 
-void PaginaMfe::verificarStatus() { mostrar(testes_.verificarStatus()); }
-void PaginaMfe::enviarStatusPagamento() { mostrar(testes_.enviarStatusPagamento()); }
-void PaginaMfe::respostaFiscal() { mostrar(testes_.respostaFiscal()); }
+void PaginaMfe::verificarStatus() { mostrar(verificacao_.verificarStatus()); }
+void PaginaMfe::enviarStatusPagamento() { mostrar(verificacao_.enviarStatusPagamento()); }
+void PaginaMfe::respostaFiscal() { mostrar(verificacao_.respostaFiscal()); }
 
 PaginaMfe* montarPaginaMfe(QTabWidget* paginas, const Paths& paths, std::function<FiscalSettings()> config,
                            Dialogs& dialogs) {

@@ -1,7 +1,7 @@
 #pragma once
 // The test buttons of the settings window's page "MFE": "MFE Enviar Pagamento",
 // "Verificar Status Validador", "Enviar Status Pagamento" and "Resposta Fiscal" run
-// the Integrador's installation tests (integrador::TestesIntegrador) with the page's
+// the Integrador's installation checks (integrador::VerificacaoIntegrador) with the page's
 // folders and time-out, and show the answer in a message box.
 #include <QGroupBox>
 #include <QString>
@@ -9,7 +9,7 @@
 
 #include "common/Paths.h"
 #include "fiscal/FiscalSettings.h"
-#include "fiscal/integrador/TestesIntegrador.h"
+#include "fiscal/integrador/VerificacaoIntegrador.h"
 
 class QPushButton;
 class QTabWidget;
@@ -28,7 +28,7 @@ class PaginaMfe : public QGroupBox {
   QPushButton* btEnviarStatusPagamento() const { return statusPagamento_; }
   QPushButton* btRespostaFiscal() const { return resposta_; }
   // The payment id of the last test payment ("" before one).
-  const QString& ultimoPagamento() const { return testes_.ultimoPagamento(); }
+  const QString& ultimoPagamento() const { return verificacao_.ultimoPagamento(); }
 
   void enviarPagamento();
   void verificarStatus();
@@ -36,9 +36,9 @@ class PaginaMfe : public QGroupBox {
   void respostaFiscal();
 
  private:
-  void mostrar(const integrador::RespostaTeste& r);
+  void mostrar(const integrador::RespostaVerificacao& r);
 
-  integrador::TestesIntegrador testes_;
+  integrador::VerificacaoIntegrador verificacao_;
   Dialogs& dialogs_;
   QPushButton *pagamento_ = nullptr, *status_ = nullptr, *statusPagamento_ = nullptr, *resposta_ = nullptr;
 };

@@ -1,5 +1,5 @@
 #pragma once
-// The installation tests of the Integrador ("MFE Enviar Pagamento", "Verificar Status
+// The installation checks of the Integrador ("MFE Enviar Pagamento", "Verificar Status
 // Validador", "Enviar Status Pagamento", "Resposta Fiscal"): fixed requests sent to the
 // Integrador of the folders and time-out of the settings at the moment of each request,
 // and the answer as the Integrador gave it. The test keys are settings of their own
@@ -18,24 +18,24 @@ inline constexpr const char* kChaveRequisicaoTeste = "26359854-5698-1365-9856-96
 
 namespace integrador {
 
-// What a test gives the operator: the message's title and the Integrador's answer
+// What a check gives the operator: the message's title and the Integrador's answer
 // (its code and message, then the method's fields; or why there was no answer).
-struct RespostaTeste {
+struct RespostaVerificacao {
   QString titulo;
   QString texto;
 };
 
-class TestesIntegrador {
+class VerificacaoIntegrador {
  public:
   // `config`: the settings at the moment of each request.
-  TestesIntegrador(Paths paths, std::function<FiscalSettings()> config);
+  VerificacaoIntegrador(Paths paths, std::function<FiscalSettings()> config);
 
   // A test payment of 3,04 from the card terminal `serial`; its payment id is kept
   // for the other tests when approved.
-  RespostaTeste enviarPagamento(const QString& serial);
-  RespostaTeste verificarStatus();  // title "ok" when approved
-  RespostaTeste enviarStatusPagamento();
-  RespostaTeste respostaFiscal();
+  RespostaVerificacao enviarPagamento(const QString& serial);
+  RespostaVerificacao verificarStatus();  // title "ok" when approved
+  RespostaVerificacao enviarStatusPagamento();
+  RespostaVerificacao respostaFiscal();
 
   // The payment id of the last approved test payment ("" before one).
   const QString& ultimoPagamento() const { return idPagamento_; }

@@ -1,4 +1,4 @@
-#include "fiscal/integrador/TestesIntegrador.h"
+#include "fiscal/integrador/VerificacaoIntegrador.h"
 
 #include "common/Ini.h"
 #include "fiscal/integrador/PagamentoIntegrador.h"
@@ -40,10 +40,10 @@ QString bruta(const Resposta& r) {
 
 }  // namespace
 
-TestesIntegrador::TestesIntegrador(Paths paths, std::function<FiscalSettings()> config)
+VerificacaoIntegrador::VerificacaoIntegrador(Paths paths, std::function<FiscalSettings()> config)
     : paths_(std::move(paths)), config_(std::move(config)) {}
 
-RespostaTeste TestesIntegrador::enviarPagamento(const QString& serial) {
+RespostaVerificacao VerificacaoIntegrador::enviarPagamento(const QString& serial) {
   Teste t = preparar(paths_, config_());
   Requisicao r = t.pag->requisicao("EnviarPagamento");
   r.param(QStringLiteral("ChaveRequisicao"), t.chaveRequisicao, false, true)
@@ -63,7 +63,7 @@ RespostaTeste TestesIntegrador::enviarPagamento(const QString& serial) {
   return {QStringLiteral("MFE Enviar Pagamento"), bruta(a)};
 }
 
-RespostaTeste TestesIntegrador::verificarStatus() {
+RespostaVerificacao VerificacaoIntegrador::verificarStatus() {
   Teste t = preparar(paths_, config_());
   Requisicao r = t.pag->requisicao("VerificarStatusValidador");
   r.param(QStringLiteral("idFila"), QString::number(idFila(idPagamento_)))
@@ -72,7 +72,7 @@ RespostaTeste TestesIntegrador::verificarStatus() {
   return {a.aprovada() ? QStringLiteral("ok") : QStringLiteral("Verificar Status Validador"), bruta(a)};
 }
 
-RespostaTeste TestesIntegrador::enviarStatusPagamento() {
+RespostaVerificacao VerificacaoIntegrador::enviarStatusPagamento() {
   Teste t = preparar(paths_, config_());
   Requisicao r = t.pag->requisicao("EnviarStatusPagamento");
   r.param(QStringLiteral("CodigoAutorizacao"), QStringLiteral("20551"))
@@ -89,7 +89,7 @@ RespostaTeste TestesIntegrador::enviarStatusPagamento() {
   return {QStringLiteral("Enviar Status Pagamento"), bruta(t.pag->enviar(r))};
 }
 
-RespostaTeste TestesIntegrador::respostaFiscal() {
+RespostaVerificacao VerificacaoIntegrador::respostaFiscal() {
   Teste t = preparar(paths_, config_());
   Requisicao r = t.pag->requisicao("RespostaFiscal");
   r.param(QStringLiteral("idFila"), QString::number(idFila(idPagamento_)))
