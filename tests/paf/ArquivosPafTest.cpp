@@ -2,6 +2,7 @@
 // formats, each file written whole and signed (checked by openssl), the totals
 // records recounted here, altered rows marked, and failures that leave no file.
 #include "SpedSintegraLoja.h"
+#include "ConfereEad.h"
 
 #include "paf/ArquivosPaf.h"
 #include "paf/Dav.h"
@@ -17,25 +18,6 @@ using namespace test;
 
 QString S(const char* s) { return QString::fromUtf8(s); }
 Decimal dec(const char* s) { return *Decimal::parse(QString::fromLatin1(s)); }
-
-QString verificarComOpenssl(const QString& arquivo, const QString& publica) {
-  QFile f(arquivo);
-  if (!f.open(QIODevice::ReadOnly)) return S("sem arquivo");
-  QByteArray conteudo, assinatura;
-  if (!separarEad(f.readAll(), &conteudo, &assinatura)) return S("sem EAD");
-  QTemporaryDir dir;
-  QFile c(dir.filePath(S("conteudo"))), s(dir.filePath(S("assinatura")));
-  c.open(QIODevice::WriteOnly);
-  c.write(conteudo);
-  c.close();
-  s.open(QIODevice::WriteOnly);
-  s.write(assinatura);
-  s.close();
-  QProcess p;
-  p.start(S("openssl"), {S("dgst"), S("-md5"), S("-verify"), publica, S("-signature"), s.fileName(), c.fileName()});
-  p.waitForFinished(30000);
-  return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()).trimmed();
-}
 
 // The lines of a file by record type (the EAD line left out), each checked
 // against its width in the table.

@@ -4,6 +4,7 @@
 // file, the payment-means report with its TB_SPED_ECF digest, and the grand-total
 // control file fed by the printer.
 #include "EcfContexto.h"
+#include "ConfereEad.h"
 
 #include "common/Ini.h"
 #include "paf/GrandeTotal.h"
@@ -30,26 +31,6 @@ using namespace test;
 using ::testing::HasSubstr;
 
 QString S(const char* t) { return QString::fromUtf8(t); }
-
-// openssl dgst -md5 -verify on the content and the signature of the EAD line.
-QString verificarComOpenssl(const QString& arquivo, const QString& publica) {
-  QFile f(arquivo);
-  if (!f.open(QIODevice::ReadOnly)) return S("sem arquivo");
-  QByteArray conteudo, assinatura;
-  if (!separarEad(f.readAll(), &conteudo, &assinatura)) return S("sem EAD");
-  QTemporaryDir dir;
-  QFile c(dir.filePath(S("conteudo"))), s(dir.filePath(S("assinatura")));
-  c.open(QIODevice::WriteOnly);
-  c.write(conteudo);
-  c.close();
-  s.open(QIODevice::WriteOnly);
-  s.write(assinatura);
-  s.close();
-  QProcess p;
-  p.start(S("openssl"), {S("dgst"), S("-md5"), S("-verify"), publica, S("-signature"), s.fileName(), c.fileName()});
-  p.waitForFinished(30000);
-  return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()).trimmed();
-}
 
 TEST(EcfLeituras, LeituraXEAsRecusas) {
   struct Caso {

@@ -2,6 +2,7 @@
 // key, a re-signed file keeps one signature line, the key pair command's files,
 // and a file that cannot be signed or written is never reported as done.
 #include "SpedSintegraLoja.h"
+#include "ConfereEad.h"
 
 #include "common/Ini.h"
 #include "common/Paths.h"
@@ -15,27 +16,6 @@ namespace {
 
 using namespace test;
 using ::testing::ElementsAre;
-
-// openssl dgst -md5 -verify on the content and the signature of the EAD line.
-QString verificarComOpenssl(const QString& arquivo, const QString& publica) {
-  QFile f(arquivo);
-  if (!f.open(QIODevice::ReadOnly)) return QStringLiteral("sem arquivo");
-  QByteArray conteudo, assinatura;
-  if (!separarEad(f.readAll(), &conteudo, &assinatura)) return QStringLiteral("sem EAD");
-  QTemporaryDir dir;
-  QFile c(dir.filePath(QStringLiteral("conteudo"))), s(dir.filePath(QStringLiteral("assinatura")));
-  c.open(QIODevice::WriteOnly);
-  c.write(conteudo);
-  c.close();
-  s.open(QIODevice::WriteOnly);
-  s.write(assinatura);
-  s.close();
-  QProcess p;
-  p.start(QStringLiteral("openssl"), {QStringLiteral("dgst"), QStringLiteral("-md5"), QStringLiteral("-verify"), publica,
-                                      QStringLiteral("-signature"), s.fileName(), c.fileName()});
-  p.waitForFinished(30000);
-  return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()).trimmed();
-}
 
 TEST(SpedAssinaturaEad, ArquivosAssinadosConferemNoOpenssl) {
   for (LeiautePeriodo l : {LeiautePeriodo::Sped, LeiautePeriodo::Sintegra}) {
