@@ -43,10 +43,12 @@ QString benchDatabase() {
 
 fb::Database& database() {
   static fb::Database db;
-  // The page cache the terminal attaches with (settings [Banco] Cache).
+  // The page cache the terminal attaches with (settings [Banco] Cache), and its
+  // WIN1252 texts (VENTARA_BENCH_UTF8=1 for a UTF-8 connection).
   if (!db.isAttached()) {
     fb::ConnectParams params;
-    params.pageBuffers = int(qEnvironmentVariableIntValue("VENTARA_BENCH_CACHE")) ;
+    params.pageBuffers = qEnvironmentVariableIsSet("VENTARA_BENCH_CACHE") ? qEnvironmentVariableIntValue("VENTARA_BENCH_CACHE") : 8192;
+    if (!qEnvironmentVariableIsSet("VENTARA_BENCH_UTF8")) params.characterSet = fb::CharacterSet::Win1252;
     db.attach(benchDatabase(), params);
   }
   return db;
@@ -66,9 +68,15 @@ void BM_ProductByBarcode(benchmark::State& state) {
   fb::Transaction tx(database());
   fb::Statement st(tx, QStringLiteral("select * from TBPRODUTOS where BARRAS = :b"));
   size_t i = 0;
+  const QString cod = QStringLiteral("COD"), descricao = QStringLiteral("DESCRICAO"), und = QStringLiteral("UND"),
+                preco = QStringLiteral("PRECO");
   for (auto _ : state) {
+    // The columns item entry shows first.
     auto row = st.set(QStringLiteral("b"), codes[i++ % codes.size()]).first();
-    benchmark::DoNotOptimize(row);
+    benchmark::DoNotOptimize(row->text(cod));
+    benchmark::DoNotOptimize(row->text(descricao));
+    benchmark::DoNotOptimize(row->text(und));
+    benchmark::DoNotOptimize(row->decimal(preco));
   }
 }
 BENCHMARK(BM_ProductByBarcode)->Unit(benchmark::kMicrosecond);

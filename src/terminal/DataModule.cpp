@@ -8,8 +8,17 @@
 
 namespace ventara {
 
-fb::ConnectParams parametrosConexao(const IniFile& settings) {
+fb::ConnectParams conexaoDoTerminal() {
   fb::ConnectParams p;
+  p.characterSet = fb::CharacterSet::Win1252;
+  return p;
+}
+
+fb::ConnectParams parametrosConexao(const IniFile& settings) {
+  fb::ConnectParams p = conexaoDoTerminal();
+  if (settings.readString(QStringLiteral("Banco"), QStringLiteral("Caracteres"), QString()).trimmed().compare(
+          QLatin1String("UTF8"), Qt::CaseInsensitive) == 0)
+    p.characterSet = fb::CharacterSet::Utf8;
   QString user = qEnvironmentVariable("ISC_USER");
   QString password = qEnvironmentVariable("ISC_PASSWORD");
   if (user.isEmpty()) user = settings.readString(QStringLiteral("Banco"), QStringLiteral("Usuario"), QString());

@@ -22,9 +22,14 @@ class IniFile;
 // the embedded engine).
 fb::ConnectParams parametrosConexao(const IniFile& settings);
 
+// What the terminal connects with before the settings speak: texts travel in
+// WIN1252, the set the shop's database keeps them in ([Banco] Caracteres=UTF8
+// for a database made in UTF-8).
+fb::ConnectParams conexaoDoTerminal();
+
 class DataModule {
  public:
-  DataModule(const Paths& paths, Dialogs& dialogs, const Clock& clock, fb::ConnectParams params = {});
+  DataModule(const Paths& paths, Dialogs& dialogs, const Clock& clock, fb::ConnectParams params = conexaoDoTerminal());
   ~DataModule();
   DataModule(const DataModule&) = delete;
   DataModule& operator=(const DataModule&) = delete;

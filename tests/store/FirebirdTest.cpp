@@ -203,6 +203,55 @@ TEST_F(FirebirdTest, TextComesBackAsStoredWhateverItsCharacterSet) {
   EXPECT_EQ(r->text("CH"), latino);
 }
 
+// The terminal talks to the shop's database in WIN1252: the same texts come and
+// go as over UTF-8, and a character WIN1252 cannot hold is refused the same way.
+TEST_F(FirebirdTest, Win1252ConnectionCarriesTheSameTexts) {
+  fb::Database w;
+  fb::ConnectParams params;
+  params.characterSet = fb::CharacterSet::Win1252;
+  w.attach(db->path(), params);
+  const QString alto = QString::fromUtf8("€‚ƒ„…†‡ˆ‰Š‹ŒŽ‘’“”•–—˜™š›œžŸ");
+  const QString latino = QStringLiteral("AÇÚCAR ñ ü ß ÿ ×");
+  const QString longo = QString(40000, u'y') + alto + latino;
+  {
+    fb::Transaction tx(w);
+    fb::Statement ins(tx, QStringLiteral("insert into T_TIPOS (ID, TXT, CH, B) values (:id, :txt, :ch, :b)"));
+    ins.set("id", 1).set("txt", alto).set("ch", QStringLiteral("Ç€ ")).set("b", longo).execute();
+    tx.commit();
+  }
+  fb::Transaction tu(*db), tw(w);
+  for (fb::Transaction* tx : {&tu, &tw}) {
+    SCOPED_TRACE(tx == &tw ? "WIN1252" : "UTF8");
+    fb::Statement sel(*tx, QStringLiteral("select TXT, CH, B, 'Pão' as LITERAL from T_TIPOS where TXT = :t and ID = 1"));
+    auto r = sel.set("t", alto).first();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->text("TXT"), alto);
+    EXPECT_EQ(r->text("CH"), QString::fromUtf8("Ç€"));
+    EXPECT_EQ(r->text("B"), longo);
+    EXPECT_EQ(r->text("LITERAL"), QStringLiteral("Pão"));
+    // A character outside WIN1252 is an error the caller can tell, never a silent '?'.
+    fb::Statement upd(*tx, QStringLiteral("update T_TIPOS set TXT = :t where ID = 1"));
+    try {
+      upd.set("t", QString::fromUtf8("seta →")).execute();
+      ADD_FAILURE() << "a text WIN1252 cannot hold was stored";
+    } catch (const fb::Error& e) {
+      EXPECT_TRUE(e.isTransliteration()) << e.what();
+    }
+    EXPECT_EQ(sel.set("t", alto).first()->text("TXT"), alto);
+  }
+  // A binary blob (a document's XML) keeps the UTF-8 bytes it was given, any character included.
+  tw.executeImmediate(QStringLiteral("create table T_BIN (ID integer, X blob)"));
+  tw.commit();
+  const QString xml = QString::fromUtf8("<xProd>AÇÚCAR → ✓</xProd>");
+  fb::Statement(tw, QStringLiteral("insert into T_BIN (ID, X) values (1, :x)")).set("x", xml).execute();
+  tw.commit();
+  for (fb::Transaction* tx : {&tu, &tw}) {
+    tx->commit();
+    fb::Statement sel(*tx, QStringLiteral("select X from T_BIN where ID = 1"));
+    EXPECT_EQ(sel.first()->text("X").toLatin1(), xml.toUtf8());
+  }
+}
+
 TEST_F(FirebirdTest, TransactionsAreIndependentAndRetaining) {
   fb::Transaction writer(*db), reader(*db);
   fb::Statement ins(writer, QStringLiteral("insert into T_TIPOS (ID) values (:id)"));

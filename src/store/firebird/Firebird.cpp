@@ -11,7 +11,10 @@ using namespace Firebird;
 namespace ventara::fb {
 namespace {
 
+constexpr unsigned kCsNone = 0;
+constexpr unsigned kCsOctets = 1;
 constexpr unsigned kCsUtf8 = 4;
+constexpr unsigned kCsWin1252 = 53;
 constexpr unsigned kSqlBoolean = 32764;
 constexpr unsigned kSqlNull = 32766;
 constexpr unsigned kBlobSegment = 32 * 1024;
@@ -59,6 +62,69 @@ auto guarded(F&& f) -> decltype(f(std::declval<ThrowStatusWrapper*>())) {
   }
 }
 
+// WIN1252 differs from Latin-1 only at 0x80-0x9F. The five bytes Windows
+// leaves undefined there map to the control characters of the same number, so
+// every byte comes back as it went.
+constexpr char16_t kWin1252Alto[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+QString decodeWin1252(const char* p, qsizetype len) {
+  const auto* b = reinterpret_cast<const unsigned char*>(p);
+  qsizetype i = 0;
+  while (i < len && (b[i] < 0x80 || b[i] > 0x9F)) ++i;
+  if (i == len) return QString::fromLatin1(p, len);
+  QString s(len, Qt::Uninitialized);
+  char16_t* out = reinterpret_cast<char16_t*>(s.data());
+  for (qsizetype k = 0; k < len; ++k) out[k] = (b[k] >= 0x80 && b[k] <= 0x9F) ? kWin1252Alto[b[k] - 0x80] : char16_t(b[k]);
+  return s;
+}
+
+[[noreturn]] void throwUntransliterable(QChar c) {
+  throw Error(QStringLiteral("Cannot transliterate character between character sets: U+%1 is not in WIN1252")
+                  .arg(uint(c.unicode()), 4, 16, QLatin1Char('0')).toUpper(),
+              {isc_arith_except, isc_transliteration_failed}, -802);
+}
+
+// The text in WIN1252; nullopt (with the first character it cannot hold) when
+// the set cannot hold it.
+std::optional<QByteArray> encodeWin1252(const QString& text, QChar* falta = nullptr) {
+  QByteArray out(text.size(), Qt::Uninitialized);
+  char* o = out.data();
+  const char16_t* u = reinterpret_cast<const char16_t*>(text.constData());
+  for (qsizetype k = 0; k < text.size(); ++k) {
+    const char16_t c = u[k];
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+      o[k] = char(c);
+      continue;
+    }
+    const char16_t* f = std::find(std::begin(kWin1252Alto), std::end(kWin1252Alto), c);
+    if (f == std::end(kWin1252Alto)) {
+      if (falta) *falta = QChar(c);
+      return std::nullopt;
+    }
+    o[k] = char(0x80 + (f - std::begin(kWin1252Alto)));
+  }
+  return out;
+}
+
+// A text of the result in the character set it came in.
+QString decodeText(unsigned charSet, CharacterSet conexao, const char* p, qsizetype len) {
+  switch (charSet) {
+    case kCsOctets:
+      return QString::fromLatin1(p, len);
+    case kCsWin1252:
+      return decodeWin1252(p, len);
+    case kCsNone:
+      return conexao == CharacterSet::Win1252 ? decodeWin1252(p, len) : QString::fromUtf8(p, len);
+    default:
+      return QString::fromUtf8(p, len);
+  }
+}
+
+unsigned charSetId(CharacterSet c) { return c == CharacterSet::Win1252 ? kCsWin1252 : kCsUtf8; }
+
 // Builds a DPB/TPB with the util's builder and hands its bytes to `use`.
 template <class F>
 auto withXpb(unsigned kind, F&& fill) {
@@ -78,7 +144,7 @@ std::vector<unsigned char> makeDpb(const ConnectParams& p, const CreateParams* c
     b->insertString(st, isc_dpb_user_name, p.user.toUtf8().constData());
     if (!p.password.isEmpty()) b->insertString(st, isc_dpb_password, p.password.toUtf8().constData());
     if (!p.role.isEmpty()) b->insertString(st, isc_dpb_sql_role_name, p.role.toUtf8().constData());
-    b->insertString(st, isc_dpb_lc_ctype, "UTF8");
+    b->insertString(st, isc_dpb_lc_ctype, p.characterSet == CharacterSet::Win1252 ? "WIN1252" : "UTF8");
     b->insertInt(st, isc_dpb_sql_dialect, 3);
     if (p.pageBuffers > 0) b->insertInt(st, isc_dpb_num_buffers, p.pageBuffers);
     if (create) {
@@ -103,6 +169,8 @@ bool Error::isLockConflict() const {
 }
 
 bool Error::isUniqueViolation() const { return has(isc_unique_key_violation) || has(isc_no_dup); }
+
+bool Error::isTransliteration() const { return has(isc_transliteration_failed); }
 
 bool Error::isConnectionLost() const {
   return has(isc_network_error) || has(isc_net_read_err) || has(isc_net_write_err) || has(isc_shutdown) ||
@@ -130,6 +198,7 @@ void Database::attach(const QString& path, const ConnectParams& params) {
     return api().provider->attachDatabase(st, path.toUtf8().constData(), unsigned(dpb.size()), dpb.data());
   });
   path_ = path;
+  charset_ = params.characterSet;
 }
 
 void Database::create(const QString& path, const ConnectParams& params, const CreateParams& create) {
@@ -139,6 +208,7 @@ void Database::create(const QString& path, const ConnectParams& params, const Cr
     return api().provider->createDatabase(st, path.toUtf8().constData(), unsigned(dpb.size()), dpb.data());
   });
   path_ = path;
+  charset_ = params.characterSet;
 }
 
 void Database::detach() noexcept {
@@ -156,6 +226,14 @@ void Database::drop() {
   if (!att_) throw Error(QStringLiteral("database not attached"));
   guarded([&](ThrowStatusWrapper* st) { att_->dropDatabase(st); });
   att_ = nullptr;
+}
+
+QByteArray Database::encode(const QString& text) const {
+  if (charset_ != CharacterSet::Win1252) return text.toUtf8();
+  QChar falta;
+  std::optional<QByteArray> b = encodeWin1252(text, &falta);
+  if (!b) throwUntransliterable(falta);
+  return std::move(*b);
 }
 
 IAttachment* Database::handle() const {
@@ -236,7 +314,7 @@ void Transaction::rollbackNoThrow() noexcept {
 void Transaction::executeImmediate(const QString& sql) {
   ITransaction* t = handle();
   IAttachment* att = db_.handle();
-  QByteArray text = sql.toUtf8();
+  QByteArray text = db_.encode(sql);
   guarded([&](ThrowStatusWrapper* st) {
     att->execute(st, t, unsigned(text.size()), text.constData(), SQL_DIALECT_V6, nullptr, nullptr, nullptr, nullptr);
   });
@@ -257,7 +335,20 @@ int Row::indexOf(const QString& name) const {
 const Value& Row::operator[](const QString& name) const {
   int i = indexOf(name);
   if (i < 0) throw Error(QStringLiteral("Campo não encontrado: %1").arg(name));
-  return values_[i];
+  return at(i);
+}
+
+const Value& Row::at(int i) const {
+  if (!present_ || i < 0 || i >= int(names_->campos.size())) throw std::out_of_range("Row::at");
+  if (values_.empty()) {
+    values_.resize(names_->campos.size());
+    done_.assign(names_->campos.size(), 0);
+  }
+  if (!done_[size_t(i)]) {
+    decode(i, values_[size_t(i)]);
+    done_[size_t(i)] = 1;
+  }
+  return values_[size_t(i)];
 }
 
 QString Row::text(const QString& name, const QString& def) const {
@@ -328,7 +419,7 @@ QDateTime Row::timestamp(const QString& name) const {
 }
 
 QVariant Row::variant(int i) const {
-  const Value& v = values_.at(i);
+  const Value& v = at(i);
   if (v.null) return {};
   switch (v.kind) {
     case ColumnKind::SmallInt:
@@ -391,7 +482,12 @@ enum class BindKind { Null, Text, Int, Dec, Real, Date, Time, Timestamp };
 struct Bound {
   BindKind kind = BindKind::Null;
   bool set = false;
-  QByteArray text;  // UTF-8
+  QByteArray text;  // in the connection's character set
+  // The text as given: a binary blob keeps it in UTF-8 whatever the
+  // connection's set, and a text the set cannot hold is refused only when it
+  // goes to anything else.
+  QString original;
+  bool foraDoConjunto = false;
   int64_t i = 0;
   double real = 0;
   QDate date;
@@ -502,18 +598,10 @@ struct Statement::Impl {
   std::vector<int> positions;  // per '?': index into names
   std::vector<Bound> bound;
   std::shared_ptr<const Row::Columns> columns;
-  // The layout of the result message, read once at the prepare: a row is then
-  // decoded without asking the metadata again for each column.
-  struct Campo {
-    unsigned type = 0;  // without the nullable bit
-    int scale = 0;
-    unsigned offset = 0, nullOffset = 0, length = 0, charSet = 0;
-    int subType = 0;
-    ColumnKind kind = ColumnKind::Other;
-  };
-  std::vector<Campo> campos;
+  bool temBlob = false;  // a row reads its blobs at once
   // Per '?': the original type, and the offsets in the input message built from the bound values.
   std::vector<unsigned> inTipos;
+  std::vector<int> inSubTipos;
   std::vector<unsigned> inOffsets, inNullOffsets, inLengths;
 
   Impl(Transaction& t) : tx(t) {}
@@ -602,12 +690,13 @@ struct Statement::Impl {
         IMetadataBuilder* b;
         ~Rel() { b->release(); }
       } rel{b};
+      const unsigned charSet = charSetId(tx.database().characterSet());
       for (unsigned i = 0; i < count; ++i) {
         const Bound& v = bound[positions[i]];
         unsigned orig = inTipos[i];
         switch (v.kind) {
           case BindKind::Null:
-            if (orig == kSqlNull) b->setType(st, i, SQL_VARYING + 1), b->setLength(st, i, 1), b->setCharSet(st, i, kCsUtf8);
+            if (orig == kSqlNull) b->setType(st, i, SQL_VARYING + 1), b->setLength(st, i, 1), b->setCharSet(st, i, charSet);
             else b->setType(st, i, orig + 1);
             break;
           case BindKind::Text:
@@ -618,7 +707,7 @@ struct Statement::Impl {
             } else {
               b->setType(st, i, SQL_VARYING + 1);
               b->setLength(st, i, unsigned(std::max<qsizetype>(v.text.size(), 1)));
-              b->setCharSet(st, i, kCsUtf8);
+              b->setCharSet(st, i, charSet);
             }
             break;
           case BindKind::Int:
@@ -673,7 +762,11 @@ struct Statement::Impl {
         case BindKind::Null:
           break;
         case BindKind::Text:
-          if (typBlob) {
+          if (typBlob && inSubTipos[i] != 1) {
+            writeBlob(st, t, reinterpret_cast<ISC_QUAD*>(p), v.original.toUtf8());
+          } else if (v.foraDoConjunto) {
+            tx.database().encode(v.original);  // throws the transliteration error
+          } else if (typBlob) {
             writeBlob(st, t, reinterpret_cast<ISC_QUAD*>(p), v.text);
           } else {
             auto len = uint16_t(v.text.size());
@@ -720,7 +813,7 @@ Statement::Statement(Transaction& tx, const QString& sql) : d(std::make_unique<I
     d->positions.push_back(i);
   }
   d->bound.resize(size_t(d->names.size()));
-  QByteArray text = d->sql.toUtf8();
+  QByteArray text = tx.database().encode(d->sql);
   guarded([&](ThrowStatusWrapper* st) {
     d->stmt = tx.database().handle()->prepare(st, tx.handle(), unsigned(text.size()), text.constData(), SQL_DIALECT_V6,
                                               IStatement::PREPARE_PREFETCH_METADATA);
@@ -730,12 +823,13 @@ Statement::Statement(Transaction& tx, const QString& sql) : d(std::make_unique<I
     d->outBuf.assign(d->outMeta->getMessageLength(st), 0);
     auto cols = std::make_shared<Row::Columns>();
     const unsigned n = d->outMeta->getCount(st);
-    d->campos.resize(n);
+    cols->campos.resize(n);
+    cols->charset = tx.database().characterSet();
     for (unsigned i = 0; i < n; ++i) {
       cols->names << QString::fromUtf8(d->outMeta->getAlias(st, i));
       const QString chave = cols->names.back().toUpper();
       if (!cols->index.contains(chave)) cols->index.insert(chave, int(i));  // the first of equal names
-      Impl::Campo& c = d->campos[i];
+      Row::Campo& c = cols->campos[i];
       c.type = d->outMeta->getType(st, i) & ~1u;
       c.scale = d->outMeta->getScale(st, i);
       c.offset = d->outMeta->getOffset(st, i);
@@ -744,11 +838,16 @@ Statement::Statement(Transaction& tx, const QString& sql) : d(std::make_unique<I
       c.charSet = d->outMeta->getCharSet(st, i);
       c.subType = d->outMeta->getSubType(st, i);
       c.kind = kindOf(c.type, c.scale);
+      if (c.type == SQL_BLOB) d->temBlob = true;
     }
     d->columns = cols;
     const unsigned nIn = d->inMetaOrig->getCount(st);
     d->inTipos.resize(nIn);
-    for (unsigned i = 0; i < nIn; ++i) d->inTipos[i] = d->inMetaOrig->getType(st, i) & ~1u;
+    d->inSubTipos.resize(nIn);
+    for (unsigned i = 0; i < nIn; ++i) {
+      d->inTipos[i] = d->inMetaOrig->getType(st, i) & ~1u;
+      d->inSubTipos[i] = d->inMetaOrig->getSubType(st, i);
+    }
   });
   row_.names_ = d->columns;
 }
@@ -763,7 +862,12 @@ Statement::~Statement() = default;
   ASSIGN;                               \
   return *this;
 
-Statement& Statement::set(const QString& name, const QString& v) { VENTARA_BIND(BindKind::Text, b.text = v.toUtf8()) }
+Statement& Statement::set(const QString& name, const QString& v) {
+  std::optional<QByteArray> texto;
+  if (d->tx.database().characterSet() == CharacterSet::Win1252) texto = encodeWin1252(v);
+  else texto = v.toUtf8();
+  VENTARA_BIND(BindKind::Text, (b.original = v, b.foraDoConjunto = !texto, b.text = texto ? std::move(*texto) : QByteArray()))
+}
 Statement& Statement::set(const QString& name, int64_t v) { VENTARA_BIND(BindKind::Int, b.i = v) }
 Statement& Statement::set(const QString& name, Decimal v) { VENTARA_BIND(BindKind::Dec, b.i = v.raw()) }
 Statement& Statement::set(const QString& name, double v) { VENTARA_BIND(BindKind::Real, b.real = v) }
@@ -821,12 +925,12 @@ void Statement::execute() {
     void* inBuf = d->positions.empty() ? nullptr : d->inBuf.data();
     if (d->type == isc_info_sql_stmt_select || d->type == isc_info_sql_stmt_select_for_upd) {
       d->cursor = d->stmt->openCursor(st, t, in, inBuf, d->outMeta, 0);
-      row_.values_.clear();
+      row_.present_ = false;
     } else {
       bool hasOut = d->outMeta->getCount(st) > 0;
       d->stmt->execute(st, t, in, inBuf, hasOut ? d->outMeta : nullptr, hasOut ? d->outBuf.data() : nullptr);
       if (hasOut) readRow();
-      else row_.values_.clear();
+      else row_.present_ = false;
     }
   });
 }
@@ -836,93 +940,106 @@ bool Statement::fetch() {
   bool ok = guarded([&](ThrowStatusWrapper* st) { return d->cursor->fetchNext(st, d->outBuf.data()) == IStatus::RESULT_OK; });
   if (!ok) {
     d->closeCursor();
-    row_.values_.clear();
+    row_.present_ = false;
     return false;
   }
   readRow();
   return true;
 }
 
-void Statement::readRow() {
-  {
-    const unsigned count = unsigned(d->campos.size());
-    row_.names_ = d->columns;
-    row_.values_.assign(count, Value{});
-    for (unsigned i = 0; i < count; ++i) {
-      Value& v = row_.values_[i];
-      const Impl::Campo& c = d->campos[i];
-      const unsigned type = c.type;
-      const int scale = c.scale;
-      v.kind = c.kind;
-      const unsigned char* p = d->outBuf.data() + c.offset;
-      v.null = *reinterpret_cast<const short*>(d->outBuf.data() + c.nullOffset) != 0;
-      if (v.null) continue;
-      switch (type) {
-        case SQL_TEXT: {
-          unsigned len = c.length;
-          if (c.charSet == 1) v.text = QString::fromLatin1(reinterpret_cast<const char*>(p), len);
-          else v.text = QString::fromUtf8(reinterpret_cast<const char*>(p), len);
-          qsizetype end = v.text.size();
-          while (end > 0 && v.text[end - 1] == u' ') --end;  // CHAR padding
-          v.text.truncate(end);
-          break;
-        }
-        case SQL_VARYING: {
-          uint16_t len;
-          std::memcpy(&len, p, sizeof len);
-          v.text = QString::fromUtf8(reinterpret_cast<const char*>(p + 2), len);
-          break;
-        }
-        case SQL_SHORT:
-          readInteger<int16_t>(v, p, scale);
-          break;
-        case SQL_LONG:
-          readInteger<int32_t>(v, p, scale);
-          break;
-        case SQL_INT64:
-          readInteger<int64_t>(v, p, scale);
-          break;
-        case SQL_FLOAT:
-          readFloat<float>(v, p);
-          break;
-        case SQL_DOUBLE:
-        case SQL_D_FLOAT:
-          readFloat<double>(v, p);
-          break;
-        case SQL_TYPE_DATE: {
-          ISC_DATE dt;
-          std::memcpy(&dt, p, sizeof dt);
-          v.date = decodeDate(dt);
-          break;
-        }
-        case SQL_TYPE_TIME: {
-          ISC_TIME tm;
-          std::memcpy(&tm, p, sizeof tm);
-          v.time = decodeTime(tm);
-          break;
-        }
-        case SQL_TIMESTAMP: {
-          ISC_TIMESTAMP ts;
-          std::memcpy(&ts, p, sizeof ts);
-          v.date = decodeDate(ts.timestamp_date);
-          v.time = decodeTime(ts.timestamp_time);
-          break;
-        }
-        case SQL_BLOB: {
-          ISC_QUAD id;
-          std::memcpy(&id, p, sizeof id);
-          QByteArray data =
-              guarded([&](ThrowStatusWrapper* st) { return d->readBlob(st, d->tx.handle(), &id); });
-          v.text = c.subType == 1 ? QString::fromUtf8(data) : QString::fromLatin1(data);
-          break;
-        }
-        case kSqlBoolean:
-          v.integer = *p ? 1 : 0;
-          break;
-        default:
-          break;
-      }
+void Row::decode(int i, Value& v) const {
+  const Campo& c = names_->campos[size_t(i)];
+  const unsigned char* msg = message_->data();
+  const unsigned char* p = msg + c.offset;
+  const int scale = c.scale;
+  v.kind = c.kind;
+  v.null = *reinterpret_cast<const short*>(msg + c.nullOffset) != 0;
+  if (v.null) return;
+  switch (c.type) {
+    case SQL_TEXT: {
+      qsizetype len = c.length;
+      while (len > 0 && p[len - 1] == ' ') --len;  // CHAR padding
+      v.text = decodeText(c.charSet, names_->charset, reinterpret_cast<const char*>(p), len);
+      break;
     }
+    case SQL_VARYING: {
+      uint16_t len;
+      std::memcpy(&len, p, sizeof len);
+      v.text = decodeText(c.charSet, names_->charset, reinterpret_cast<const char*>(p + 2), len);
+      break;
+    }
+    case SQL_SHORT:
+      readInteger<int16_t>(v, p, scale);
+      break;
+    case SQL_LONG:
+      readInteger<int32_t>(v, p, scale);
+      break;
+    case SQL_INT64:
+      readInteger<int64_t>(v, p, scale);
+      break;
+    case SQL_FLOAT:
+      readFloat<float>(v, p);
+      break;
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT:
+      readFloat<double>(v, p);
+      break;
+    case SQL_TYPE_DATE: {
+      ISC_DATE dt;
+      std::memcpy(&dt, p, sizeof dt);
+      v.date = decodeDate(dt);
+      break;
+    }
+    case SQL_TYPE_TIME: {
+      ISC_TIME tm;
+      std::memcpy(&tm, p, sizeof tm);
+      v.time = decodeTime(tm);
+      break;
+    }
+    case SQL_TIMESTAMP: {
+      ISC_TIMESTAMP ts;
+      std::memcpy(&ts, p, sizeof ts);
+      v.date = decodeDate(ts.timestamp_date);
+      v.time = decodeTime(ts.timestamp_time);
+      break;
+    }
+    case kSqlBoolean:
+      v.integer = *p ? 1 : 0;
+      break;
+    default:  // blobs are read with the row
+      break;
+  }
+}
+
+void Statement::readRow() {
+  // The message goes to a buffer of its own unless no copy of the last row holds it.
+  if (!row_.message_ || row_.message_.use_count() > 1)
+    row_.message_ = std::make_shared<std::vector<unsigned char>>(d->outBuf);
+  else
+    std::memcpy(row_.message_->data(), d->outBuf.data(), d->outBuf.size());
+  row_.names_ = d->columns;
+  row_.present_ = true;
+  row_.values_.clear();
+  row_.done_.clear();
+  if (!d->temBlob) return;
+  const auto& campos = d->columns->campos;
+  for (size_t i = 0; i < campos.size(); ++i) {
+    const Row::Campo& c = campos[i];
+    if (c.type != SQL_BLOB) continue;
+    if (row_.values_.empty()) {
+      row_.values_.resize(campos.size());
+      row_.done_.assign(campos.size(), 0);
+    }
+    Value& v = row_.values_[i];
+    row_.done_[i] = 1;
+    v.kind = c.kind;
+    v.null = *reinterpret_cast<const short*>(d->outBuf.data() + c.nullOffset) != 0;
+    if (v.null) continue;
+    ISC_QUAD id;
+    std::memcpy(&id, d->outBuf.data() + c.offset, sizeof id);
+    QByteArray data = guarded([&](ThrowStatusWrapper* st) { return d->readBlob(st, d->tx.handle(), &id); });
+    v.text = c.subType == 1 ? decodeText(c.charSet, d->columns->charset, data.constData(), data.size())
+                            : QString::fromLatin1(data);
   }
 }
 
@@ -934,7 +1051,7 @@ std::optional<Row> Statement::first() {
     close();
     return r;
   }
-  if (row_.values_.empty()) return std::nullopt;
+  if (!row_.present_) return std::nullopt;
   return row_;
 }
 
@@ -942,7 +1059,7 @@ std::vector<Row> Statement::all() {
   execute();
   std::vector<Row> rows;
   if (!d->cursor) {
-    if (!row_.values_.empty()) rows.push_back(row_);
+    if (row_.present_) rows.push_back(row_);
     return rows;
   }
   while (fetch()) rows.push_back(row_);

@@ -42,6 +42,8 @@ class Error : public std::runtime_error {
   // Another transaction holds the row (no-wait lock or update conflict).
   bool isLockConflict() const;
   bool isUniqueViolation() const;
+  // A text holds a character the column's or the connection's set cannot.
+  bool isTransliteration() const;
   // The attachment is gone (network down, server shut down).
   bool isConnectionLost() const;
   QString message() const { return QString::fromUtf8(what()); }
@@ -51,8 +53,17 @@ class Error : public std::runtime_error {
   int sqlCode_ = 0;
 };
 
+// The character set texts travel in between the program and the engine. UTF-8
+// carries any text; WIN1252 is the set a shop's database stores its texts in,
+// and a connection in it spares the engine converting every text column of
+// every row (a CHAR(n) also travels in n bytes instead of 4n). Over a WIN1252
+// connection a text the set cannot hold is refused with the engine's own
+// "cannot transliterate" error, as a WIN1252 column refuses it.
+enum class CharacterSet { Utf8, Win1252 };
+
 struct ConnectParams {
   QString user = QStringLiteral("SYSDBA");
+  CharacterSet characterSet = CharacterSet::Utf8;
   QString password;  // ignored by the embedded engine
   QString role;
   // Page cache of the attachment in pages (0: the engine's default). A terminal
@@ -101,6 +112,10 @@ class Database {
   void drop();
   bool isAttached() const { return att_ != nullptr; }
   const QString& path() const { return path_; }
+  CharacterSet characterSet() const { return charset_; }
+  // The text in the connection's character set; throws Error (the engine's
+  // transliteration code) for a character the set cannot hold.
+  QByteArray encode(const QString& text) const;
 
   // True when `path` names a remote database ("host:path", "host/port:path"),
   // false for a local file (a Windows drive letter "C:\..." is local).
@@ -111,6 +126,7 @@ class Database {
  private:
   Firebird::IAttachment* att_ = nullptr;
   QString path_;
+  CharacterSet charset_ = CharacterSet::Utf8;
 };
 
 class Transaction {
@@ -155,13 +171,17 @@ struct Value {
   QTime time;        // Time, Timestamp
 };
 
+// One row of a result. The row keeps the engine's message as it came and
+// decodes a column the first time it is asked for (a read of the 80 columns of
+// a product that uses five decodes five); blobs are read with the row, while
+// their transaction is open.
 class Row {
  public:
-  int size() const { return int(values_.size()); }
+  int size() const { return present_ ? int(names_->names.size()) : 0; }
   // Column index by name (case-insensitive); -1 when absent.
   int indexOf(const QString& name) const;
   const QString& name(int i) const { return names_->names[i]; }
-  const Value& at(int i) const { return values_.at(i); }
+  const Value& at(int i) const;
   const Value& operator[](const QString& name) const;  // throws Error for an unknown column
 
   bool isNull(const QString& name) const { return (*this)[name].null; }
@@ -178,14 +198,28 @@ class Row {
 
  private:
   friend class Statement;
-  // The column names of a statement with an index by upper-case name (the first
-  // of equal names), shared by every row it reads.
+  // Where a column lies in the result message, read once at the prepare.
+  struct Campo {
+    unsigned type = 0;  // without the nullable bit
+    int scale = 0;
+    unsigned offset = 0, nullOffset = 0, length = 0, charSet = 0;
+    int subType = 0;
+    ColumnKind kind = ColumnKind::Other;
+  };
+  // The columns of a statement, shared by every row it reads: names with an
+  // index by upper-case name (the first of equal names), and the layout.
   struct Columns {
     QStringList names;
     QHash<QString, int> index;
+    std::vector<Campo> campos;
+    CharacterSet charset = CharacterSet::Utf8;
   };
+  void decode(int i, Value& v) const;
   std::shared_ptr<const Columns> names_;
-  std::vector<Value> values_;
+  std::shared_ptr<std::vector<unsigned char>> message_;
+  bool present_ = false;
+  mutable std::vector<Value> values_;        // empty until a column is asked for
+  mutable std::vector<unsigned char> done_;  // per column: decoded into values_
 };
 
 class Statement {
