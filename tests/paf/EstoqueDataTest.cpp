@@ -230,14 +230,40 @@ TEST(EstoqueData, ProdutosDoMesSaoOsDeAlgumItemValido) {
                                  "and coalesce(D.DAV_CANCELADO, 'N') <> 'S' and coalesce(D.TIPO_DOC, 'V') = 'V' "
                                  "and not exists (select 1 from TBVENDAS V where V.COD = D.VENDA "
                                  "and (V.CANCELADA = 'S' or V.DOC_TIPO in ('P', 'D'))) order by 1"));
+    // the general list, and the SPED file's own reader of it
     fb::Statement obtido(tx, S("select COD from PC_SPED_PRODUTOS_MES(:DI, :DF)"));
-    std::vector<QString> e, o;
-    for (fb::Statement* st : {&esperado, &obtido}) {
+    fb::Statement sped(tx, S("select COD from PC_SPED_PRODUTOS(:DI, :DF)"));
+    std::vector<QString> e, o, os;
+    for (fb::Statement* st : {&esperado, &obtido, &sped}) {
       st->set(S("DI"), kBase.addDays(di)).set(S("DF"), kBase.addDays(df));
-      for (const fb::Row& r : st->all()) (st == &esperado ? e : o).push_back(r.text(S("COD")));
+      for (const fb::Row& r : st->all())
+        (st == &esperado ? e : st == &obtido ? o : os).push_back(r.text(S("COD")));
     }
     EXPECT_EQ(o, e) << di << ".." << df;
+    EXPECT_EQ(os, e) << di << ".." << df;
     if (di == -22) EXPECT_GT(e.size(), 20u);
+  }
+}
+
+// The SPED file's block H reads the products in stock at the end of a day: the rows of the stock at
+// that date with stock above zero, with their unit and cost, in code order.
+TEST(EstoqueData, InventarioDoSpedSaoOsProdutosComEstoqueNaData) {
+  fb::Transaction tx(banco());
+  const auto linhas = [&tx](const char* sql, const QDate& dt) {
+    fb::Statement st(tx, S(sql));
+    st.set(S("DT"), dt);
+    std::vector<std::vector<QString>> v;
+    for (const fb::Row& r : st.all())
+      v.push_back({r.text(S("COD")), r.text(S("UND")), r.text(S("ESTOQUE")), r.text(S("CUSTO_C"))});
+    return v;
+  };
+  for (int dia : {-30, -8, -1, 0, 2, 20}) {
+    const QDate dt = kBase.addDays(dia);
+    const auto esperado =
+        linhas("select COD, UND, ESTOQUE, CUSTO_C from PC_ESTOQUES_DATA(:DT) where ESTOQUE > 0", dt);
+    EXPECT_EQ(linhas("select COD, UND, ESTOQUE, CUSTO_C from PC_SPED_INVENTARIO(:DT)", dt), esperado)
+        << dt.toString(Qt::ISODate).toStdString();
+    if (dia == 20) EXPECT_GT(esperado.size(), 10u);
   }
 }
 
