@@ -2,16 +2,12 @@
 -- large catalogue is read in few passes. They give the same rows as the general procedures they
 -- stand beside (30_procedures.sql, 31_fiscal_procedures.sql, 62_saldo_estoque.sql).
 
--- The few cancelled sales (the pre-sales and DAVs come by IX_TBVENDAS_DOCTIPO_STATUS), found
--- without reading every sale header.
-CREATE INDEX IX_TBVENDAS_CANCELADA ON TBVENDAS (CANCELADA);
-
 SET TERM ^ ;
 
 /* PC_SPED_PRODUTOS: the rows (COD, DESCRICAO, BARRAS, UNIDADE) of PC_SPED_PRODUTOS_MES(DI, DF), in
    the same order: the distinct products of the valid sale items dated from DI to DF. The items of
    the cancelled sales, pre-sales and DAVs are taken back from the count through the indexes of
-   those few headers. */
+   those few headers (IX_TBVENDAS_CANCELADA, 62_saldo_estoque.sql). */
 CREATE OR ALTER PROCEDURE PC_SPED_PRODUTOS (
     DI DATE,
     DF DATE)

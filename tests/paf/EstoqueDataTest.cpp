@@ -294,6 +294,9 @@ void conferirSaldo(fb::Database& db, const std::string& etapa) {
     const auto obtido = porProduto(tx, S("select COD, ESTOQUE from PC_ESTOQUES_SALDO(:ATE)"), "ESTOQUE", ate);
     ASSERT_EQ(obtido.size(), 48u) << etapa;
     EXPECT_EQ(obtido, esperado) << etapa << " " << ate.toDateTime().toString(Qt::ISODate).toStdString();
+    // the whole count at a past date, in fewer rows
+    EXPECT_EQ(porProduto(tx, S("select COD, ESTOQUE from PC_ESTOQUES_PASSADO(:ATE)"), "ESTOQUE", ate), esperado)
+        << etapa << " (passado) " << ate.toDateTime().toString(Qt::ISODate).toStdString();
   }
 }
 
@@ -385,6 +388,21 @@ TEST(EstoqueData, OSaldoMantidoDaOEstoqueDaRegra) {
   conferirSaldo(*db, "contagem inteira marcada");
   executar(*db, {"execute procedure PC_ESTSALDO_REFAZER"});
   conferirSaldo(*db, "refeito depois da contagem");
+  // Without the movements of no date, the earliest movement is a real day: the items sold before
+  // it are added up per line at once, and count only on the lines not moved before the moment.
+  // Sold at the very moment of that movement: on its line (after the movement) and on a line never moved
+  // (neither kit nor component).
+  executar(*db, {"delete from TBESTOQUESDET where DATA is null",
+                 "insert into TBVENDASDET (COD, PRODUTO, CODGRADE, DATA, HORA, QUANTIDADE, CANCELADA, TIPO_DOC) "
+                 "select first 1 'M1', M.PRODUTO, M.CODGRADE, M.DATA, M.HORA, 2, 'N', 'V' from TBESTOQUESDET M "
+                 "order by M.DATA + coalesce(M.HORA, time '00:00'), M.ID",
+                 "insert into TBVENDASDET (COD, PRODUTO, DATA, HORA, QUANTIDADE, CANCELADA, TIPO_DOC) "
+                 "select 'M2', '91000008', DATA, HORA, 3, 'N', 'V' from TBVENDASDET where COD = 'M1'"});
+  ASSERT_GT(contar(*db, "select count(*) N from TBVENDASDET D where D.DATA < (select min(M.DATA) from TBESTOQUESDET M)"),
+            0);
+  conferirSaldo(*db, "vendas antes do primeiro movimento");
+  executar(*db, {"execute procedure PC_ESTSALDO_REFAZER"});
+  conferirSaldo(*db, "vendas antes do primeiro movimento, refeito");
 }
 
 // Two registers selling the same product at once: the second one's item does not wait for (or
