@@ -38,6 +38,9 @@ CREATE SEQUENCE GEN_TBESTSALDO_PEND_ID;
 
 CREATE INDEX IX_TBESTSALDO_DESDE ON TBESTSALDO (DESDE);
 CREATE INDEX IX_TBESTSALDO_PEND_LINHA ON TBESTSALDO_PEND (PRODUTO, G);
+-- The few cancelled sales (the pre-sales and DAVs come by IX_TBVENDAS_DOCTIPO_STATUS): the readers
+-- take their items back without reading every sale header.
+CREATE INDEX IX_TBVENDAS_CANCELADA ON TBVENDAS (CANCELADA);
 
 SET TERM ^ ;
 
@@ -306,6 +309,252 @@ BEGIN
     END
 END^
 
+/* PC_ESTOQUES_PASSADO: the rows of PC_ESTOQUES_ATE(ATE) (every product, in code order, with its
+   stock before ATE, null = now), counted the same way in fewer rows: the valid items sold before
+   the earliest movement dated before ATE (M0) are added up per stock line, and they count only
+   for the lines without a movement before ATE (for the others they precede the line's latest
+   movement); only the items from M0 on are read per moment and compared with the line's latest
+   movement. With no movement before ATE (a date before the first stock count) every item is read
+   per line. The items of cancelled sales, pre-sales and DAVs come through the indexes of those few
+   headers. */
+CREATE OR ALTER PROCEDURE PC_ESTOQUES_PASSADO (
+    ATE TIMESTAMP)
+RETURNS (
+    COD VARCHAR(8),
+    ESTOQUE NUMERIC(18,3))
+AS
+DECLARE VARIABLE ESPECIAL BOOLEAN;
+DECLARE VARIABLE TEMGRADE BOOLEAN;
+DECLARE VARIABLE M0 TIMESTAMP;
+DECLARE VARIABLE MP VARCHAR(8);
+DECLARE VARIABLE MG VARCHAR(8);
+DECLARE VARIABLE MBASE NUMERIC(18,3);
+DECLARE VARIABLE MDESDE TIMESTAMP;
+DECLARE VARIABLE MFIM BOOLEAN = FALSE;
+DECLARE VARIABLE AP CHAR(14);
+DECLARE VARIABLE AG VARCHAR(8);
+DECLARE VARIABLE AQ NUMERIC(18,3);
+DECLARE VARIABLE AFIM BOOLEAN = FALSE;
+DECLARE VARIABLE VP CHAR(14);
+DECLARE VARIABLE VG VARCHAR(8);
+DECLARE VARIABLE VQUANDO TIMESTAMP;
+DECLARE VARIABLE VQ NUMERIC(18,3);
+DECLARE VARIABLE VFIM BOOLEAN = FALSE;
+DECLARE VARIABLE GP VARCHAR(8);
+DECLARE VARIABLE GG VARCHAR(8);
+DECLARE VARIABLE GFIM BOOLEAN = FALSE;
+DECLARE VARIABLE LG VARCHAR(8);
+DECLARE VARIABLE LINHA NUMERIC(18,3);
+DECLARE VARIABLE DESDE TIMESTAMP;
+DECLARE VARIABLE MOVIDA BOOLEAN;
+DECLARE VARIABLE MAIS BOOLEAN;
+DECLARE VARIABLE KP VARCHAR(8);
+DECLARE VARIABLE KFIM BOOLEAN = FALSE;
+/* the latest movement before ATE of each line ('' = the product's own line) */
+DECLARE CM CURSOR FOR (
+    SELECT U.PRODUTO, U.G,
+           COALESCE(M.ESTOQUE, 0) AS BASE,
+           COALESCE(M.DATA, DATE '1900-01-01') + COALESCE(M.HORA, TIME '00:00:00') AS DESDE
+      FROM (SELECT M.PRODUTO, COALESCE(M.CODGRADE, '') AS G, MAX(M.ID) AS ID
+              FROM TBESTOQUESDET M
+             WHERE COALESCE(M.DATA, DATE '1900-01-01') + COALESCE(M.HORA, TIME '00:00:00') < :ATE
+             GROUP BY 1, 2) U
+      JOIN TBESTOQUESDET M ON M.ID = U.ID
+     ORDER BY 1, 2);
+/* the valid items sold from 1900-01-01 to before M0, per line; the items of an invalid header
+   count negated */
+DECLARE CA CURSOR FOR (
+    SELECT I.PRODUTO, I.G, SUM(I.Q) AS Q
+      FROM (SELECT D.PRODUTO, COALESCE(D.CODGRADE, '') AS G, D.QUANTIDADE AS Q
+              FROM TBVENDASDET D
+             WHERE D.DATA BETWEEN DATE '1900-01-01' AND CAST(:M0 AS DATE)
+               AND D.DATA + COALESCE(D.HORA, TIME '00:00:00') < :M0
+               AND COALESCE(D.CANCELADA, 'N') <> 'S'
+               AND COALESCE(D.DAV_CANCELADO, 'N') <> 'S'
+               AND COALESCE(D.TIPO_DOC, 'V') = 'V'
+            UNION ALL
+            SELECT D.PRODUTO, COALESCE(D.CODGRADE, ''), -D.QUANTIDADE
+              FROM TBVENDAS V
+              JOIN TBVENDASDET D ON D.VENDA = V.COD
+             WHERE (V.CANCELADA = 'S' OR V.DOC_TIPO IN ('P', 'D'))
+               AND D.DATA BETWEEN DATE '1900-01-01' AND CAST(:M0 AS DATE)
+               AND D.DATA + COALESCE(D.HORA, TIME '00:00:00') < :M0
+               AND COALESCE(D.CANCELADA, 'N') <> 'S'
+               AND COALESCE(D.DAV_CANCELADO, 'N') <> 'S'
+               AND COALESCE(D.TIPO_DOC, 'V') = 'V'
+            PLAN JOIN (V INDEX (IX_TBVENDAS_CANCELADA, IX_TBVENDAS_DOCTIPO_STATUS, IX_TBVENDAS_DOCTIPO_STATUS),
+                       D INDEX (IX_TBVENDASDET_VENDA))) I
+     GROUP BY 1, 2
+     ORDER BY 1, 2);
+/* the valid items sold from M0 to before ATE, per line and moment */
+DECLARE CV CURSOR FOR (
+    SELECT I.PRODUTO, I.G, I.QUANDO, SUM(I.Q) AS Q
+      FROM (SELECT D.PRODUTO, COALESCE(D.CODGRADE, '') AS G,
+                   D.DATA + COALESCE(D.HORA, TIME '00:00:00') AS QUANDO, D.QUANTIDADE AS Q
+              FROM TBVENDASDET D
+             WHERE D.DATA BETWEEN CAST(:M0 AS DATE) AND CAST(:ATE AS DATE)
+               AND D.DATA + COALESCE(D.HORA, TIME '00:00:00') >= :M0
+               AND D.DATA + COALESCE(D.HORA, TIME '00:00:00') < :ATE
+               AND COALESCE(D.CANCELADA, 'N') <> 'S'
+               AND COALESCE(D.DAV_CANCELADO, 'N') <> 'S'
+               AND COALESCE(D.TIPO_DOC, 'V') = 'V'
+            UNION ALL
+            SELECT D.PRODUTO, COALESCE(D.CODGRADE, ''),
+                   D.DATA + COALESCE(D.HORA, TIME '00:00:00'), -D.QUANTIDADE
+              FROM TBVENDAS V
+              JOIN TBVENDASDET D ON D.VENDA = V.COD
+             WHERE (V.CANCELADA = 'S' OR V.DOC_TIPO IN ('P', 'D'))
+               AND D.DATA BETWEEN CAST(:M0 AS DATE) AND CAST(:ATE AS DATE)
+               AND D.DATA + COALESCE(D.HORA, TIME '00:00:00') >= :M0
+               AND D.DATA + COALESCE(D.HORA, TIME '00:00:00') < :ATE
+               AND COALESCE(D.CANCELADA, 'N') <> 'S'
+               AND COALESCE(D.DAV_CANCELADO, 'N') <> 'S'
+               AND COALESCE(D.TIPO_DOC, 'V') = 'V'
+            PLAN JOIN (V INDEX (IX_TBVENDAS_CANCELADA, IX_TBVENDAS_DOCTIPO_STATUS, IX_TBVENDAS_DOCTIPO_STATUS),
+                       D INDEX (IX_TBVENDASDET_VENDA))) I
+     GROUP BY 1, 2, 3
+     ORDER BY 1, 2);
+/* the grade items of the grade products, in product and grade item order */
+DECLARE CG CURSOR FOR (
+    SELECT G.PRODUTO, G.COD
+      FROM TBPRODGRADE G
+      JOIN TBPRODUTOS P ON P.COD = G.PRODUTO
+     WHERE P.GRADE = 'S'
+     ORDER BY 1, 2);
+/* the products that are a component of some kit */
+DECLARE CK CURSOR FOR (
+    SELECT C.PRODUTO
+      FROM TBPRODCOMP C
+     WHERE C.PRODUTO IS NOT NULL
+       AND C.PRODCOMP IS NOT NULL
+     GROUP BY 1
+     ORDER BY 1);
+BEGIN
+    IF (ATE IS NULL) THEN ATE = TIMESTAMP '9999-12-31 23:59:59';
+    M0 = NULL;
+    SELECT MIN(COALESCE(M.DATA, DATE '1900-01-01') + COALESCE(M.HORA, TIME '00:00:00'))
+      FROM TBESTOQUESDET M
+     WHERE COALESCE(M.DATA, DATE '1900-01-01') + COALESCE(M.HORA, TIME '00:00:00') < :ATE
+      INTO :M0;
+    M0 = COALESCE(M0, ATE);
+    OPEN CM;
+    FETCH CM INTO :MP, :MG, :MBASE, :MDESDE;
+    IF (ROW_COUNT = 0) THEN MFIM = TRUE;
+    OPEN CA;
+    FETCH CA INTO :AP, :AG, :AQ;
+    IF (ROW_COUNT = 0) THEN AFIM = TRUE;
+    OPEN CV;
+    FETCH CV INTO :VP, :VG, :VQUANDO, :VQ;
+    IF (ROW_COUNT = 0) THEN VFIM = TRUE;
+    OPEN CG;
+    FETCH CG INTO :GP, :GG;
+    IF (ROW_COUNT = 0) THEN GFIM = TRUE;
+    OPEN CK;
+    FETCH CK INTO :KP;
+    IF (ROW_COUNT = 0) THEN KFIM = TRUE;
+    FOR SELECT P.COD, COALESCE(P.COMPOSTO, '') = 'SIM', COALESCE(P.GRADE, '') = 'S'
+          FROM TBPRODUTOS P
+         ORDER BY P.COD
+          INTO :COD, :ESPECIAL, :TEMGRADE
+    DO
+    BEGIN
+        WHILE (NOT MFIM AND MP < COD) DO
+        BEGIN
+            FETCH CM INTO :MP, :MG, :MBASE, :MDESDE;
+            IF (ROW_COUNT = 0) THEN MFIM = TRUE;
+        END
+        WHILE (NOT AFIM AND AP < COD) DO
+        BEGIN
+            FETCH CA INTO :AP, :AG, :AQ;
+            IF (ROW_COUNT = 0) THEN AFIM = TRUE;
+        END
+        WHILE (NOT VFIM AND VP < COD) DO
+        BEGIN
+            FETCH CV INTO :VP, :VG, :VQUANDO, :VQ;
+            IF (ROW_COUNT = 0) THEN VFIM = TRUE;
+        END
+        WHILE (NOT GFIM AND GP < COD) DO
+        BEGIN
+            FETCH CG INTO :GP, :GG;
+            IF (ROW_COUNT = 0) THEN GFIM = TRUE;
+        END
+        WHILE (NOT KFIM AND KP < COD) DO
+        BEGIN
+            FETCH CK INTO :KP;
+            IF (ROW_COUNT = 0) THEN KFIM = TRUE;
+        END
+        /* a kit component, or a grade product with a blank grade item code (which stands for the
+           product's own line; blank codes come first), is counted one by one */
+        IF (NOT KFIM AND KP = COD) THEN ESPECIAL = TRUE;
+        IF (TEMGRADE AND NOT GFIM AND GP = COD AND TRIM(GG) = '') THEN ESPECIAL = TRUE;
+        IF (ESPECIAL) THEN
+            EXECUTE PROCEDURE PC_EST_PRODUTO(:COD, :ATE) RETURNING_VALUES :ESTOQUE;
+        ELSE
+        BEGIN
+            /* the product's own line, then (a grade product) the line of each of its grade items;
+               lines of unknown grade items are passed over */
+            ESTOQUE = 0;
+            LG = '';
+            MAIS = TRUE;
+            WHILE (MAIS) DO
+            BEGIN
+                WHILE (NOT MFIM AND MP = COD AND MG < LG) DO
+                BEGIN
+                    FETCH CM INTO :MP, :MG, :MBASE, :MDESDE;
+                    IF (ROW_COUNT = 0) THEN MFIM = TRUE;
+                END
+                WHILE (NOT AFIM AND AP = COD AND AG < LG) DO
+                BEGIN
+                    FETCH CA INTO :AP, :AG, :AQ;
+                    IF (ROW_COUNT = 0) THEN AFIM = TRUE;
+                END
+                WHILE (NOT VFIM AND VP = COD AND VG < LG) DO
+                BEGIN
+                    FETCH CV INTO :VP, :VG, :VQUANDO, :VQ;
+                    IF (ROW_COUNT = 0) THEN VFIM = TRUE;
+                END
+                LINHA = 0;
+                DESDE = TIMESTAMP '1900-01-01 00:00:00';
+                MOVIDA = FALSE;
+                IF (NOT MFIM AND MP = COD AND MG = LG) THEN
+                BEGIN
+                    LINHA = MBASE;
+                    DESDE = MDESDE;
+                    MOVIDA = TRUE;
+                END
+                IF (NOT AFIM AND AP = COD AND AG = LG) THEN
+                BEGIN
+                    IF (NOT MOVIDA) THEN LINHA = LINHA - AQ;
+                    FETCH CA INTO :AP, :AG, :AQ;
+                    IF (ROW_COUNT = 0) THEN AFIM = TRUE;
+                END
+                WHILE (NOT VFIM AND VP = COD AND VG = LG) DO
+                BEGIN
+                    IF (VQUANDO >= DESDE) THEN LINHA = LINHA - VQ;
+                    FETCH CV INTO :VP, :VG, :VQUANDO, :VQ;
+                    IF (ROW_COUNT = 0) THEN VFIM = TRUE;
+                END
+                ESTOQUE = ESTOQUE + LINHA;
+                MAIS = FALSE;
+                IF (TEMGRADE AND NOT GFIM AND GP = COD) THEN
+                BEGIN
+                    LG = GG;
+                    MAIS = TRUE;
+                    FETCH CG INTO :GP, :GG;
+                    IF (ROW_COUNT = 0) THEN GFIM = TRUE;
+                END
+            END
+        END
+        ESTOQUE = COALESCE(ESTOQUE, 0);
+        SUSPEND;
+    END
+    CLOSE CM;
+    CLOSE CA;
+    CLOSE CV;
+    CLOSE CG;
+    CLOSE CK;
+END^
+
 /* PC_ESTOQUES_SALDO: every product, in code order, with its stock before ATE (null = now): the same
    rows as PC_ESTOQUES_ATE, from the running balance. Each stock line (a product's own line, or one
    grade item of a grade product) is its balance, less what is pending for it, plus its valid items
@@ -313,7 +562,7 @@ END^
    counted by PC_EST_LINHA. Kits, kit components and grade products with a blank grade item code
    go through PC_EST_PRODUTO, as in PC_ESTOQUES_ATE. When more than 1000 lines would be counted one
    by one (a stock count not yet folded in, a date before recent counts), the whole catalogue is
-   counted by PC_ESTOQUES_ATE instead. */
+   counted by PC_ESTOQUES_PASSADO instead. */
 CREATE OR ALTER PROCEDURE PC_ESTOQUES_SALDO (
     ATE TIMESTAMP)
 RETURNS (
@@ -379,7 +628,8 @@ DECLARE CV CURSOR FOR (
                AND COALESCE(D.CANCELADA, 'N') <> 'S'
                AND COALESCE(D.DAV_CANCELADO, 'N') <> 'S'
                AND COALESCE(D.TIPO_DOC, 'V') = 'V'
-            PLAN JOIN (V NATURAL, D INDEX (IX_TBVENDASDET_VENDA))) I
+            PLAN JOIN (V INDEX (IX_TBVENDAS_CANCELADA, IX_TBVENDAS_DOCTIPO_STATUS, IX_TBVENDAS_DOCTIPO_STATUS),
+                       D INDEX (IX_TBVENDASDET_VENDA))) I
      GROUP BY 1, 2
      ORDER BY 1, 2);
 /* the grade items of the grade products, in product and grade item order */
@@ -399,11 +649,13 @@ DECLARE CK CURSOR FOR (
      ORDER BY 1);
 BEGIN
     IF (ATE IS NULL) THEN ATE = TIMESTAMP '9999-12-31 23:59:59';
-    SELECT COUNT(*) FROM TBESTSALDO S WHERE S.DESDE >= :ATE INTO :AVULSAS;
-    AVULSAS = AVULSAS + (SELECT COUNT(*) FROM TBESTSALDO_PEND P WHERE P.QUANDO IS NULL);
+    /* counted no further than the limit */
+    SELECT COUNT(*) FROM (SELECT FIRST 1001 1 AS N FROM TBESTSALDO S WHERE S.DESDE >= :ATE) INTO :AVULSAS;
+    AVULSAS = AVULSAS + (SELECT COUNT(*)
+                           FROM (SELECT FIRST 1001 1 AS N FROM TBESTSALDO_PEND P WHERE P.QUANDO IS NULL));
     IF (AVULSAS > 1000) THEN
     BEGIN
-        FOR SELECT E.COD, E.ESTOQUE FROM PC_ESTOQUES_ATE(:ATE) E INTO :COD, :ESTOQUE
+        FOR SELECT E.COD, E.ESTOQUE FROM PC_ESTOQUES_PASSADO(:ATE) E INTO :COD, :ESTOQUE
         DO
             SUSPEND;
         EXIT;

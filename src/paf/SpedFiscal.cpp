@@ -107,7 +107,7 @@ class GeradorSped {
     const RegistroSped& r0200 = *registroSped("0200");
     QByteArray itens;
     qint64 nItens = 0;
-    fb::Statement qi(tx_, S("select COD, DESCRICAO, BARRAS, UNIDADE from PC_SPED_PRODUTOS_MES(:DI, :DF)"));
+    fb::Statement qi(tx_, S("select COD, DESCRICAO, BARRAS, UNIDADE from PC_SPED_PRODUTOS(:DI, :DF)"));
     qi.set(S("DI"), di_).set(S("DF"), df_);
     qi.execute();
     QSet<QString> unidades;
@@ -177,13 +177,16 @@ class GeradorSped {
     fb::Statement zs(tx_, S("select DATA, CRO, CRZ, NUM_COO_FIN, GT, VL_BRUTA from TB_SPED_ECF_RZ "
                             "where ECF = :ECF and DATA between :DI and :DF order by DATA, ID"));
     fb::Statement produtos(tx_, S("select PRODUTO, QUANTIDADE, TOTAL from PC_SPED_PROD_REDUCAO(:CAIXA, :DT)"));
-    // The day's sales on the printer with their items, in sale order (one pass).
+    // The day's sales on the printer with their items, in sale order (one pass). The
+    // day's sales come by date; the sale type, the same for almost every sale, is no
+    // index to walk once per day.
     fb::Statement vendas(
         tx_, S("select V.COD, V.COO, V.DATA, V.VALORBRUTO, V.CANCELADA, D.PRODUTO, D.QUANTIDADE, D.TOTALBRUTO, "
                "D.CANCELADA ITEM_CANCELADO "
                "from TBVENDAS V "
                "left join TBVENDASDET D on D.VENDA = V.COD "
                "where V.DATA = :DT and V.ECF = :SERIE and V.DOC_TIPO = 'V' "
+               "plan sort (join (V index (IX_TBVENDAS_DATA_CAIXA), D index (IX_TBVENDASDET_VENDA))) "
                "order by V.COD, D.ITEN, D.ID"));
     const RegistroSped& c425 = *registroSped("C425");
     for (const Ecf& e : ecfs) {
@@ -271,7 +274,7 @@ class GeradorSped {
     QByteArray linhas;
     qint64 n = 0;
     Decimal total;
-    fb::Statement q(tx_, S("select COD, UND, ESTOQUE, CUSTO_C from PC_ESTOQUES_DATA(:DT) where ESTOQUE > 0"));
+    fb::Statement q(tx_, S("select COD, UND, ESTOQUE, CUSTO_C from PC_SPED_INVENTARIO(:DT)"));
     q.set(S("DT"), df_);
     q.execute();
     while (q.fetch()) {

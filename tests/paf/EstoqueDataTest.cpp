@@ -230,14 +230,40 @@ TEST(EstoqueData, ProdutosDoMesSaoOsDeAlgumItemValido) {
                                  "and coalesce(D.DAV_CANCELADO, 'N') <> 'S' and coalesce(D.TIPO_DOC, 'V') = 'V' "
                                  "and not exists (select 1 from TBVENDAS V where V.COD = D.VENDA "
                                  "and (V.CANCELADA = 'S' or V.DOC_TIPO in ('P', 'D'))) order by 1"));
+    // the general list, and the SPED file's own reader of it
     fb::Statement obtido(tx, S("select COD from PC_SPED_PRODUTOS_MES(:DI, :DF)"));
-    std::vector<QString> e, o;
-    for (fb::Statement* st : {&esperado, &obtido}) {
+    fb::Statement sped(tx, S("select COD from PC_SPED_PRODUTOS(:DI, :DF)"));
+    std::vector<QString> e, o, os;
+    for (fb::Statement* st : {&esperado, &obtido, &sped}) {
       st->set(S("DI"), kBase.addDays(di)).set(S("DF"), kBase.addDays(df));
-      for (const fb::Row& r : st->all()) (st == &esperado ? e : o).push_back(r.text(S("COD")));
+      for (const fb::Row& r : st->all())
+        (st == &esperado ? e : st == &obtido ? o : os).push_back(r.text(S("COD")));
     }
     EXPECT_EQ(o, e) << di << ".." << df;
+    EXPECT_EQ(os, e) << di << ".." << df;
     if (di == -22) EXPECT_GT(e.size(), 20u);
+  }
+}
+
+// The SPED file's block H reads the products in stock at the end of a day: the rows of the stock at
+// that date with stock above zero, with their unit and cost, in code order.
+TEST(EstoqueData, InventarioDoSpedSaoOsProdutosComEstoqueNaData) {
+  fb::Transaction tx(banco());
+  const auto linhas = [&tx](const char* sql, const QDate& dt) {
+    fb::Statement st(tx, S(sql));
+    st.set(S("DT"), dt);
+    std::vector<std::vector<QString>> v;
+    for (const fb::Row& r : st.all())
+      v.push_back({r.text(S("COD")), r.text(S("UND")), r.text(S("ESTOQUE")), r.text(S("CUSTO_C"))});
+    return v;
+  };
+  for (int dia : {-30, -8, -1, 0, 2, 20}) {
+    const QDate dt = kBase.addDays(dia);
+    const auto esperado =
+        linhas("select COD, UND, ESTOQUE, CUSTO_C from PC_ESTOQUES_DATA(:DT) where ESTOQUE > 0", dt);
+    EXPECT_EQ(linhas("select COD, UND, ESTOQUE, CUSTO_C from PC_SPED_INVENTARIO(:DT)", dt), esperado)
+        << dt.toString(Qt::ISODate).toStdString();
+    if (dia == 20) EXPECT_GT(esperado.size(), 10u);
   }
 }
 
@@ -268,6 +294,9 @@ void conferirSaldo(fb::Database& db, const std::string& etapa) {
     const auto obtido = porProduto(tx, S("select COD, ESTOQUE from PC_ESTOQUES_SALDO(:ATE)"), "ESTOQUE", ate);
     ASSERT_EQ(obtido.size(), 48u) << etapa;
     EXPECT_EQ(obtido, esperado) << etapa << " " << ate.toDateTime().toString(Qt::ISODate).toStdString();
+    // the whole count at a past date, in fewer rows
+    EXPECT_EQ(porProduto(tx, S("select COD, ESTOQUE from PC_ESTOQUES_PASSADO(:ATE)"), "ESTOQUE", ate), esperado)
+        << etapa << " (passado) " << ate.toDateTime().toString(Qt::ISODate).toStdString();
   }
 }
 
@@ -359,6 +388,21 @@ TEST(EstoqueData, OSaldoMantidoDaOEstoqueDaRegra) {
   conferirSaldo(*db, "contagem inteira marcada");
   executar(*db, {"execute procedure PC_ESTSALDO_REFAZER"});
   conferirSaldo(*db, "refeito depois da contagem");
+  // Without the movements of no date, the earliest movement is a real day: the items sold before
+  // it are added up per line at once, and count only on the lines not moved before the moment.
+  // Sold at the very moment of that movement: on its line (after the movement) and on a line never moved
+  // (neither kit nor component).
+  executar(*db, {"delete from TBESTOQUESDET where DATA is null",
+                 "insert into TBVENDASDET (COD, PRODUTO, CODGRADE, DATA, HORA, QUANTIDADE, CANCELADA, TIPO_DOC) "
+                 "select first 1 'M1', M.PRODUTO, M.CODGRADE, M.DATA, M.HORA, 2, 'N', 'V' from TBESTOQUESDET M "
+                 "order by M.DATA + coalesce(M.HORA, time '00:00'), M.ID",
+                 "insert into TBVENDASDET (COD, PRODUTO, DATA, HORA, QUANTIDADE, CANCELADA, TIPO_DOC) "
+                 "select 'M2', '91000008', DATA, HORA, 3, 'N', 'V' from TBVENDASDET where COD = 'M1'"});
+  ASSERT_GT(contar(*db, "select count(*) N from TBVENDASDET D where D.DATA < (select min(M.DATA) from TBESTOQUESDET M)"),
+            0);
+  conferirSaldo(*db, "vendas antes do primeiro movimento");
+  executar(*db, {"execute procedure PC_ESTSALDO_REFAZER"});
+  conferirSaldo(*db, "vendas antes do primeiro movimento, refeito");
 }
 
 // Two registers selling the same product at once: the second one's item does not wait for (or
