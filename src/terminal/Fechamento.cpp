@@ -357,6 +357,15 @@ QByteArray lerArquivo(const QString& nome) {
   return f.readAll();
 }
 
+QString sqlInsercaoItem() {
+  return QStringLiteral(
+      "insert into TBVENDASDET (COD, ITEN, VENDA, DESCONTO, PRODUTO, ALIC, ALICOTA, UND, DATA, PRECO, LIQUIDO, "
+      "QUANTIDADE, TOTALBRUTO, TOTAL, CANCELADA, PROMOCAO, ATACADO, CUSTO, CODGRADE, DAV_CANCELADO, TIPO_DOC, HORA, "
+      "MD5) values (:COD, :ITEN, :VENDA, :DESCONTO, :PRODUTO, :ALIC, :ALICOTA, :UND, :DATA, :PRECO, :LIQUIDO, "
+      ":QUANTIDADE, :TOTALBRUTO, :TOTAL, :CANCELADA, :PROMOCAO, :ATACADO, :CUSTO, :CODGRADE, :DAV_CANCELADO, "
+      ":TIPO_DOC, :HORA, :MD5)");
+}
+
 // The header columns that every way of recording a sale writes alike.
 void colunasComuns(fb::Statement& st, const ColunasCabecalho& h) {
   st.set(QStringLiteral("DATA"), h.DATA)
@@ -991,7 +1000,7 @@ bool FechamentoVenda::Fechamento() {
   e.bruto = T;
   Decimal descontoCliente;
   try {
-    fb::Statement q(dados_.transacao(), QStringLiteral("select DESCONTO from TBCLIENTES where COD = :COD"));
+    fb::Statement& q = venda.preparado(QStringLiteral("select DESCONTO from TBCLIENTES where COD = :COD"));
     q.set(QStringLiteral("COD"), c.clienteVenda());
     if (std::optional<fb::Row> r = q.first()) descontoCliente = r->decimal(QStringLiteral("DESCONTO"));
   } catch (const std::exception&) {
@@ -1124,14 +1133,12 @@ void FechamentoVenda::reconectar() {
 
 // Each row in its own statement: a row the database refuses is captured and the next one is written.
 void FechamentoVenda::inserirItens(fb::Transaction& tx, const std::vector<ItemGravado>& itens) {
+  fb::Statement st(tx, sqlInsercaoItem());
+  inserirItens(st, itens);
+}
+
+void FechamentoVenda::inserirItens(fb::Statement& st, const std::vector<ItemGravado>& itens) {
   ErrorCapture& erros = dados_.erros();
-  fb::Statement st(tx, QStringLiteral(
-                           "insert into TBVENDASDET (COD, ITEN, VENDA, DESCONTO, PRODUTO, ALIC, ALICOTA, UND, DATA, "
-                           "PRECO, LIQUIDO, QUANTIDADE, TOTALBRUTO, TOTAL, CANCELADA, PROMOCAO, ATACADO, CUSTO, "
-                           "CODGRADE, DAV_CANCELADO, TIPO_DOC, HORA, MD5) values (:COD, :ITEN, :VENDA, :DESCONTO, "
-                           ":PRODUTO, :ALIC, :ALICOTA, :UND, :DATA, :PRECO, :LIQUIDO, :QUANTIDADE, :TOTALBRUTO, "
-                           ":TOTAL, :CANCELADA, :PROMOCAO, :ATACADO, :CUSTO, :CODGRADE, :DAV_CANCELADO, :TIPO_DOC, "
-                           ":HORA, :MD5)"));
   for (const ItemGravado& l : itens) {
     try {
       st.set(QStringLiteral("COD"), l.cod.left(8))
@@ -1200,7 +1207,7 @@ ColunasCabecalho FechamentoVenda::colunasCabecalho(Decimal total) {
 
 bool FechamentoVenda::gravarCabecalho(const ColunasCabecalho& h) {
   try {
-    fb::Statement st(venda_.tsVendas(), QStringLiteral(
+    fb::Statement& st = venda_.preparado(QStringLiteral(
         "insert into TBVENDAS (COD, DATA, HORA, CLIENTE, VENDEDOR, TIPO, VALORBRUTO, DESCONTO, COMISSAO, ENTRADA, "
         "VALORLIQUIDO, CANCELADA, COMISSAOPAGA, CONTACORRENTE, VENCIDA, CAIXA, DT) values (:COD, :DATA, :HORA, "
         ":CLIENTE, :VENDEDOR, :TIPO, :VALORBRUTO, :DESCONTO, :COMISSAO, :ENTRADA, :VALORLIQUIDO, :CANCELADA, "
@@ -1245,7 +1252,7 @@ bool FechamentoVenda::FecharVenda(Decimal total) {
   }
   try {
     if (registrado) {
-      inserirItens(venda.tsVendas(), gravados);
+      inserirItens(venda.preparado(sqlInsercaoItem()), gravados);
     } else {
       fb::Transaction tx(dados_.bdGerente());
       inserirItens(tx, gravados);

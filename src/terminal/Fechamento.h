@@ -178,6 +178,7 @@ class FechamentoVenda : public Finalizacao {
   ResultadoFecharVenda emitirNFCe(const QString& cod, const std::vector<ItemVenda>& itens,
                                   const CFeContexto& contexto, Waiter& espera, const QString& pendencia);
   void inserirItens(fb::Transaction& tx, const std::vector<ItemGravado>& itens);
+  void inserirItens(fb::Statement& st, const std::vector<ItemGravado>& itens);
   ColunasCabecalho colunasCabecalho(Decimal total);
   bool gravarCabecalho(const ColunasCabecalho& h);
   // Records the sale of an issued document in a transaction of its own: the

@@ -1,5 +1,7 @@
 #include "terminal/Venda.h"
 
+#include <map>
+
 #include "paf/PreVenda.h"
 
 #include "common/Format.h"
@@ -50,7 +52,8 @@ struct Venda::Comandos {
                                        "where COD = :COD) or exists (select 1 from VENDASA where COD = :COD)")) {}
 
   fb::Statement andamento, novoAndamento, valorAndamento, apagarItens, gravarItem, renomearAndamento,
-      itensAndamento, clienteAndamento, codigoUsado;
+      itensAndamento, clienteAndamento, codigoUsado;  // The closing's statements on the same transaction, by their text.
+  std::map<QString, std::unique_ptr<fb::Statement>> outros;
 };
 
 Venda::Venda(PecasVenda p, EntradaItem& entrada) : dados_(p.dados), caixa_(p.caixa), dialogs_(p.dialogs), clock_(p.clock), posto_(p.posto), entrada_(entrada) {}
@@ -64,6 +67,20 @@ fb::Transaction& Venda::tsVendas() {
 Venda::Comandos& Venda::comandos() {
   if (!cmd_) cmd_ = std::make_unique<Comandos>(tsVendas());
   return *cmd_;
+}
+
+fb::Statement& Venda::preparado(const QString& sql) {
+  Comandos& cmd = comandos();
+  std::unique_ptr<fb::Statement>& st = cmd.outros[sql];
+  if (!st) {
+    try {
+      st = std::make_unique<fb::Statement>(tsVendas(), sql);
+    } catch (...) {
+      cmd.outros.erase(sql);
+      throw;
+    }
+  }
+  return *st;
 }
 
 void Venda::fecharComandos() noexcept {

@@ -105,6 +105,9 @@ class Venda {
   // false the copy is written in the sale's transaction and committed with it
   // (the closing keeps it in its record until then).
   bool GravarEmAndamento(bool confirmar = true);
+  // A statement on the sale's transaction, prepared once per connection (it goes
+  // with the sale's other statements when the database is connected again).
+  fb::Statement& preparado(const QString& sql);
   // Writes the parked copy of sale `cod` with these items, and commits it when
   // `confirmar`. False when the database refused (captured, the copy undone).
   bool gravarCopia(const QString& cod, const std::vector<ItemVenda>& itens, Decimal valor, const QDateTime& quando,
