@@ -38,10 +38,10 @@ auto consultar(ErrorCapture& erros, Fn fn, decltype(fn()) seErro) -> decltype(fn
 struct EntradaItem::Comandos {
   explicit Comandos(fb::Database& db)
       : tx(db, fb::TxParams{fb::TxParams::Isolation::ReadCommitted, true, false, true}),
-        porBarras(tx, QStringLiteral("select cod, barras, descricao, grade from TBProdutos where (barras = :BARRA)")),
+        porBarras(tx, QStringLiteral("select * from TBProdutos where (barras = :BARRA)")),
         porRef(tx, QStringLiteral("select cod, referencia, NUMFAB, descricao, grade from TBProdutos "
                                   "where (referencia = :ref) OR (numfab = :ref)")),
-        porCod(tx, QStringLiteral("select cod, descricao, grade from TBProdutos where (cod = :COD)")),
+        porCod(tx, QStringLiteral("select * from TBProdutos where (cod = :COD)")),
         porBalanca(tx, QStringLiteral("select cod, barras, descricao, referencia, preco, codbalanca, UND "
                                       "from TBProdutos where (CODBALANCA = :CODBAL) order by descricao")),
         leitor(tx, QStringLiteral("select cod, barras, descricao, referencia, preco, codbalanca, UND from TBProdutos "
@@ -351,6 +351,7 @@ QString EntradaItem::PesquisarPorBarras(const QString& texto) {
                      std::optional<fb::Row>());
   comandos().porBarras.close();
   if (!r) return QString::fromLatin1(kSemProduto);
+  lida_ = r;
   return escolherGrade(r->text(QStringLiteral("COD")), r->text(QStringLiteral("DESCRICAO")),
                        r->text(QStringLiteral("GRADE")));
 }
@@ -379,12 +380,17 @@ QString EntradaItem::PesquisarPorCod(const QString& texto) {
                      std::optional<fb::Row>());
   comandos().porCod.close();
   if (!r || r->text(QStringLiteral("COD")).trimmed() != cod.trimmed()) return QString::fromLatin1(kSemProduto);
+  lida_ = r;
   return escolherGrade(r->text(QStringLiteral("COD")), r->text(QStringLiteral("DESCRICAO")),
                        r->text(QStringLiteral("GRADE")));
 }
 
 std::optional<ProdutoVenda> EntradaItem::produto(const QString& cod) {
   if (cod.isEmpty() || cod.size() > 8) return std::nullopt;
+  // The row the search of this entry read already.
+  std::optional<fb::Row> lida = std::move(lida_);
+  lida_.reset();
+  if (lida && lida->text(QStringLiteral("COD")).trimmed() == cod.trimmed()) return ProdutoVenda::deLinha(*lida);
   auto r = consultar(dados_.erros(), [&] { return comandos().linha.set(QStringLiteral("COD"), cod).first(); },
                      std::optional<fb::Row>());
   comandos().linha.close();
@@ -514,6 +520,12 @@ bool EntradaItem::Enter() {
   if (texto.isEmpty()) return false;
   c.ocupado = true;
   c.setPorReferencia(false);
+  // A row read by this entry's search serves this entry only.
+  lida_.reset();
+  struct Esquecer {
+    std::optional<fb::Row>& lida;
+    ~Esquecer() { lida.reset(); }
+  } esquecer{lida_};
   Venda& v = venda_;
   try {
     if (!v.aberta()) {

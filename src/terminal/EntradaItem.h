@@ -126,6 +126,9 @@ class EntradaItem {
   Pesagem* pesagem_ = nullptr;
   Gaveta* gaveta_ = nullptr;
   std::unique_ptr<Comandos> cmd_;
+  // The whole product row the barcode or code search of the entry under way
+  // read, so that the entry does not read it again.
+  std::optional<fb::Row> lida_;
   QString gradePesquisa_;  // product whose grade item the product search chose
 };
 

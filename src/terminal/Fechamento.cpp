@@ -136,6 +136,52 @@ std::optional<ItemGravado> itemDaLinha(const QString& linha) {
   return l;
 }
 
+// An item of the parked copy as one line of the record: its fields percent-encoded, joined by commas.
+QString linhaDaCopia(const ItemVenda& i) {
+  const QStringList campos = {QString::number(i.COD), QString::number(i.ITEN), i.VENDA, i.PRODUTO,
+                              i.DATA.toString(Qt::ISODate), i.PRECO.toString(), i.LIQUIDO.toString(),
+                              i.TOTALBRUTO.toString(), i.TOTAL.toString(), i.DESCONTO.toString(),
+                              i.ALICOTA.toString(), i.CANCELADA, i.DESCRICAO, i.BARRAS, i.ALIC, i.UND, i.PROMOCAO,
+                              i.QUANTIDADE.toString(), i.ATACADO, i.CUSTO.toString(), i.CANCEL, i.CODGRADE,
+                              i.DESCRAT.toString()};
+  QStringList r;
+  for (const QString& c : campos) r << QString::fromLatin1(c.toUtf8().toPercentEncoding());
+  return r.join(u',');
+}
+
+std::optional<ItemVenda> itemDaLinhaDaCopia(const QString& linha) {
+  QStringList c;
+  for (const QString& campo : linha.split(u','))
+    c << QString::fromUtf8(QByteArray::fromPercentEncoding(campo.toLatin1()));
+  if (c.size() != 23) return std::nullopt;
+  ItemVenda i;
+  bool okCod = false, okIten = false;
+  i.COD = c[0].toLongLong(&okCod);
+  i.ITEN = c[1].toInt(&okIten);
+  i.VENDA = c[2];
+  i.PRODUTO = c[3];
+  i.DATA = QDate::fromString(c[4], Qt::ISODate);
+  i.CANCELADA = c[11];
+  i.DESCRICAO = c[12];
+  i.BARRAS = c[13];
+  i.ALIC = c[14];
+  i.UND = c[15];
+  i.PROMOCAO = c[16];
+  i.ATACADO = c[18];
+  i.CANCEL = c[20];
+  i.CODGRADE = c[21];
+  const std::pair<int, Decimal*> valores[] = {{5, &i.PRECO},       {6, &i.LIQUIDO},     {7, &i.TOTALBRUTO},
+                                              {8, &i.TOTAL},       {9, &i.DESCONTO},    {10, &i.ALICOTA},
+                                              {17, &i.QUANTIDADE}, {19, &i.CUSTO},      {22, &i.DESCRAT}};
+  for (const auto& [n, destino] : valores) {
+    const std::optional<Decimal> v = Decimal::parse(c[n]);
+    if (!v) return std::nullopt;
+    *destino = *v;
+  }
+  if (!okCod || !okIten || !i.DATA.isValid()) return std::nullopt;
+  return i;
+}
+
 // A waiter that does not wait (no waiter was given: tests, benchmarks).
 class SemEspera final : public Waiter {
  public:
@@ -232,6 +278,35 @@ void gravarItensIni(IniFile& ini, const std::vector<ItemGravado>& itens) {
   for (size_t i = 0; i < itens.size(); ++i) ini.writeString(s, QString::number(i + 1), linhaDoItem(itens[i]));
 }
 
+void gravarCopiaIni(IniFile& ini, const CopiaEstacionada& copia) {
+  const QString s = QStringLiteral("Andamento");
+  ini.eraseSection(s);
+  ini.writeString(s, QStringLiteral("Valor"), copia.valor.toString());
+  ini.writeString(s, QStringLiteral("Quando"), copia.quando.toString(Qt::ISODateWithMs));
+  ini.writeInteger(s, QStringLiteral("N"), int(copia.itens.size()));
+  for (size_t i = 0; i < copia.itens.size(); ++i)
+    ini.writeString(s, QString::number(i + 1), linhaDaCopia(copia.itens[i]));
+}
+
+// The parked copy kept in a record; none when any part of it cannot be read back.
+std::optional<CopiaEstacionada> lerCopiaIni(const IniFile& ini) {
+  const QString s = QStringLiteral("Andamento");
+  if (!ini.sectionExists(s)) return std::nullopt;
+  CopiaEstacionada c;
+  const std::optional<Decimal> valor = Decimal::parse(ini.readString(s, QStringLiteral("Valor"), {}));
+  c.quando = QDateTime::fromString(ini.readString(s, QStringLiteral("Quando"), {}), Qt::ISODateWithMs);
+  if (!valor || !c.quando.isValid()) return std::nullopt;
+  c.valor = *valor;
+  const int n = ini.readInteger(s, QStringLiteral("N"), 0);
+  for (int i = 1; i <= n; ++i) {
+    std::optional<ItemVenda> item = itemDaLinhaDaCopia(ini.readString(s, QString::number(i), {}));
+    if (!item) return std::nullopt;
+    c.itens.push_back(std::move(*item));
+  }
+  if (c.itens.empty()) return std::nullopt;
+  return c;
+}
+
 // The stored items kept in a record; none when any of them cannot be read back
 // (the parked copy serves then).
 std::vector<ItemGravado> lerItensIni(const IniFile& ini, const QString& cod) {
@@ -251,6 +326,7 @@ struct RegistroFechamento {
   QString cod;
   std::optional<ColunasCabecalho> cabecalho;
   std::vector<ItemGravado> itens;
+  std::optional<CopiaEstacionada> copia;
 };
 
 RegistroFechamento lerRegistro(const QString& arquivo) {
@@ -268,7 +344,10 @@ RegistroFechamento lerRegistro(const QString& arquivo) {
   }
   r.cabecalho = lerColunas(ini);
   if (r.cabecalho && r.cabecalho->COD != r.cod) r.cabecalho.reset();
-  if (!r.cod.isEmpty()) r.itens = lerItensIni(ini, r.cod);
+  if (!r.cod.isEmpty()) {
+    r.itens = lerItensIni(ini, r.cod);
+    r.copia = lerCopiaIni(ini);
+  }
   return r;
 }
 
@@ -276,6 +355,15 @@ QByteArray lerArquivo(const QString& nome) {
   QFile f(nome);
   if (nome.isEmpty() || !f.open(QIODevice::ReadOnly)) return {};
   return f.readAll();
+}
+
+QString sqlInsercaoItem() {
+  return QStringLiteral(
+      "insert into TBVENDASDET (COD, ITEN, VENDA, DESCONTO, PRODUTO, ALIC, ALICOTA, UND, DATA, PRECO, LIQUIDO, "
+      "QUANTIDADE, TOTALBRUTO, TOTAL, CANCELADA, PROMOCAO, ATACADO, CUSTO, CODGRADE, DAV_CANCELADO, TIPO_DOC, HORA, "
+      "MD5) values (:COD, :ITEN, :VENDA, :DESCONTO, :PRODUTO, :ALIC, :ALICOTA, :UND, :DATA, :PRECO, :LIQUIDO, "
+      ":QUANTIDADE, :TOTALBRUTO, :TOTAL, :CANCELADA, :PROMOCAO, :ATACADO, :CUSTO, :CODGRADE, :DAV_CANCELADO, "
+      ":TIPO_DOC, :HORA, :MD5)");
 }
 
 // The header columns that every way of recording a sale writes alike.
@@ -380,11 +468,85 @@ bool FechamentoVenda::gravarRegistro(const QString& codVenda, const ColunasCabec
   IniFile ini(arquivo);
   ini.setText(QString());
   ini.writeString(seq("Fechamento"), QStringLiteral("Venda"), codVenda);
+  if (copia_) gravarCopiaIni(ini, *copia_);
   if (cab) gravarColunas(ini, *cab);
   if (itens) gravarItensIni(ini, *itens);
   if (ini.save()) return true;
   dados_.erros().captureSilently(QStringLiteral("Fechamento"), QStringLiteral("Não foi possível gravar ") + arquivo);
   return false;
+}
+
+void FechamentoVenda::estacionar() {
+  Caixa& c = caixa_;
+  copia_.reset();
+  if (c.totalCalculado > Decimal()) {
+    copia_ = CopiaEstacionada{c.totalCalculado, clock_.now(), posto_.tabelaItens().itemsByCod()};
+    if (gravarRegistro(c.codVenda, nullptr)) {
+      fb::Transaction& tx = venda_.tsVendas();
+      if (!venda_.gravarCopia(c.codVenda, copia_->itens, copia_->valor, copia_->quando, false)) {
+        // Refused (and said so): the record forgets it.
+        copia_.reset();
+        gravarRegistro(c.codVenda, nullptr);
+        return;
+      }
+      try {
+        // What the closing writes next can be taken back without the copy.
+        tx.executeImmediate(QStringLiteral("SAVEPOINT COPIA_VENDA"));
+        return;
+      } catch (const std::exception& e) {
+        dados_.erros().captureSilently(QStringLiteral("Fechamento"), QString::fromUtf8(e.what()));
+      }
+      // No savepoint: the copy is committed now.
+      copia_.reset();
+      try {
+        tx.commit();
+        return;
+      } catch (const std::exception& e) {
+        dados_.erros().captureSilently(QStringLiteral("Fechamento"), QString::fromUtf8(e.what()));
+        tx.rollbackNoThrow();
+      }
+    }
+    copia_.reset();
+  }
+  // No record, no copy yet: the copy on its own, committed now.
+  venda_.GravarEmAndamento();
+}
+
+void FechamentoVenda::confirmarCopia() {
+  fb::Transaction& tx = venda_.tsVendas();
+  if (!copia_) {
+    try {
+      tx.rollback();
+    } catch (const std::exception& e) {
+      // A transaction the failure already ended: nothing of it is needed any more.
+      dados_.erros().captureSilently(QStringLiteral("Desfazer venda ") + caixa_.codVenda, QString::fromUtf8(e.what()));
+    }
+    return;
+  }
+  const CopiaEstacionada copia = std::move(*copia_);
+  copia_.reset();
+  try {
+    tx.executeImmediate(QStringLiteral("ROLLBACK TO SAVEPOINT COPIA_VENDA"));
+    tx.commit();
+    return;
+  } catch (const std::exception& e) {
+    dados_.erros().captureSilently(QStringLiteral("Desfazer venda ") + caixa_.codVenda, QString::fromUtf8(e.what()));
+  }
+  tx.rollbackNoThrow();
+  venda_.gravarCopia(caixa_.codVenda, copia.itens, copia.valor, copia.quando, true);
+}
+
+void FechamentoVenda::restaurarCopia(const QString& cod, const CopiaEstacionada& copia) {
+  try {
+    fb::Transaction tx(dados_.bdGerente());
+    fb::Statement q(tx, QStringLiteral("select first 1 ID from VENDASA where COD = :COD"));
+    q.set(QStringLiteral("COD"), cod.left(8));
+    if (q.first()) return;
+  } catch (const std::exception& e) {
+    dados_.erros().captureSilently(QStringLiteral("Fechamento"), QString::fromUtf8(e.what()));
+    return;
+  }
+  venda_.gravarCopia(cod, copia.itens, copia.valor, copia.quando, true);
 }
 
 void FechamentoVenda::desmarcar() { QFile::remove(arquivoFechamentoEmCurso(dados_.paths())); }
@@ -613,6 +775,9 @@ QString FechamentoVenda::recuperarFechamento() {
             QStringLiteral("Chave: ") + doc.chave);
   };
 
+  // The parked copy of a closing that stopped before committing it.
+  if (!reg.cod.isEmpty() && reg.copia) restaurarCopia(reg.cod, *reg.copia);
+
   try {
     // 1. A document sent to the device by a closing that did not end.
     if (std::optional<PendenciaCFe> p = verificarPendencia(paths)) {
@@ -801,7 +966,7 @@ void FechamentoVenda::FinalizarVenda() {
   }
 
   // 7. A parked copy, so the items survive whatever happens next.
-  venda.GravarEmAndamento();
+  estacionar();
   etapa(kEtapaAntesDoPagamento);
 
   // 8. Payment and recording.
@@ -835,7 +1000,7 @@ bool FechamentoVenda::Fechamento() {
   e.bruto = T;
   Decimal descontoCliente;
   try {
-    fb::Statement q(dados_.transacao(), QStringLiteral("select DESCONTO from TBCLIENTES where COD = :COD"));
+    fb::Statement& q = venda.preparado(QStringLiteral("select DESCONTO from TBCLIENTES where COD = :COD"));
     q.set(QStringLiteral("COD"), c.clienteVenda());
     if (std::optional<fb::Row> r = q.first()) descontoCliente = r->decimal(QStringLiteral("DESCONTO"));
   } catch (const std::exception&) {
@@ -860,7 +1025,8 @@ bool FechamentoVenda::Fechamento() {
   valores.vendedorVenda = c.vendedorVenda;
   valores.nomeVendedor = c.nomeVendedor;
   valores.clienteVenda = c.clienteVenda();
-  marcar(c.codVenda);
+  // The record names the sale (estacionar wrote it already when a copy is pending).
+  if (!copia_) marcar(c.codVenda);
   const bool pago = janelas().pagamento(e, valores);
   c.descontoVenda = valores.descontoVenda;
   c.entradaVenda = valores.entradaVenda;
@@ -875,6 +1041,7 @@ bool FechamentoVenda::Fechamento() {
   credenciadoras_ = valores.credenciadoras;
   if (!pago) {
     // A sale cancelled from the window is off the screen already.
+    confirmarCopia();
     if (excluirDadosVenda(e.codVenda)) desmarcar();
     c.setClienteVenda(QString::fromLatin1(kClienteAvulso));
     return false;
@@ -966,14 +1133,12 @@ void FechamentoVenda::reconectar() {
 
 // Each row in its own statement: a row the database refuses is captured and the next one is written.
 void FechamentoVenda::inserirItens(fb::Transaction& tx, const std::vector<ItemGravado>& itens) {
+  fb::Statement st(tx, sqlInsercaoItem());
+  inserirItens(st, itens);
+}
+
+void FechamentoVenda::inserirItens(fb::Statement& st, const std::vector<ItemGravado>& itens) {
   ErrorCapture& erros = dados_.erros();
-  fb::Statement st(tx, QStringLiteral(
-                           "insert into TBVENDASDET (COD, ITEN, VENDA, DESCONTO, PRODUTO, ALIC, ALICOTA, UND, DATA, "
-                           "PRECO, LIQUIDO, QUANTIDADE, TOTALBRUTO, TOTAL, CANCELADA, PROMOCAO, ATACADO, CUSTO, "
-                           "CODGRADE, DAV_CANCELADO, TIPO_DOC, HORA, MD5) values (:COD, :ITEN, :VENDA, :DESCONTO, "
-                           ":PRODUTO, :ALIC, :ALICOTA, :UND, :DATA, :PRECO, :LIQUIDO, :QUANTIDADE, :TOTALBRUTO, "
-                           ":TOTAL, :CANCELADA, :PROMOCAO, :ATACADO, :CUSTO, :CODGRADE, :DAV_CANCELADO, :TIPO_DOC, "
-                           ":HORA, :MD5)"));
   for (const ItemGravado& l : itens) {
     try {
       st.set(QStringLiteral("COD"), l.cod.left(8))
@@ -1042,7 +1207,7 @@ ColunasCabecalho FechamentoVenda::colunasCabecalho(Decimal total) {
 
 bool FechamentoVenda::gravarCabecalho(const ColunasCabecalho& h) {
   try {
-    fb::Statement st(venda_.tsVendas(), QStringLiteral(
+    fb::Statement& st = venda_.preparado(QStringLiteral(
         "insert into TBVENDAS (COD, DATA, HORA, CLIENTE, VENDEDOR, TIPO, VALORBRUTO, DESCONTO, COMISSAO, ENTRADA, "
         "VALORLIQUIDO, CANCELADA, COMISSAOPAGA, CONTACORRENTE, VENCIDA, CAIXA, DT) values (:COD, :DATA, :HORA, "
         ":CLIENTE, :VENDEDOR, :TIPO, :VALORBRUTO, :DESCONTO, :COMISSAO, :ENTRADA, :VALORLIQUIDO, :CANCELADA, "
@@ -1087,7 +1252,7 @@ bool FechamentoVenda::FecharVenda(Decimal total) {
   }
   try {
     if (registrado) {
-      inserirItens(venda.tsVendas(), gravados);
+      inserirItens(venda.preparado(sqlInsercaoItem()), gravados);
     } else {
       fb::Transaction tx(dados_.bdGerente());
       inserirItens(tx, gravados);
@@ -1179,6 +1344,7 @@ bool FechamentoVenda::FecharVenda(Decimal total) {
     try {
       etapa(kEtapaEmitida);
       venda.tsVendas().commit();
+      copia_.reset();  // committed with the sale
       gravada = true;
     } catch (const std::exception& e) {
       dados_.erros().captureSilently(QStringLiteral("Gravar venda emitida ") + cod,
@@ -1187,12 +1353,7 @@ bool FechamentoVenda::FecharVenda(Decimal total) {
   }
   if (!gravada) {
     // The whole sale again, in a transaction of its own.
-    try {
-      venda.tsVendas().rollback();
-    } catch (const std::exception& e) {
-      // A transaction the failure already ended: nothing of it is needed any more.
-      dados_.erros().captureSilently(QStringLiteral("Desfazer venda ") + cod, QString::fromUtf8(e.what()));
-    }
+    confirmarCopia();
     gravada = registrarComTentativas(cod, cabecalho, doc, gravados);
   }
   if (nfce) {
@@ -1377,12 +1538,8 @@ void FechamentoVenda::depoisDaFalha(const ResultadoFecharVenda& r, Decimal total
   Caixa& c = caixa_;
   Venda& venda = venda_;
   const QString cod = c.codVenda;
-  try {
-    venda.tsVendas().rollback();
-  } catch (const std::exception& e) {
-    // The sale's records are deleted next in any case.
-    dados_.erros().captureSilently(QStringLiteral("Desfazer venda"), QString::fromUtf8(e.what()));
-  }
+  // The sale's records are deleted next in any case.
+  confirmarCopia();
   // The attempt stays in the operation log, as every closing's.
   posto_.addLog(QStringLiteral("VENDA FINALIZADA ") + cod, total, total - c.descontoVenda);
   avisarCartoesDaVendaExcluida(dados_.bdGerente(), dialogs_, cod);

@@ -5,9 +5,11 @@
 // terminal back to "CAIXA LIVRE".
 //
 // A sale is recorded whole or not at all. The payment rows are committed by the
-// payment window; the stored items, the log line of the closing and the header
-// go into the sale's transaction and are committed together, once, after the
-// device answered: every commit waits for the disk. A record file names the
+// payment window; the parked copy taken before payment, the stored items, the
+// log line of the closing and the header go into the sale's transaction and are
+// committed together, once, after the device answered: every commit waits for
+// the disk. A sale that is not recorded then has its parked copy committed on
+// its own. A record file names the
 // sale while its closing runs, and holds the header's columns and the stored
 // items before the document is sent. A terminal that stopped in the middle
 // finds the record at start-up (recuperarFechamento): a sale the device never
@@ -28,6 +30,7 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QTime>
@@ -59,6 +62,15 @@ struct ItemGravado {
   QTime hora;
   Decimal preco, liquido, quantidade, totalBruto, desconto, total, alicota, custo;
   int iten = 0;
+};
+
+// The parked copy of the sale a closing is recording (VENDASA and its items):
+// written in the sale's transaction, so that it is committed with the sale,
+// and kept in the closing's record until then.
+struct CopiaEstacionada {
+  Decimal valor;
+  QDateTime quando;
+  std::vector<ItemVenda> itens;
 };
 
 // A CF-e the device issued, as the sale row keeps it.
@@ -103,8 +115,9 @@ inline constexpr const char* kEtapaConfirmada = "confirmada";   // committed; be
 inline constexpr const char* kEtapaExtrato = "extrato";         // while the extract is printed (preview open)
 
 // The record of a closing under way: data/FechamentoEmCurso.txt, an INI file
-// with the sale code ([Fechamento] Venda) and, from right before the document is
-// sent, the header's columns ([Cabecalho]) and the stored items ([Itens]).
+// with the sale code ([Fechamento] Venda), the parked copy not committed yet
+// ([Andamento]) and, from right before the document is sent, the header's
+// columns ([Cabecalho]) and the stored items ([Itens]).
 QString arquivoFechamentoEmCurso(const Paths& paths);
 
 class CapturaDocumento;
@@ -165,6 +178,7 @@ class FechamentoVenda : public Finalizacao {
   ResultadoFecharVenda emitirNFCe(const QString& cod, const std::vector<ItemVenda>& itens,
                                   const CFeContexto& contexto, Waiter& espera, const QString& pendencia);
   void inserirItens(fb::Transaction& tx, const std::vector<ItemGravado>& itens);
+  void inserirItens(fb::Statement& st, const std::vector<ItemGravado>& itens);
   ColunasCabecalho colunasCabecalho(Decimal total);
   bool gravarCabecalho(const ColunasCabecalho& h);
   // Records the sale of an issued document in a transaction of its own: the
@@ -197,6 +211,15 @@ class FechamentoVenda : public Finalizacao {
   void limparTela();
   void reconectar();
   void marcar(const QString& codVenda) { gravarRegistro(codVenda, nullptr); }
+  // Before payment: the parked copy into the sale's transaction (and the record).
+  void estacionar();
+  // The sale is not recorded now: what the closing wrote after the parked copy
+  // is taken back and the copy is committed on its own (the sale's transaction
+  // is rolled back whole when there is no copy pending).
+  void confirmarCopia();
+  // At start-up: the parked copy a stopped closing kept in its record, when the
+  // database does not have it.
+  void restaurarCopia(const QString& cod, const CopiaEstacionada& copia);
   void desmarcar();
   void etapa(const char* nome) {
     if (etapa_) etapa_(nome);
@@ -221,6 +244,8 @@ class FechamentoVenda : public Finalizacao {
   DocumentoEmitido documento_;
   // The keys of issued, unrecorded documents the operator chose to go on past.
   QStringList liberadas_;
+  // The parked copy written in the sale's transaction and not committed yet.
+  std::optional<CopiaEstacionada> copia_;
   bool emitida_ = false;
   bool reconstruida_ = false;
   // The payment window recorded an electronic card payment, and its POS's acquirer code.

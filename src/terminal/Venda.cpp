@@ -1,5 +1,7 @@
 #include "terminal/Venda.h"
 
+#include <map>
+
 #include "paf/PreVenda.h"
 
 #include "common/Format.h"
@@ -50,7 +52,8 @@ struct Venda::Comandos {
                                        "where COD = :COD) or exists (select 1 from VENDASA where COD = :COD)")) {}
 
   fb::Statement andamento, novoAndamento, valorAndamento, apagarItens, gravarItem, renomearAndamento,
-      itensAndamento, clienteAndamento, codigoUsado;
+      itensAndamento, clienteAndamento, codigoUsado;  // The closing's statements on the same transaction, by their text.
+  std::map<QString, std::unique_ptr<fb::Statement>> outros;
 };
 
 Venda::Venda(PecasVenda p, EntradaItem& entrada) : dados_(p.dados), caixa_(p.caixa), dialogs_(p.dialogs), clock_(p.clock), posto_(p.posto), entrada_(entrada) {}
@@ -64,6 +67,20 @@ fb::Transaction& Venda::tsVendas() {
 Venda::Comandos& Venda::comandos() {
   if (!cmd_) cmd_ = std::make_unique<Comandos>(tsVendas());
   return *cmd_;
+}
+
+fb::Statement& Venda::preparado(const QString& sql) {
+  Comandos& cmd = comandos();
+  std::unique_ptr<fb::Statement>& st = cmd.outros[sql];
+  if (!st) {
+    try {
+      st = std::make_unique<fb::Statement>(tsVendas(), sql);
+    } catch (...) {
+      cmd.outros.erase(sql);
+      throw;
+    }
+  }
+  return *st;
 }
 
 void Venda::fecharComandos() noexcept {
@@ -408,38 +425,43 @@ void Venda::encerrarVenda() {
   c.setLupa({});
 }
 
-bool Venda::GravarEmAndamento() {
+bool Venda::GravarEmAndamento(bool confirmar) {
   Caixa& c = caixa_;
   falhaAndamento_ = false;
   if (!(c.totalCalculado > Decimal())) {
     dialogs_.aviso(QStringLiteral("Não existe itens a serem guardados"));
     return false;
   }
+  return gravarCopia(c.codVenda, itens().itemsByCod(), c.totalCalculado, clock_.now(), confirmar);
+}
+
+bool Venda::gravarCopia(const QString& cod, const std::vector<ItemVenda>& itensCopia, Decimal valor,
+                        const QDateTime& agora, bool confirmar) {
+  falhaAndamento_ = false;
   ErrorCapture& erros = dados_.erros();
-  const QDateTime agora = clock_.now();
   int64_t id = 0;
   const char* lugar = kErroGravarAndamento;
   try {
     Comandos& cmd = comandos();
-    cmd.andamento.set(QStringLiteral("COD"), c.codVenda.left(8));
+    cmd.andamento.set(QStringLiteral("COD"), cod.left(8));
     if (auto r = cmd.andamento.first()) {
       id = r->integer(QStringLiteral("ID"), 0);
       cmd.andamento.close();
       // Parking again replaces what was parked before.
       cmd.apagarItens.set(QStringLiteral("ID"), id).execute();
-      cmd.valorAndamento.set(QStringLiteral("ID"), id).set(QStringLiteral("VALOR"), c.totalCalculado).execute();
+      cmd.valorAndamento.set(QStringLiteral("ID"), id).set(QStringLiteral("VALOR"), valor).execute();
     } else {
       // The header first, so that the items carry its ID.
-      cmd.novoAndamento.set(QStringLiteral("COD"), c.codVenda.left(8))
+      cmd.novoAndamento.set(QStringLiteral("COD"), cod.left(8))
           .set(QStringLiteral("DATA"), agora.date())
           .set(QStringLiteral("NOME"), "CLEINTE AVULSO")
           .set(QStringLiteral("CLIENTE"), "00000000")
-          .set(QStringLiteral("VALOR"), c.totalCalculado);
+          .set(QStringLiteral("VALOR"), valor);
       cmd.novoAndamento.execute();
       id = cmd.novoAndamento.row().integer(QStringLiteral("ID"), 0);
     }
     lugar = kErroGravarItemAndamento;
-    for (const ItemVenda& i : itens().itemsByCod()) {
+    for (const ItemVenda& i : itensCopia) {
       fb::Statement& st = cmd.gravarItem;
       st.set(QStringLiteral("COD"), QString::number(i.COD).rightJustified(8, u'0').right(8))
           .set(QStringLiteral("ITEN"), i.ITEN)
@@ -455,7 +477,7 @@ bool Venda::GravarEmAndamento() {
           .set(QStringLiteral("TOTALBRUTO"), i.TOTALBRUTO)
           .set(QStringLiteral("TOTAL"), i.TOTAL)
           .set(QStringLiteral("CANCELADA"), i.CANCELADA.left(1))
-          .set(QStringLiteral("VENDA"), c.codVenda.left(8))
+          .set(QStringLiteral("VENDA"), cod.left(8))
           .set(QStringLiteral("PROMOCAO"), i.ATACADO.left(1))
           .set(QStringLiteral("HORA"), agora.time())
           .set(QStringLiteral("DESCRICAO"), i.DESCRICAO.left(60))
@@ -472,7 +494,7 @@ bool Venda::GravarEmAndamento() {
         st.setNull(QStringLiteral("ID_VENDA_ABT"));
       st.execute();
     }
-    tsVendas().commit();
+    if (confirmar) tsVendas().commit();
   } catch (const std::exception& e) {
     if (tx_) tx_->rollbackNoThrow();
     falhaAndamento_ = true;

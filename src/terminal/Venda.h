@@ -101,8 +101,17 @@ class Venda {
   // After the sale was recorded: the header is forgotten and the item list and
   // the current-items table are emptied.
   void encerrarVenda();
-  // Parks a copy of the sale; false when nothing was stored.
-  bool GravarEmAndamento();
+  // Parks a copy of the sale; false when nothing was stored. With `confirmar`
+  // false the copy is written in the sale's transaction and committed with it
+  // (the closing keeps it in its record until then).
+  bool GravarEmAndamento(bool confirmar = true);
+  // A statement on the sale's transaction, prepared once per connection (it goes
+  // with the sale's other statements when the database is connected again).
+  fb::Statement& preparado(const QString& sql);
+  // Writes the parked copy of sale `cod` with these items, and commits it when
+  // `confirmar`. False when the database refused (captured, the copy undone).
+  bool gravarCopia(const QString& cod, const std::vector<ItemVenda>& itens, Decimal valor, const QDateTime& quando,
+                   bool confirmar);
   // Key G: park, then discard (the discard does not run after a failure).
   void Guardar();
   // Key A: the list of parked sales, then the reopening of the chosen one.

@@ -168,3 +168,38 @@ TEST(EntradaItemSemTerminal, TheFileHoldsTheWholeSaleAfterEveryChange) {
 }
 
 }  // namespace
+
+// The entry reads the product row once, through its barcode or code search, and
+// that row serves that entry only: a price the back office changed between two
+// entries is the one the next entry takes, whichever way the product is typed.
+TEST(EntradaItemSemTerminal, EachEntryTakesTheProductAsItIsNow) {
+  Casa casa;
+  Paths paths(casa.home());
+  QDir().mkpath(paths.dataDir());
+  ScriptedDialogs dialogs;
+  TestClock clock{QDateTime(QDate(2024, 3, 5), QTime(9, 15, 0))};
+  DataModule dados(paths, dialogs, clock);
+  ASSERT_TRUE(dados.Criar());
+  Caixa caixa;
+  caixa.caixaAtual = QString::fromLatin1(demo::kTerminal);
+  caixa.crtEmitente = QString::fromLatin1(kCrtSimplesNacional);
+  PostoDeTeste posto(dados, paths.dataDir());
+  posto.relerOpcoes();
+  FinalizacaoContada fechamento;
+  ParVenda par(PecasVenda{dados, caixa, dialogs, clock, posto}, fechamento);
+
+  const char* precos[] = {"7.5", "8.25", "9.1"};
+  const char* digitados[] = {demo::kBarcodeNormal, demo::kBarcodeNormal, demo::kProductNormal};
+  for (int i = 0; i < 3; ++i) {
+    casa.sql(QStringLiteral("update TBPRODUTOS set PRECO = %1 where COD = '%2'")
+                 .arg(QString::fromLatin1(precos[i]), QString::fromLatin1(demo::kProductNormal)));
+    ASSERT_TRUE(par.entrada.entrarCodigo(QString::fromLatin1(digitados[i]), d("1")))
+        << dialogs.firstLines().join(u'|').toStdString();
+  }
+  const std::vector<ItemVenda> itens = posto.itens.itemsByCod();
+  ASSERT_EQ(itens.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(itens[size_t(i)].PRODUTO, QString::fromLatin1(demo::kProductNormal)) << i;
+    EXPECT_EQ(itens[size_t(i)].PRECO, d(precos[i])) << i;
+  }
+}

@@ -91,6 +91,12 @@ class Fechamento : public ::testing::Test {
     return n;
   }
   int logsFinalizada(const QString& venda) { return int(logs().count(s("VENDA FINALIZADA ") + venda)); }
+  // The committed parked copy of the sale: its state (VENDASA.CANCELADA) and item count; "" when none.
+  std::pair<QString, int> copia(const QString& venda) {
+    const auto a = linhas(s("select CANCELADA from VENDASA where COD = :V"), venda);
+    if (a.size() != 1) return {a.empty() ? QString() : s("varias"), 0};
+    return {a[0].text(s("CANCELADA")).trimmed(), int(linhas(s("select * from TBVENDASADET where VENDA = :V"), venda).size())};
+  }
 };
 
 TEST_F(Fechamento, CashSaleIsIssuedAndRecordedWhole) {
@@ -154,8 +160,8 @@ TEST_F(Fechamento, CashSaleIsIssuedAndRecordedWhole) {
   EXPECT_FALSE(verificarPendencia(m->paths));
   EXPECT_EQ(IniFile(casa.ini()).readString(s("MFE"), s("Sesvenda"), s("?")), s("0"));
   EXPECT_TRUE(logs().contains(s("VENDA FINALIZADA ") + cod));
-  // The parked copy taken before payment stays.
-  EXPECT_EQ(linhas(s("select * from VENDASA where COD = :V"), cod).size(), 1u);
+  // The parked copy taken before payment stays, finished.
+  EXPECT_EQ(copia(cod), std::make_pair(s("V"), 2));
 }
 
 TEST_F(Fechamento, LeavingThePaymentWindowDeletesItsRowsAndKeepsTheSale) {
@@ -174,6 +180,7 @@ TEST_F(Fechamento, LeavingThePaymentWindowDeletesItsRowsAndKeepsTheSale) {
   EXPECT_EQ(m->caixa.formaVenda, s("EXCLUIDA"));
   EXPECT_TRUE(logs().contains(s("DESIST. DA VENDA ") + cod));
   EXPECT_FALSE(QFileInfo::exists(arquivoFechamentoEmCurso(m->paths)));
+  EXPECT_EQ(copia(cod), std::make_pair(s("F"), 1));  // still offered for reopening
 
   // F again pays and issues the same sale.
   pagamento.concluir = true;
@@ -275,6 +282,7 @@ TEST_F(Fechamento, FailedDocumentKeepsTheSaleReadyForAnotherTry) {
   EXPECT_EQ(contar("TBVENDASPAG", cod), 0);
   EXPECT_EQ(contar("TBVENDASDET", cod), 0);
   EXPECT_EQ(logsFinalizada(cod), 1);  // the attempt stays in the log
+  EXPECT_EQ(copia(cod), std::make_pair(s("F"), 2));
   // Rebuilt: the items, the list and the totals agree under a new sale.
   EXPECT_EQ(m->terminal.tabelaItens().count(), 2);
   EXPECT_EQ(m->caixa.linhasItens().size(), 2);
@@ -343,6 +351,7 @@ TEST_F(Fechamento, CommitFailureAfterTheDeviceAnsweredStillRecordsTheSale) {
   EXPECT_EQ(itensSemDigestoCerto(cod), 0);
   EXPECT_EQ(logsFinalizada(cod), 1);
   EXPECT_EQ(contar("TBVENDASPAG", cod), 1);
+  EXPECT_EQ(copia(cod), std::make_pair(s("V"), 2));
   EXPECT_EQ(m->terminal.tabelaItens().count(), 0);
   EXPECT_EQ(m->caixa.estado(), EstadoCaixa::Livre);
   EXPECT_EQ(pagamento.extratos, 1);

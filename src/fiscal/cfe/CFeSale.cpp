@@ -4,6 +4,9 @@
 #include "store/Produtos.h"
 #include "store/firebird/Firebird.h"
 
+#include <memory>
+#include <optional>
+
 namespace ventara {
 
 CFeConfig CFeConfig::from(const FiscalSettings& s) {
@@ -36,43 +39,75 @@ CFeItem CFeItem::fromItemVenda(const ItemVenda& item) {
 
 namespace {
 
-void lerProduto(fb::Transaction& tx, CFeItem& item) {
-  try {
-    if (std::optional<FiscalProduto> f = FiscalDoProduto(tx)(item.PRODUTO)) {
-      item.NCM = f->NCM;
-      item.CFOP = f->CFOP;
-      item.CSON = f->CSON;
-      item.CSTPIS = f->CSTPIS;
-      item.PIS = f->PIS;
-      item.CSTCOFINS = f->CSTCOFINS;
-      item.CONFINS = f->CONFINS;
+// The product's fiscal columns and the IBPT rates, each read with one statement
+// prepared once per sale. A statement that cannot be prepared, or a read that
+// fails, leaves the item as a failed read (the document's checks say so).
+class LeitorFiscal {
+ public:
+  explicit LeitorFiscal(fb::Transaction& tx) {
+    try {
+      produto_.emplace(tx);
+    } catch (const fb::Error&) {
+      produto_.reset();
     }
-  } catch (const fb::Error&) {
+    try {
+      ibpt_ = std::make_unique<fb::Statement>(
+          tx, QStringLiteral("SELECT FIRST 1 MUNICIPA, ESTADUAL, FEDERAL FROM NCM WHERE NCMCOD = :NCM ORDER BY ID"));
+    } catch (const fb::Error&) {
+      ibpt_.reset();
+    }
+  }
+
+  void lerProduto(CFeItem& item) {
+    if (!produto_) return produtoNaoLido(item);
+    try {
+      if (std::optional<FiscalProduto> f = (*produto_)(item.PRODUTO)) {
+        item.NCM = f->NCM;
+        item.CFOP = f->CFOP;
+        item.CSON = f->CSON;
+        item.CSTPIS = f->CSTPIS;
+        item.PIS = f->PIS;
+        item.CSTCOFINS = f->CSTCOFINS;
+        item.CONFINS = f->CONFINS;
+      }
+    } catch (const fb::Error&) {
+      produtoNaoLido(item);
+    }
+  }
+
+  void lerIbpt(CFeItem& item) {
+    const QString ncm = item.NCM.isEmpty() ? QStringLiteral("99") : item.NCM;
+    if (!ibpt_) return ibptNaoLido(item);
+    try {
+      fb::Statement& st = *ibpt_;
+      st.set(QStringLiteral("NCM"), ncm);
+      if (auto r = st.first()) {
+        item.ibpt.origem = CFeAliquotasIbpt::Origem::Tabela;
+        item.ibpt.MUNICIPA = r->decimal(QStringLiteral("MUNICIPA"));
+        item.ibpt.ESTADUAL = r->decimal(QStringLiteral("ESTADUAL"));
+        item.ibpt.FEDERAL = r->decimal(QStringLiteral("FEDERAL"));
+      } else {
+        item.ibpt.origem = CFeAliquotasIbpt::Origem::SemLinha;
+      }
+    } catch (const fb::Error&) {
+      ibptNaoLido(item);
+    }
+  }
+
+ private:
+  static void produtoNaoLido(CFeItem& item) {
     item.produtoLido = false;
     item.NCM = item.CFOP = item.CSON = item.CSTPIS = item.CSTCOFINS = QString();
     item.PIS = item.CONFINS = Decimal();
   }
-}
-
-void lerIbpt(fb::Transaction& tx, CFeItem& item) {
-  const QString ncm = item.NCM.isEmpty() ? QStringLiteral("99") : item.NCM;
-  try {
-    fb::Statement st(tx, QStringLiteral(
-        "SELECT FIRST 1 MUNICIPA, ESTADUAL, FEDERAL FROM NCM WHERE NCMCOD = :NCM ORDER BY ID"));
-    st.set(QStringLiteral("NCM"), ncm);
-    if (auto r = st.first()) {
-      item.ibpt.origem = CFeAliquotasIbpt::Origem::Tabela;
-      item.ibpt.MUNICIPA = r->decimal(QStringLiteral("MUNICIPA"));
-      item.ibpt.ESTADUAL = r->decimal(QStringLiteral("ESTADUAL"));
-      item.ibpt.FEDERAL = r->decimal(QStringLiteral("FEDERAL"));
-    } else {
-      item.ibpt.origem = CFeAliquotasIbpt::Origem::SemLinha;
-    }
-  } catch (const fb::Error&) {
+  static void ibptNaoLido(CFeItem& item) {
     item.ibpt = {};
     item.ibpt.origem = CFeAliquotasIbpt::Origem::FalhaLeitura;
   }
-}
+
+  std::optional<FiscalDoProduto> produto_;
+  std::unique_ptr<fb::Statement> ibpt_;
+};
 
 std::optional<QString> coluna(const fb::Row& r, const char* nome) {
   const QString v = r.text(QLatin1String(nome)).trimmed();
@@ -92,11 +127,12 @@ CFeSale loadCFeSale(fb::Transaction& tx, const QString& codVenda, const std::vec
   sale.linhaOperador = contexto.linhaOperador;
   sale.codigoCredenciadora = contexto.codigoCredenciadora;
 
+  LeitorFiscal leitor(tx);
   for (const ItemVenda& iv : items) {
     if (iv.cancelado()) continue;
     CFeItem item = CFeItem::fromItemVenda(iv);
-    lerProduto(tx, item);
-    lerIbpt(tx, item);
+    leitor.lerProduto(item);
+    leitor.lerIbpt(item);
     sale.itens.push_back(std::move(item));
   }
 
