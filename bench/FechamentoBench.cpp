@@ -104,7 +104,14 @@ void BM_FecharVenda(benchmark::State& state) {
   state.counters["paginas"] = benchmark::Counter(double(paginas) / double(state.iterations()));
   t.terminal.fiscal().setIntermediario(nullptr);
 }
-BENCHMARK(BM_FecharVenda)->Arg(1)->Arg(10)->Arg(50)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+// VENTARA_BENCH_ITER sets the closings per size (10), e.g. more of them for a profile.
+BENCHMARK(BM_FecharVenda)
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(50)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(qEnvironmentVariableIsSet("VENTARA_BENCH_ITER") ? qEnvironmentVariableIntValue("VENTARA_BENCH_ITER") : 10);
 
 }  // namespace
 

@@ -54,7 +54,29 @@ QString quoteIfNeeded(QString v) {
   return (edgeSpace || looksQuoted) ? u'"' + v + u'"' : v;
 }
 
-bool same(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool same(QStringView a, QStringView b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+// The look-ups below run once per line for every key read or written: they only
+// look at the line, they copy nothing.
+// "[Name]" -> Name (trimmed); false when the line is no section header.
+bool sectionView(QStringView line, QStringView* name) {
+  QStringView t = line.trimmed();
+  if (!t.startsWith(u'[')) return false;
+  qsizetype close = t.indexOf(u']');
+  if (close < 0) return false;
+  *name = t.mid(1, close - 1).trimmed();
+  return true;
+}
+
+// The key of a key=value line; false for comments, blanks and lines without '='.
+bool keyView(QStringView line, QStringView* key) {
+  QStringView t = line.trimmed();
+  if (t.isEmpty() || t.startsWith(u';') || t.startsWith(u'[')) return false;
+  qsizetype eq = t.indexOf(u'=');
+  if (eq <= 0) return false;
+  *key = t.left(eq).trimmed();
+  return true;
+}
 
 }  // namespace
 
@@ -113,9 +135,9 @@ IniFile::Found IniFile::find(const QString& section, const QString& key) const {
   int matched = 0;             // matching sections seen so far
   qsizetype lastContent = -1;  // last non-blank line of the first matching section
   for (qsizetype i = 0; i < qsizetype(lines_.size()); ++i) {
-    const QString& line = lines_[size_t(i)];
-    QString name = sectionName(line);
-    if (!name.isNull()) {
+    const QStringView line = lines_[size_t(i)];
+    QStringView name;
+    if (sectionView(line, &name)) {
       if (in && matched == 1 && r.sectionEnd < 0) r.sectionEnd = lastContent + 1;
       in = same(name, section);
       if (in && ++matched == 1) lastContent = i;
@@ -123,8 +145,8 @@ IniFile::Found IniFile::find(const QString& section, const QString& key) const {
     }
     if (!in) continue;
     if (matched == 1 && !line.trimmed().isEmpty()) lastContent = i;
-    QString k;
-    if (splitKey(line, &k, nullptr) && same(k, key)) {
+    QStringView k;
+    if (keyView(line, &k) && same(k, key)) {
       r.line = i;
       return r;
     }
