@@ -18,6 +18,7 @@
 #include "paf/SpedSintegraPeriodo.h"
 #include "store/Schema.h"
 #include "support/ScriptedDialogs.h"
+#include "terminal/DataModule.h"
 
 #include <benchmark/benchmark.h>
 
@@ -161,7 +162,7 @@ QString bancoDaBancada() {
 
 struct Bancada {
   Bancada() {
-    db.attach(bancoDaBancada());
+    db.attach(bancoDaBancada(), conexaoDoTerminal());  // the files are made on the terminal's connection
     QString erro;
     if (!gerarParDeChavesEad(chaves.filePath(QStringLiteral("p.pem")), chaves.filePath(QStringLiteral("q.pem")), 1024,
                              &erro))

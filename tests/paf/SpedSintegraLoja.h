@@ -145,10 +145,20 @@ inline QStringList linhasArquivo(const QString& caminho) {
   return t.split(QStringLiteral("\r\n"));
 }
 
+// The small shop opened as the terminal opens it: texts in WIN1252.
+inline std::unique_ptr<fb::Database> lojaPequenaComoNoTerminal() {
+  std::unique_ptr<fb::Database> db = freshDatabase(lojaPequena());
+  const QString caminho = db->path();
+  fb::ConnectParams p;
+  p.characterSet = fb::CharacterSet::Win1252;
+  db->attach(caminho, p);
+  return db;
+}
+
 // A home with the small shop, its settings and a fixed clock.
 struct CasaDeTeste {
   QTemporaryDir pasta;
-  std::unique_ptr<fb::Database> db = freshDatabase(lojaPequena());
+  std::unique_ptr<fb::Database> db = lojaPequenaComoNoTerminal();
   ScriptedDialogs dialogs;
   TestClock clock{QDateTime(QDate(2024, 3, 5), QTime(9, 5, 7))};
   ContextoVendasPeriodo ctx{*db, dialogs, clock, {pasta.path(), QStringLiteral("ABC123"), chavesDeTeste().privada}};
