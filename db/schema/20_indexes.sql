@@ -50,6 +50,9 @@ CREATE INDEX IX_TBOBJETOS_CLIENTE ON TBOBJETOS (CLIENTE);
 CREATE INDEX IX_TBVENDAS_DATA_CAIXA ON TBVENDAS (DATA, CAIXA);
 CREATE INDEX IX_TBVENDAS_DAV_NUM ON TBVENDAS (DAV_NUM);
 CREATE INDEX IX_TBVENDAS_DOCTIPO_STATUS ON TBVENDAS (DOC_TIPO, DAV_STATUS);
+-- The few cancelled sales (the pre-sales and DAVs come by IX_TBVENDAS_DOCTIPO_STATUS): the readers
+-- of a period take their items back without reading every sale header.
+CREATE INDEX IX_TBVENDAS_CANCELADA ON TBVENDAS (CANCELADA);
 CREATE INDEX IX_TBVENDAS_CLIENTE ON TBVENDAS (CLIENTE);
 
 -- Sale items: of a sale, of a product since a date (stock), of a period (fiscal files).

@@ -419,8 +419,8 @@ AS
 DECLARE VARIABLE PROD VARCHAR(14);
 BEGIN
     /* a product with at least one valid item: its items of the period counted, less those of the
-       cancelled sales, pre-sales and DAVs (a few headers, read first), instead of a header probe
-       per item */
+       cancelled sales, pre-sales and DAVs (a few headers, found by their indexes), instead of a
+       header probe per item */
     FOR SELECT I.PROD
           FROM (SELECT TRIM(D.PRODUTO) AS PROD, 1 AS N
                   FROM TBVENDASDET D
@@ -437,7 +437,8 @@ BEGIN
                    AND COALESCE(D.CANCELADA, 'N') <> 'S'
                    AND COALESCE(D.DAV_CANCELADO, 'N') <> 'S'
                    AND COALESCE(D.TIPO_DOC, 'V') = 'V'
-                PLAN JOIN (V NATURAL, D INDEX (IX_TBVENDASDET_VENDA))) I
+                PLAN JOIN (V INDEX (IX_TBVENDAS_CANCELADA, IX_TBVENDAS_DOCTIPO_STATUS, IX_TBVENDAS_DOCTIPO_STATUS),
+                           D INDEX (IX_TBVENDASDET_VENDA))) I
          GROUP BY 1
         HAVING SUM(I.N) > 0
           INTO :PROD

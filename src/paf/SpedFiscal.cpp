@@ -107,7 +107,7 @@ class GeradorSped {
     const RegistroSped& r0200 = *registroSped("0200");
     QByteArray itens;
     qint64 nItens = 0;
-    fb::Statement qi(tx_, S("select COD, DESCRICAO, BARRAS, UNIDADE from PC_SPED_PRODUTOS(:DI, :DF)"));
+    fb::Statement qi(tx_, S("select COD, DESCRICAO, BARRAS, UNIDADE from PC_SPED_PRODUTOS_MES(:DI, :DF)"));
     qi.set(S("DI"), di_).set(S("DF"), df_);
     qi.execute();
     QSet<QString> unidades;

@@ -230,17 +230,13 @@ TEST(EstoqueData, ProdutosDoMesSaoOsDeAlgumItemValido) {
                                  "and coalesce(D.DAV_CANCELADO, 'N') <> 'S' and coalesce(D.TIPO_DOC, 'V') = 'V' "
                                  "and not exists (select 1 from TBVENDAS V where V.COD = D.VENDA "
                                  "and (V.CANCELADA = 'S' or V.DOC_TIPO in ('P', 'D'))) order by 1"));
-    // the general list, and the SPED file's own reader of it
     fb::Statement obtido(tx, S("select COD from PC_SPED_PRODUTOS_MES(:DI, :DF)"));
-    fb::Statement sped(tx, S("select COD from PC_SPED_PRODUTOS(:DI, :DF)"));
-    std::vector<QString> e, o, os;
-    for (fb::Statement* st : {&esperado, &obtido, &sped}) {
+    std::vector<QString> e, o;
+    for (fb::Statement* st : {&esperado, &obtido}) {
       st->set(S("DI"), kBase.addDays(di)).set(S("DF"), kBase.addDays(df));
-      for (const fb::Row& r : st->all())
-        (st == &esperado ? e : st == &obtido ? o : os).push_back(r.text(S("COD")));
+      for (const fb::Row& r : st->all()) (st == &esperado ? e : o).push_back(r.text(S("COD")));
     }
     EXPECT_EQ(o, e) << di << ".." << df;
-    EXPECT_EQ(os, e) << di << ".." << df;
     if (di == -22) EXPECT_GT(e.size(), 20u);
   }
 }

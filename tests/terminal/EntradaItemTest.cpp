@@ -60,21 +60,33 @@ struct ParVenda {
   EntradaItem entrada;
 };
 
-TEST(EntradaItemSemTerminal, EntersAnItemAndSignalsTheWindowValues) {
+// A sale rung up without the terminal's windows: the shop's database, the
+// register, the items table and the entry with its sale.
+struct EntradaItemSemTerminal : ::testing::Test {
   Casa casa;
-  Paths paths(casa.home());
-  QDir().mkpath(paths.dataDir());
+  Paths paths{casa.home()};
+  bool pasta = QDir().mkpath(paths.dataDir());
   ScriptedDialogs dialogs;
   TestClock clock{QDateTime(QDate(2024, 3, 5), QTime(9, 15, 0))};
-  DataModule dados(paths, dialogs, clock);
-  ASSERT_TRUE(dados.Criar());
+  DataModule dados{paths, dialogs, clock};
   Caixa caixa;
-  caixa.caixaAtual = QString::fromLatin1(demo::kTerminal);
-  caixa.crtEmitente = QString::fromLatin1(kCrtSimplesNacional);
-  PostoDeTeste posto(dados, paths.dataDir());
-  posto.relerOpcoes();
+  std::unique_ptr<PostoDeTeste> postoPtr;
   FinalizacaoContada fechamento;
-  ParVenda par(PecasVenda{dados, caixa, dialogs, clock, posto}, fechamento);
+  std::unique_ptr<ParVenda> parPtr;
+  void SetUp() override {
+    ASSERT_TRUE(dados.Criar());
+    caixa.caixaAtual = QString::fromLatin1(demo::kTerminal);
+    caixa.crtEmitente = QString::fromLatin1(kCrtSimplesNacional);
+    postoPtr = std::make_unique<PostoDeTeste>(dados, paths.dataDir());
+    postoPtr->relerOpcoes();
+    parPtr = std::make_unique<ParVenda>(PecasVenda{dados, caixa, dialogs, clock, *postoPtr}, fechamento);
+  }
+};
+
+
+TEST_F(EntradaItemSemTerminal, EntersAnItemAndSignalsTheWindowValues) {
+  PostoDeTeste& posto = *postoPtr;
+  ParVenda& par = *parPtr;
   int sinais = 0;
   QObject::connect(&caixa, &Caixa::alterado, [&sinais] { ++sinais; });
 
@@ -118,21 +130,9 @@ QStringList linhas(const std::vector<ItemVenda>& itens) {
 // sale a crash leaves behind: after every item, every discount spread and every
 // item taken out, a copy of the file opened on its own holds the whole sale
 // exactly as the terminal has it.
-TEST(EntradaItemSemTerminal, TheFileHoldsTheWholeSaleAfterEveryChange) {
-  Casa casa;
-  Paths paths(casa.home());
-  QDir().mkpath(paths.dataDir());
-  ScriptedDialogs dialogs;
-  TestClock clock{QDateTime(QDate(2024, 3, 5), QTime(9, 15, 0))};
-  DataModule dados(paths, dialogs, clock);
-  ASSERT_TRUE(dados.Criar());
-  Caixa caixa;
-  caixa.caixaAtual = QString::fromLatin1(demo::kTerminal);
-  caixa.crtEmitente = QString::fromLatin1(kCrtSimplesNacional);
-  PostoDeTeste posto(dados, paths.dataDir());
-  posto.relerOpcoes();
-  FinalizacaoContada fechamento;
-  ParVenda par(PecasVenda{dados, caixa, dialogs, clock, posto}, fechamento);
+TEST_F(EntradaItemSemTerminal, TheFileHoldsTheWholeSaleAfterEveryChange) {
+  PostoDeTeste& posto = *postoPtr;
+  ParVenda& par = *parPtr;
 
   auto confere = [&](const char* passo, int itens) {
     SCOPED_TRACE(passo);
@@ -172,21 +172,9 @@ TEST(EntradaItemSemTerminal, TheFileHoldsTheWholeSaleAfterEveryChange) {
 // The entry reads the product row once, through its barcode or code search, and
 // that row serves that entry only: a price the back office changed between two
 // entries is the one the next entry takes, whichever way the product is typed.
-TEST(EntradaItemSemTerminal, EachEntryTakesTheProductAsItIsNow) {
-  Casa casa;
-  Paths paths(casa.home());
-  QDir().mkpath(paths.dataDir());
-  ScriptedDialogs dialogs;
-  TestClock clock{QDateTime(QDate(2024, 3, 5), QTime(9, 15, 0))};
-  DataModule dados(paths, dialogs, clock);
-  ASSERT_TRUE(dados.Criar());
-  Caixa caixa;
-  caixa.caixaAtual = QString::fromLatin1(demo::kTerminal);
-  caixa.crtEmitente = QString::fromLatin1(kCrtSimplesNacional);
-  PostoDeTeste posto(dados, paths.dataDir());
-  posto.relerOpcoes();
-  FinalizacaoContada fechamento;
-  ParVenda par(PecasVenda{dados, caixa, dialogs, clock, posto}, fechamento);
+TEST_F(EntradaItemSemTerminal, EachEntryTakesTheProductAsItIsNow) {
+  PostoDeTeste& posto = *postoPtr;
+  ParVenda& par = *parPtr;
 
   const char* precos[] = {"7.5", "8.25", "9.1"};
   const char* digitados[] = {demo::kBarcodeNormal, demo::kBarcodeNormal, demo::kProductNormal};
