@@ -92,6 +92,20 @@ std::vector<ItemGravado> itensGravados(const std::vector<ItemVenda>& itens, cons
   return r;
 }
 
+// The fields of a record line: each percent-encoded, joined by commas, so any text fits.
+QString juntarCampos(const QStringList& campos) {
+  QStringList r;
+  for (const QString& c : campos) r << QString::fromLatin1(c.toUtf8().toPercentEncoding());
+  return r.join(u',');
+}
+
+QStringList separarCampos(const QString& linha) {
+  QStringList c;
+  for (const QString& campo : linha.split(u','))
+    c << QString::fromUtf8(QByteArray::fromPercentEncoding(campo.toLatin1()));
+  return c;
+}
+
 // A stored item as one line of the record: its fields percent-encoded, joined by commas.
 QString linhaDoItem(const ItemGravado& l) {
   const QStringList campos = {l.cod, l.venda, l.produto, l.cancelada, l.alic, l.und, l.promocao, l.atacado,
@@ -99,15 +113,11 @@ QString linhaDoItem(const ItemGravado& l) {
                               l.hora.toString(QStringLiteral("HH:mm:ss")), l.preco.toString(), l.liquido.toString(),
                               l.quantidade.toString(), l.totalBruto.toString(), l.desconto.toString(),
                               l.total.toString(), l.alicota.toString(), l.custo.toString(), QString::number(l.iten)};
-  QStringList r;
-  for (const QString& c : campos) r << QString::fromLatin1(c.toUtf8().toPercentEncoding());
-  return r.join(u',');
+  return juntarCampos(campos);
 }
 
 std::optional<ItemGravado> itemDaLinha(const QString& linha) {
-  QStringList c;
-  for (const QString& campo : linha.split(u','))
-    c << QString::fromUtf8(QByteArray::fromPercentEncoding(campo.toLatin1()));
+  const QStringList c = separarCampos(linha);
   if (c.size() != 22) return std::nullopt;
   auto valor = [&](int i) { return Decimal::parse(c[i]); };
   ItemGravado l;
@@ -144,15 +154,11 @@ QString linhaDaCopia(const ItemVenda& i) {
                               i.ALICOTA.toString(), i.CANCELADA, i.DESCRICAO, i.BARRAS, i.ALIC, i.UND, i.PROMOCAO,
                               i.QUANTIDADE.toString(), i.ATACADO, i.CUSTO.toString(), i.CANCEL, i.CODGRADE,
                               i.DESCRAT.toString()};
-  QStringList r;
-  for (const QString& c : campos) r << QString::fromLatin1(c.toUtf8().toPercentEncoding());
-  return r.join(u',');
+  return juntarCampos(campos);
 }
 
 std::optional<ItemVenda> itemDaLinhaDaCopia(const QString& linha) {
-  QStringList c;
-  for (const QString& campo : linha.split(u','))
-    c << QString::fromUtf8(QByteArray::fromPercentEncoding(campo.toLatin1()));
+  const QStringList c = separarCampos(linha);
   if (c.size() != 23) return std::nullopt;
   ItemVenda i;
   bool okCod = false, okIten = false;
