@@ -9,6 +9,7 @@
 #include "store/OperationLog.h"
 #include "store/Schema.h"
 #include "support/ScriptedDialogs.h"
+#include "terminal/DataModule.h"
 
 #include <benchmark/benchmark.h>
 
@@ -46,9 +47,9 @@ fb::Database& database() {
   // The page cache the terminal attaches with (settings [Banco] Cache), and its
   // WIN1252 texts (VENTARA_BENCH_UTF8=1 for a UTF-8 connection).
   if (!db.isAttached()) {
-    fb::ConnectParams params;
+    fb::ConnectParams params = conexaoDoTerminal();
     params.pageBuffers = qEnvironmentVariableIsSet("VENTARA_BENCH_CACHE") ? qEnvironmentVariableIntValue("VENTARA_BENCH_CACHE") : 8192;
-    if (!qEnvironmentVariableIsSet("VENTARA_BENCH_UTF8")) params.characterSet = fb::CharacterSet::Win1252;
+    if (qEnvironmentVariableIsSet("VENTARA_BENCH_UTF8")) params.characterSet = fb::CharacterSet::Utf8;
     db.attach(benchDatabase(), params);
   }
   return db;

@@ -19,43 +19,6 @@ QString defaultEol() {
 #endif
 }
 
-// "[Name]" -> Name (trimmed); null when the line is no section header.
-QString sectionName(const QString& line) {
-  QString t = line.trimmed();
-  if (!t.startsWith(u'[')) return {};
-  qsizetype close = t.indexOf(u']');
-  if (close < 0) return {};
-  QString name = t.mid(1, close - 1).trimmed();
-  return name.isNull() ? QStringLiteral("") : name;
-}
-
-// key=value lines; false for comments, blanks and lines without '='.
-bool splitKey(const QString& line, QString* key, QString* value) {
-  QString t = line.trimmed();
-  if (t.isEmpty() || t.startsWith(u';') || t.startsWith(u'[')) return false;
-  qsizetype eq = t.indexOf(u'=');
-  if (eq <= 0) return false;
-  if (key) *key = t.left(eq).trimmed();
-  if (value) *value = t.mid(eq + 1).trimmed();
-  return true;
-}
-
-QString unquote(const QString& v) {
-  if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front())
-    return v.mid(1, v.size() - 2);
-  return v;
-}
-
-QString quoteIfNeeded(QString v) {
-  v.replace(u'\r', u' ');
-  v.replace(u'\n', u' ');
-  bool edgeSpace = !v.isEmpty() && (v.front().isSpace() || v.back().isSpace());
-  bool looksQuoted = v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front();
-  return (edgeSpace || looksQuoted) ? u'"' + v + u'"' : v;
-}
-
-bool same(QStringView a, QStringView b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
-
 // The look-ups below run once per line for every key read or written: they only
 // look at the line, they copy nothing.
 // "[Name]" -> Name (trimmed); false when the line is no section header.
@@ -77,6 +40,41 @@ bool keyView(QStringView line, QStringView* key) {
   *key = t.left(eq).trimmed();
   return true;
 }
+
+// "[Name]" -> Name (trimmed); null when the line is no section header.
+QString sectionName(const QString& line) {
+  QStringView name;
+  if (!sectionView(line, &name)) return {};
+  return name.isEmpty() ? QStringLiteral("") : name.toString();
+}
+
+// key=value lines; false for comments, blanks and lines without '='.
+bool splitKey(const QString& line, QString* key, QString* value) {
+  QStringView k;
+  if (!keyView(line, &k)) return false;
+  if (key) *key = k.toString();
+  if (value) {
+    QStringView t = QStringView(line).trimmed();
+    *value = t.mid(t.indexOf(u'=') + 1).trimmed().toString();
+  }
+  return true;
+}
+
+QString unquote(const QString& v) {
+  if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front())
+    return v.mid(1, v.size() - 2);
+  return v;
+}
+
+QString quoteIfNeeded(QString v) {
+  v.replace(u'\r', u' ');
+  v.replace(u'\n', u' ');
+  bool edgeSpace = !v.isEmpty() && (v.front().isSpace() || v.back().isSpace());
+  bool looksQuoted = v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front();
+  return (edgeSpace || looksQuoted) ? u'"' + v + u'"' : v;
+}
+
+bool same(QStringView a, QStringView b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 }  // namespace
 

@@ -123,6 +123,12 @@ QString decodeText(unsigned charSet, CharacterSet conexao, const char* p, qsizet
   }
 }
 
+// The text in the connection's set; nullopt (with the character) when the set cannot hold it.
+std::optional<QByteArray> encodeFor(CharacterSet conexao, const QString& text, QChar* falta = nullptr) {
+  if (conexao == CharacterSet::Win1252) return encodeWin1252(text, falta);
+  return text.toUtf8();
+}
+
 unsigned charSetId(CharacterSet c) { return c == CharacterSet::Win1252 ? kCsWin1252 : kCsUtf8; }
 
 // Builds a DPB/TPB with the util's builder and hands its bytes to `use`.
@@ -229,9 +235,8 @@ void Database::drop() {
 }
 
 QByteArray Database::encode(const QString& text) const {
-  if (charset_ != CharacterSet::Win1252) return text.toUtf8();
   QChar falta;
-  std::optional<QByteArray> b = encodeWin1252(text, &falta);
+  std::optional<QByteArray> b = encodeFor(charset_, text, &falta);
   if (!b) throwUntransliterable(falta);
   return std::move(*b);
 }
@@ -863,9 +868,7 @@ Statement::~Statement() = default;
   return *this;
 
 Statement& Statement::set(const QString& name, const QString& v) {
-  std::optional<QByteArray> texto;
-  if (d->tx.database().characterSet() == CharacterSet::Win1252) texto = encodeWin1252(v);
-  else texto = v.toUtf8();
+  std::optional<QByteArray> texto = encodeFor(d->tx.database().characterSet(), v);
   VENTARA_BIND(BindKind::Text, (b.original = v, b.foraDoConjunto = !texto, b.text = texto ? std::move(*texto) : QByteArray()))
 }
 Statement& Statement::set(const QString& name, int64_t v) { VENTARA_BIND(BindKind::Int, b.i = v) }
