@@ -63,6 +63,8 @@ bool SessaoCFe::gravar(void (*escrever)(IniFile&, int), int valor) {
   if (ini_.path().isEmpty()) return false;
   IniFile atual(ini_.path());
   escrever(atual, valor);
+  // The file holds that value already (a session to reuse cleared again): nothing to write.
+  if (!atual.isDirty() && QFile::exists(ini_.path())) return true;
   return atual.save();
 }
 
@@ -268,13 +270,15 @@ ResultadoFecharVenda FecharVendaCFe::FecharVenda(fb::Transaction& tx, const QStr
   using S = ResultadoFecharVenda::Situacao;
   ResultadoFecharVenda res;
   const FiscalSettings& cfg = a_.settings;
+  fb::Preparados locais(tx);
+  const fb::Preparador preparar = a_.preparar ? a_.preparar : locais.preparador();
 
   // 1. The fiscal columns of a CF-e sale, before the document is made.
   bool savepoint = false;
   try {
     tx.executeImmediate(QStringLiteral("SAVEPOINT ") + kSavepoint);
     savepoint = true;
-    fb::Statement st(tx, QStringLiteral(
+    fb::Statement& st = preparar(QStringLiteral(
                              "UPDATE TBVENDAS SET CUPON = 'MFE', DAV_ECF_MODELO = 'MFE', DAV_ECF_MARCA = 'MFE', "
                              "DAV_ECF_COO = 'MFE', COO = 'MFE', CCF = 'MFE', MD5 = 'MFE', ECF = :ECF, "
                              "DOC_TIPO = 'V' WHERE COD = :COD"));
@@ -297,7 +301,7 @@ ResultadoFecharVenda FecharVendaCFe::FecharVenda(fb::Transaction& tx, const QStr
   bool gerada = false;
   try {
     if (enviador.VerificarSATEmOperacao(cfg.nfce.Habilitar)) {
-      const CFeMontado m = CFeBuilder::MontarCFe(loadCFeSale(tx, codVenda, itens, cfg, contexto));
+      const CFeMontado m = CFeBuilder::MontarCFe(loadCFeSale(preparar, codVenda, itens, cfg, contexto));
       if (m.ok) {
         xmlGerado_ = m.xml;
         a_.log.registrar(QStringLiteral("Venda Gerada"));
@@ -409,7 +413,7 @@ ResultadoFecharVenda FecharVendaCFe::FecharVenda(fb::Transaction& tx, const QStr
                    a_.clock.today().toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" é: ") +
                    QDir::toNativeSeparators(pasta));
   try {
-    fb::Statement st(tx, QStringLiteral(
+    fb::Statement& st = preparar(QStringLiteral(
                              "UPDATE TBVENDAS SET XML_PATH = :XML_PATH, XML = :XML, NUMDOC = :NUMDOC, "
                              "CHAVE_DOC = :CHAVE_DOC, MODELO = '59' WHERE COD = :COD"));
     st.set(QStringLiteral("XML_PATH"), res.arquivoXml)

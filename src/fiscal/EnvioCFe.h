@@ -222,6 +222,9 @@ struct AmbienteCFe {
   LogSat& log;
   // ImprimirExtratoCFe: prints the extract of the issued document; may be empty.
   std::function<void(const SatRetorno& venda)> imprimirExtrato;
+  // Statements on the sale's transaction kept by the caller from sale to sale;
+  // empty: prepared for this sale only.
+  fb::Preparador preparar = {};
 };
 
 class FecharVendaCFe {

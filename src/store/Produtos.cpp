@@ -14,15 +14,21 @@ QString DescricaoProduto::operator()(const QString& cod) {
   return {};
 }
 
+QString FiscalDoProduto::sql() {
+  return QStringLiteral("select NCM, CFOP, CSON, SIT_TRIBUTARIA, PIS, CONFINS, CSTPIS, CSTCOFINS, BARRAS "
+                        "from TBPRODUTOS where COD = :COD");
+}
+
 FiscalDoProduto::FiscalDoProduto(fb::Transaction& tx)
-    : st_(tx, QStringLiteral("select NCM, CFOP, CSON, SIT_TRIBUTARIA, PIS, CONFINS, CSTPIS, CSTCOFINS, BARRAS "
-                             "from TBPRODUTOS where COD = :COD")) {}
+    : proprio_(std::make_unique<fb::Statement>(tx, sql())), st_(proprio_.get()) {}
+
+FiscalDoProduto::FiscalDoProduto(const fb::Preparador& preparar) : st_(&preparar(sql())) {}
 
 std::optional<FiscalProduto> FiscalDoProduto::operator()(const QString& cod) {
   if (cod.isEmpty() || cod.size() > 8) return std::nullopt;
-  st_.set(QStringLiteral("COD"), cod);
-  std::optional<fb::Row> r = st_.first();
-  st_.close();
+  st_->set(QStringLiteral("COD"), cod);
+  std::optional<fb::Row> r = st_->first();
+  st_->close();
   if (!r) return std::nullopt;
   auto texto = [&](const char* coluna) { return r->text(QLatin1String(coluna)).trimmed(); };
   FiscalProduto f;

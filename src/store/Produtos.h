@@ -2,8 +2,10 @@
 // Reads of the product table (TBPRODUTOS) shared by the terminal and the payment side.
 #include "common/Decimal.h"
 #include "store/firebird/Firebird.h"
+#include "store/firebird/Preparados.h"
 
 #include <QString>
+#include <memory>
 #include <optional>
 
 namespace ventara {
@@ -29,13 +31,18 @@ struct FiscalProduto {
 // The one read of a product's fiscal columns, one prepared statement for many reads.
 class FiscalDoProduto {
  public:
+  // Prepares its own statement.
   explicit FiscalDoProduto(fb::Transaction& tx);
+  // Takes the statement from the caller's cache.
+  explicit FiscalDoProduto(const fb::Preparador& preparar);
   // nullopt when the code is empty, longer than 8 or gone. Throws fb::Error when
   // the row cannot be read.
   std::optional<FiscalProduto> operator()(const QString& cod);
 
  private:
-  fb::Statement st_;
+  static QString sql();
+  std::unique_ptr<fb::Statement> proprio_;
+  fb::Statement* st_;
 };
 
 // The changes of the product catalogue (TBPRODMUDANCAS) older than `antesDe`

@@ -109,23 +109,20 @@ bool DataModule::conexaoViva() const noexcept {
 }
 
 bool DataModule::opcoesMudaram(const QString& caixa) {
-  if (!marcaOpcoes_) {
-    // Every update or insert gives its row the number of the transaction that
-    // made it, higher than any before; a deletion changes the count.
-    marcaOpcoes_ = std::make_unique<fb::Statement>(
-        transacao(),
-        QStringLiteral("select (select count(*) from TBOPCOES where CAIXA = :CAIXA) N1, "
-                       "(select max(RDB$RECORD_VERSION) from TBOPCOES where CAIXA = :CAIXA) V1, "
-                       "(select count(*) from TBOPCOESGERAIS) N2, "
-                       "(select max(RDB$RECORD_VERSION) from TBOPCOESGERAIS) V2 from RDB$DATABASE"));
-  }
-  marcaOpcoes_->set(QStringLiteral("CAIXA"), caixa);
-  const std::optional<fb::Row> r = marcaOpcoes_->first();
-  QString marca = caixa;
+  // Every update or insert gives its row the number of the transaction that
+  // made it, higher than any before; a deletion changes the count.
+  fb::Statement& marca = preparado(
+      QStringLiteral("select (select count(*) from TBOPCOES where CAIXA = :CAIXA) N1, "
+                     "(select max(RDB$RECORD_VERSION) from TBOPCOES where CAIXA = :CAIXA) V1, "
+                     "(select count(*) from TBOPCOESGERAIS) N2, "
+                     "(select max(RDB$RECORD_VERSION) from TBOPCOESGERAIS) V2 from RDB$DATABASE"));
+  marca.set(QStringLiteral("CAIXA"), caixa);
+  const std::optional<fb::Row> r = marca.first();
+  QString vista = caixa;
   if (r)
-    for (int i = 0; i < r->size(); ++i) marca += u'|' + (r->at(i).null ? QStringLiteral("-") : QString::number(r->at(i).integer));
-  const bool mudou = marca != marcaVista_;
-  marcaVista_ = marca;
+    for (int i = 0; i < r->size(); ++i) vista += u'|' + (r->at(i).null ? QStringLiteral("-") : QString::number(r->at(i).integer));
+  const bool mudou = vista != marcaVista_;
+  marcaVista_ = vista;
   return mudou;
 }
 
@@ -146,6 +143,11 @@ fb::Transaction& DataModule::transacao() {
   return *transacao_;
 }
 
+fb::Statement& DataModule::preparado(const QString& sql) {
+  if (!preparados_) throw fb::Error(QStringLiteral("Banco de dados não conectado"));
+  return (*preparados_)(sql);
+}
+
 Counters& DataModule::counters() {
   if (!counters_) throw fb::Error(QStringLiteral("Banco de dados não conectado"));
   return *counters_;
@@ -158,6 +160,7 @@ OperationLog& DataModule::log() {
 
 void DataModule::abrirObjetos() {
   transacao_ = std::make_unique<fb::Transaction>(bdGerente_);
+  preparados_ = std::make_unique<fb::Preparados>(*transacao_);
   counters_ = std::make_unique<Counters>(bdGerente_);
   // Item codes only need to be unique: drawing them in blocks spares a disk
   // sync per item entered.
@@ -171,7 +174,7 @@ void DataModule::abrirObjetos() {
 }
 
 void DataModule::fecharObjetos() noexcept {
-  marcaOpcoes_.reset();
+  preparados_.reset();
   marcaVista_.clear();
   log_.reset();
   counters_.reset();

@@ -10,6 +10,7 @@
 #include "store/OperationLog.h"
 #include "store/PathFiles.h"
 #include "store/firebird/Firebird.h"
+#include "store/firebird/Preparados.h"
 
 #include <memory>
 
@@ -68,6 +69,9 @@ class DataModule {
   // The default transaction of the sale database. Valid while connected; a
   // reconnection replaces it (and the counters and log): do not keep references.
   fb::Transaction& transacao();
+  // A statement on the default transaction, prepared once per connection (the
+  // same rule: do not keep it past a reconnection).
+  fb::Statement& preparado(const QString& sql);
   Counters& counters();
   OperationLog& log();
   ErrorCapture& erros() { return erros_; }
@@ -89,7 +93,7 @@ class DataModule {
   std::unique_ptr<fb::Transaction> transacao_;
   std::unique_ptr<Counters> counters_;
   std::unique_ptr<OperationLog> log_;
-  std::unique_ptr<fb::Statement> marcaOpcoes_;
+  std::unique_ptr<fb::Preparados> preparados_;
   QString marcaVista_;  // the versions seen by the previous opcoesMudaram
 };
 

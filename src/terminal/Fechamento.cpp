@@ -1317,7 +1317,8 @@ bool FechamentoVenda::FecharVenda(Decimal total) {
                          d,
                          log,
                          // The extract is printed from the recorded sale, after the commit.
-                         nullptr};
+                         nullptr,
+                         venda.preparador()};
     FecharVendaCFe cfe(ambiente);
     r = cfe.FecharVenda(venda.tsVendas(), cod, itens, contexto);
   }
@@ -1507,7 +1508,7 @@ void FechamentoVenda::imprimirExtrato(const QString& cod) {
   // sale could not be read back (or not recorded).
   SatRetorno venda;
   try {
-    fb::Statement q(dados_.transacao(), QStringLiteral("select XML from TBVENDAS where COD = :COD"));
+    fb::Statement& q = dados_.preparado(QStringLiteral("select XML from TBVENDAS where COD = :COD"));
     q.set(QStringLiteral("COD"), cod);
     if (std::optional<fb::Row> r = q.first()) venda.documento = r->text(QStringLiteral("XML")).toUtf8();
   } catch (const std::exception& e) {

@@ -49,11 +49,12 @@ struct Venda::Comandos {
         itensAndamento(tx, QStringLiteral("select * from TBVENDASADET where ID_VENDA_ABT = :id order by ITEN, ID")),
         clienteAndamento(tx, QStringLiteral("select CLIENTE from VENDASA where ID = :id")),
         codigoUsado(tx, QStringLiteral("select first 1 1 from RDB$DATABASE where exists (select 1 from TBVENDAS "
-                                       "where COD = :COD) or exists (select 1 from VENDASA where COD = :COD)")) {}
+                                       "where COD = :COD) or exists (select 1 from VENDASA where COD = :COD)")),
+        outros(tx) {}
 
   fb::Statement andamento, novoAndamento, valorAndamento, apagarItens, gravarItem, renomearAndamento,
-      itensAndamento, clienteAndamento, codigoUsado;  // The closing's statements on the same transaction, by their text.
-  std::map<QString, std::unique_ptr<fb::Statement>> outros;
+      itensAndamento, clienteAndamento, codigoUsado;
+  fb::Preparados outros;  // the closing's statements on the same transaction, by their text
 };
 
 Venda::Venda(PecasVenda p, EntradaItem& entrada) : dados_(p.dados), caixa_(p.caixa), dialogs_(p.dialogs), clock_(p.clock), posto_(p.posto), entrada_(entrada) {}
@@ -69,18 +70,10 @@ Venda::Comandos& Venda::comandos() {
   return *cmd_;
 }
 
-fb::Statement& Venda::preparado(const QString& sql) {
-  Comandos& cmd = comandos();
-  std::unique_ptr<fb::Statement>& st = cmd.outros[sql];
-  if (!st) {
-    try {
-      st = std::make_unique<fb::Statement>(tsVendas(), sql);
-    } catch (...) {
-      cmd.outros.erase(sql);
-      throw;
-    }
-  }
-  return *st;
+fb::Statement& Venda::preparado(const QString& sql) { return comandos().outros(sql); }
+
+fb::Preparador Venda::preparador() {
+  return [this](const QString& sql) -> fb::Statement& { return preparado(sql); };
 }
 
 void Venda::fecharComandos() noexcept {

@@ -8,6 +8,7 @@
 #include "common/Decimal.h"
 #include "store/dbf/Tb001.h"
 #include "store/firebird/Firebird.h"
+#include "store/firebird/Preparados.h"
 #include "terminal/PostoVenda.h"
 #include "terminal/Precos.h"
 
@@ -108,6 +109,8 @@ class Venda {
   // A statement on the sale's transaction, prepared once per connection (it goes
   // with the sale's other statements when the database is connected again).
   fb::Statement& preparado(const QString& sql);
+  // The same, for work that takes its statements from a preparer.
+  fb::Preparador preparador();
   // Writes the parked copy of sale `cod` with these items, and commits it when
   // `confirmar`. False when the database refused (captured, the copy undone).
   bool gravarCopia(const QString& cod, const std::vector<ItemVenda>& itens, Decimal valor, const QDateTime& quando,

@@ -3,6 +3,7 @@
 #include "fiscal/FiscalSettings.h"
 #include "store/Produtos.h"
 #include "store/firebird/Firebird.h"
+#include "store/firebird/Preparados.h"
 
 #include <memory>
 #include <optional>
@@ -40,21 +41,21 @@ CFeItem CFeItem::fromItemVenda(const ItemVenda& item) {
 namespace {
 
 // The product's fiscal columns and the IBPT rates, each read with one statement
-// prepared once per sale. A statement that cannot be prepared, or a read that
+// from the caller's preparer. A statement that cannot be prepared, or a read that
 // fails, leaves the item as a failed read (the document's checks say so).
 class LeitorFiscal {
  public:
-  explicit LeitorFiscal(fb::Transaction& tx) {
+  explicit LeitorFiscal(const fb::Preparador& preparar) {
     try {
-      produto_.emplace(tx);
+      produto_.emplace(preparar);
     } catch (const fb::Error&) {
       produto_.reset();
     }
     try {
-      ibpt_ = std::make_unique<fb::Statement>(
-          tx, QStringLiteral("SELECT FIRST 1 MUNICIPA, ESTADUAL, FEDERAL FROM NCM WHERE NCMCOD = :NCM ORDER BY ID"));
+      ibpt_ = &preparar(
+          QStringLiteral("SELECT FIRST 1 MUNICIPA, ESTADUAL, FEDERAL FROM NCM WHERE NCMCOD = :NCM ORDER BY ID"));
     } catch (const fb::Error&) {
-      ibpt_.reset();
+      ibpt_ = nullptr;
     }
   }
 
@@ -106,7 +107,7 @@ class LeitorFiscal {
   }
 
   std::optional<FiscalDoProduto> produto_;
-  std::unique_ptr<fb::Statement> ibpt_;
+  fb::Statement* ibpt_ = nullptr;
 };
 
 std::optional<QString> coluna(const fb::Row& r, const char* nome) {
@@ -119,6 +120,12 @@ std::optional<QString> coluna(const fb::Row& r, const char* nome) {
 
 CFeSale loadCFeSale(fb::Transaction& tx, const QString& codVenda, const std::vector<ItemVenda>& items,
                     const FiscalSettings& settings, const CFeContexto& contexto) {
+  fb::Preparados preparados(tx);
+  return loadCFeSale(preparados.preparador(), codVenda, items, settings, contexto);
+}
+
+CFeSale loadCFeSale(const fb::Preparador& preparar, const QString& codVenda, const std::vector<ItemVenda>& items,
+                    const FiscalSettings& settings, const CFeContexto& contexto) {
   CFeSale sale;
   sale.codVenda = codVenda;
   sale.config = CFeConfig::from(settings);
@@ -127,7 +134,7 @@ CFeSale loadCFeSale(fb::Transaction& tx, const QString& codVenda, const std::vec
   sale.linhaOperador = contexto.linhaOperador;
   sale.codigoCredenciadora = contexto.codigoCredenciadora;
 
-  LeitorFiscal leitor(tx);
+  LeitorFiscal leitor(preparar);
   for (const ItemVenda& iv : items) {
     if (iv.cancelado()) continue;
     CFeItem item = CFeItem::fromItemVenda(iv);
@@ -137,8 +144,8 @@ CFeSale loadCFeSale(fb::Transaction& tx, const QString& codVenda, const std::vec
   }
 
   {
-    fb::Statement st(tx, QStringLiteral(
-        "SELECT FORMA, VALOR, SAT_IDPAG FROM TBVENDASPAG WHERE VENDA = :VENDA ORDER BY ID"));
+    fb::Statement& st =
+        preparar(QStringLiteral("SELECT FORMA, VALOR, SAT_IDPAG FROM TBVENDASPAG WHERE VENDA = :VENDA ORDER BY ID"));
     st.set(QStringLiteral("VENDA"), codVenda);
     for (const fb::Row& r : st.all())
       sale.pagamentos.push_back({r.text(QStringLiteral("FORMA")), r.decimal(QStringLiteral("VALOR")),
@@ -153,8 +160,7 @@ CFeSale loadCFeSale(fb::Transaction& tx, const QString& codVenda, const std::vec
     sale.entrega = CFeEntrega{};
     // Read like the items: a failure travels up and no document goes out without
     // the buyer the operator attached.
-    fb::Statement st(tx, QStringLiteral(
-        "SELECT CPF, NOME, ENDERECO, BAIRRO, CIDADE FROM PCSALDOS(:CLIENTE)"));
+    fb::Statement& st = preparar(QStringLiteral("SELECT CPF, NOME, ENDERECO, BAIRRO, CIDADE FROM PCSALDOS(:CLIENTE)"));
     st.set(QStringLiteral("CLIENTE"), contexto.clienteCadastrado);
     if (auto r = st.first()) {
       sale.destinatario = CFeDestinatario{r->text(QStringLiteral("CPF")).trimmed(),

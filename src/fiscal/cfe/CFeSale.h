@@ -13,13 +13,11 @@
 #include "common/Decimal.h"
 #include "fiscal/FiscalSettings.h"
 #include "store/dbf/Tb001.h"
+#include "store/firebird/Preparados.h"
 
 namespace ventara {
 
 struct FiscalSettings;
-namespace fb {
-class Transaction;
-}
 
 // The issuer and software-house settings the document carries.
 struct CFeConfig {
@@ -123,6 +121,9 @@ struct CFeContexto {
 // on the item (the builder's fall-backs); a failing customer read clears the buyer
 // and leaves the address unread. Throws fb::Error when the payments cannot be read.
 CFeSale loadCFeSale(fb::Transaction& tx, const QString& codVenda, const std::vector<ItemVenda>& items,
+                    const FiscalSettings& settings, const CFeContexto& contexto = {});
+// The same with the statements from `preparar` (a closing keeps them from sale to sale).
+CFeSale loadCFeSale(const fb::Preparador& preparar, const QString& codVenda, const std::vector<ItemVenda>& items,
                     const FiscalSettings& settings, const CFeContexto& contexto = {});
 
 }  // namespace ventara
