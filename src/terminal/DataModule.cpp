@@ -160,7 +160,10 @@ OperationLog& DataModule::log() {
 
 void DataModule::abrirObjetos() {
   transacao_ = std::make_unique<fb::Transaction>(bdGerente_);
-  preparados_ = std::make_unique<fb::Preparados>(*transacao_);
+  fb::TxParams leitura;
+  leitura.readOnly = true;
+  leitura_ = std::make_unique<fb::Transaction>(bdGerente_, leitura);
+  preparados_ = std::make_unique<fb::Preparados>(*leitura_);
   counters_ = std::make_unique<Counters>(bdGerente_);
   // Item codes only need to be unique: drawing them in blocks spares a disk
   // sync per item entered.
@@ -175,6 +178,8 @@ void DataModule::abrirObjetos() {
 
 void DataModule::fecharObjetos() noexcept {
   preparados_.reset();
+  if (leitura_) leitura_->rollbackNoThrow();
+  leitura_.reset();
   marcaVista_.clear();
   log_.reset();
   counters_.reset();

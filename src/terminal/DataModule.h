@@ -69,8 +69,10 @@ class DataModule {
   // The default transaction of the sale database. Valid while connected; a
   // reconnection replaces it (and the counters and log): do not keep references.
   fb::Transaction& transacao();
-  // A statement on the default transaction, prepared once per connection (the
-  // same rule: do not keep it past a reconnection).
+  // A read on the terminal's read-only transaction, prepared once per connection
+  // (the same rule: do not keep it past a reconnection). That transaction sees
+  // every commit, is never committed and holds nothing back, so a read on every
+  // sale starts no transaction of its own.
   fb::Statement& preparado(const QString& sql);
   Counters& counters();
   OperationLog& log();
@@ -93,6 +95,7 @@ class DataModule {
   std::unique_ptr<fb::Transaction> transacao_;
   std::unique_ptr<Counters> counters_;
   std::unique_ptr<OperationLog> log_;
+  std::unique_ptr<fb::Transaction> leitura_;
   std::unique_ptr<fb::Preparados> preparados_;
   QString marcaVista_;  // the versions seen by the previous opcoesMudaram
 };
