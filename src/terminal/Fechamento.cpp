@@ -18,6 +18,7 @@
 #include "store/OperationLog.h"
 #include "store/RecordDigest.h"
 #include "store/dbf/Tb001.h"
+#include "terminal/ColunasItem.h"
 #include "terminal/DispositivoFiscal.h"
 #include "terminal/EntradaItem.h"
 #include "terminal/PagamentoTerminal.h"
@@ -56,33 +57,6 @@ std::vector<fb::Value> assinatura(const ItemGravado& l) {
           decimalValue(tres(l.custo)),      nulo,                               textValue(fixo(l.tipoDoc, 1)),
           decimalValue(std::nullopt),       textValue(fixo(l.davCancelado, 1)), nulo,
           nulo,                             textValue(l.codGrade.left(8))};
-}
-
-ItemGravado itemGravado(const ItemVenda& i, const QTime& hora) {
-  ItemGravado l;
-  l.cod = QString::number(i.COD);
-  l.venda = i.VENDA;
-  l.produto = i.PRODUTO;
-  l.data = i.DATA;
-  l.preco = i.PRECO;
-  l.liquido = i.LIQUIDO;
-  l.quantidade = i.QUANTIDADE;
-  l.totalBruto = i.TOTALBRUTO;
-  l.desconto = i.DESCONTO;
-  l.total = i.TOTAL;
-  l.cancelada = i.CANCELADA.isEmpty() ? QStringLiteral("N") : i.CANCELADA;
-  l.iten = i.ITEN;
-  l.alicota = i.ALICOTA;
-  l.alic = i.ALIC;
-  l.und = i.UND;
-  l.promocao = i.PROMOCAO;
-  l.hora = hora;
-  l.atacado = i.ATACADO;
-  l.custo = i.CUSTO;
-  l.tipoDoc = QStringLiteral("V");
-  l.davCancelado = i.CANCEL.isEmpty() ? QStringLiteral("N") : i.CANCEL;
-  l.codGrade = i.CODGRADE;
-  return l;
 }
 
 std::vector<ItemGravado> itensGravados(const std::vector<ItemVenda>& itens, const QTime& hora) {
@@ -1147,28 +1121,12 @@ void FechamentoVenda::inserirItens(fb::Statement& st, const std::vector<ItemGrav
   ErrorCapture& erros = dados_.erros();
   for (const ItemGravado& l : itens) {
     try {
+      vincularColunasItem(st, l);
       st.set(QStringLiteral("COD"), l.cod.left(8))
-          .set(QStringLiteral("ITEN"), l.iten)
           .set(QStringLiteral("VENDA"), l.venda.left(8))
-          .set(QStringLiteral("DESCONTO"), l.desconto)
-          .set(QStringLiteral("PRODUTO"), l.produto.left(14))
-          .set(QStringLiteral("ALIC"), l.alic.left(10))
-          .set(QStringLiteral("ALICOTA"), l.alicota)
-          .set(QStringLiteral("UND"), l.und.left(2))
-          .set(QStringLiteral("DATA"), l.data)
-          .set(QStringLiteral("PRECO"), l.preco)
-          .set(QStringLiteral("LIQUIDO"), l.liquido)
-          .set(QStringLiteral("QUANTIDADE"), l.quantidade)
-          .set(QStringLiteral("TOTALBRUTO"), l.totalBruto)
-          .set(QStringLiteral("TOTAL"), l.total)
-          .set(QStringLiteral("CANCELADA"), l.cancelada.left(1))
           .set(QStringLiteral("PROMOCAO"), l.promocao.left(1))
-          .set(QStringLiteral("ATACADO"), l.atacado.left(1))
-          .set(QStringLiteral("CUSTO"), l.custo)
-          .set(QStringLiteral("CODGRADE"), l.codGrade.left(8))
           .set(QStringLiteral("DAV_CANCELADO"), l.davCancelado.left(1))
           .set(QStringLiteral("TIPO_DOC"), l.tipoDoc)
-          .set(QStringLiteral("HORA"), l.hora)
           .set(QStringLiteral("MD5"), md5Digest(ConcatenarCampos(assinatura(l))));
       st.execute();
     } catch (const std::exception& e) {

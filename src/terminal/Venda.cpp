@@ -14,7 +14,9 @@
 #include "store/Counters.h"
 #include "store/ErrorCapture.h"
 #include "store/OperationLog.h"
+#include "terminal/ColunasItem.h"
 #include "terminal/EntradaItem.h"
+#include "terminal/Fechamento.h"
 
 #include <stdexcept>
 
@@ -456,30 +458,16 @@ bool Venda::gravarCopia(const QString& cod, const std::vector<ItemVenda>& itensC
     lugar = kErroGravarItemAndamento;
     for (const ItemVenda& i : itensCopia) {
       fb::Statement& st = cmd.gravarItem;
+      ItemGravado comum = itemGravado(i, agora.time());
+      comum.cancelada = i.CANCELADA;  // the parked copy keeps the flag as it is on screen
+      vincularColunasItem(st, comum);
       st.set(QStringLiteral("COD"), QString::number(i.COD).rightJustified(8, u'0').right(8))
-          .set(QStringLiteral("ITEN"), i.ITEN)
-          .set(QStringLiteral("DESCONTO"), i.DESCONTO)
-          .set(QStringLiteral("PRODUTO"), i.PRODUTO.left(14))
-          .set(QStringLiteral("ALIC"), i.ALIC.left(10))
-          .set(QStringLiteral("ALICOTA"), i.ALICOTA)
-          .set(QStringLiteral("UND"), i.UND.left(2))
-          .set(QStringLiteral("DATA"), i.DATA)
-          .set(QStringLiteral("PRECO"), i.PRECO)
-          .set(QStringLiteral("LIQUIDO"), i.LIQUIDO)
-          .set(QStringLiteral("QUANTIDADE"), i.QUANTIDADE)
-          .set(QStringLiteral("TOTALBRUTO"), i.TOTALBRUTO)
-          .set(QStringLiteral("TOTAL"), i.TOTAL)
-          .set(QStringLiteral("CANCELADA"), i.CANCELADA.left(1))
           .set(QStringLiteral("VENDA"), cod.left(8))
           .set(QStringLiteral("PROMOCAO"), i.ATACADO.left(1))
-          .set(QStringLiteral("HORA"), agora.time())
           .set(QStringLiteral("DESCRICAO"), i.DESCRICAO.left(60))
           .set(QStringLiteral("BARRAS"), i.BARRAS.left(14))
-          .set(QStringLiteral("ATACADO"), i.ATACADO.left(1))
           .set(QStringLiteral("PROMOCAO_PRODUTO"), i.PROMOCAO.left(1))
-          .set(QStringLiteral("CUSTO"), i.CUSTO)
           .set(QStringLiteral("CANCEL"), i.CANCEL.left(1))
-          .set(QStringLiteral("CODGRADE"), i.CODGRADE.left(8))
           .set(QStringLiteral("DESCRAT"), i.DESCRAT);
       if (id != 0)
         st.set(QStringLiteral("ID_VENDA_ABT"), id);
