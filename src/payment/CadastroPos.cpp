@@ -11,18 +11,7 @@ bool CadastroPos::listar() {
     fb::Transaction tx(banco_);
     fb::Statement st(tx, QStringLiteral("select * from TB_MFE_POS order by ID"));
     st.execute();
-    while (st.fetch()) {
-      const fb::Row& r = st.row();
-      PosCartao p;
-      p.id = r.integer(QStringLiteral("ID"));
-      p.descricao = r.text(QStringLiteral("DESCRICAO")).trimmed();
-      p.serial = r.text(QStringLiteral("SERIAL")).trimmed();
-      p.chaveRequisicao = r.text(QStringLiteral("CHAVEREQUISICAO")).trimmed();
-      p.idLoja = r.text(QStringLiteral("IDLOJA")).trimmed();
-      p.adaptada = r.text(QStringLiteral("ADAPTADA")).trimmed();
-      if (!r.isNull(QStringLiteral("IDCRED"))) p.idCred = r.integer(QStringLiteral("IDCRED"));
-      lidas.push_back(p);
-    }
+    while (st.fetch()) lidas.push_back(PosCartao::de(st.row()));
     tx.commit();
   } catch (const fb::Error& e) {
     dialogs_.aviso(QStringLiteral("Erro ao abrir tabela de POS"), QString::fromUtf8(e.what()));

@@ -13,6 +13,18 @@ QString s(const char* t) { return QString::fromUtf8(t); }
 
 // ---------------------------------------------------------------- the POS choice
 
+PosCartao PosCartao::de(const fb::Row& r) {
+  PosCartao p;
+  p.id = r.integer(QStringLiteral("ID"));
+  p.descricao = r.text(QStringLiteral("DESCRICAO")).trimmed();
+  p.serial = r.text(QStringLiteral("SERIAL")).trimmed();
+  p.chaveRequisicao = r.text(QStringLiteral("CHAVEREQUISICAO")).trimmed();
+  p.idLoja = r.text(QStringLiteral("IDLOJA")).trimmed();
+  p.adaptada = r.text(QStringLiteral("ADAPTADA")).trimmed();
+  if (!r.isNull(QStringLiteral("IDCRED"))) p.idCred = r.integer(QStringLiteral("IDCRED"));
+  return p;
+}
+
 bool PesquisaPos::listar() {
   linhas_.clear();
   atual_ = -1;
@@ -20,16 +32,7 @@ bool PesquisaPos::listar() {
     fb::Statement st(tx_, QStringLiteral("select * from TB_MFE_POS\norder by  DESCRICAO"));
     st.execute();
     while (st.fetch()) {
-      const fb::Row& r = st.row();
-      PosCartao p;
-      p.id = r.integer(QStringLiteral("ID"));
-      p.descricao = r.text(QStringLiteral("DESCRICAO")).trimmed();
-      p.serial = r.text(QStringLiteral("SERIAL")).trimmed();
-      p.chaveRequisicao = r.text(QStringLiteral("CHAVEREQUISICAO")).trimmed();
-      p.idLoja = r.text(QStringLiteral("IDLOJA")).trimmed();
-      p.adaptada = r.text(QStringLiteral("ADAPTADA")).trimmed();
-      if (!r.isNull(QStringLiteral("IDCRED"))) p.idCred = r.integer(QStringLiteral("IDCRED"));
-      linhas_.push_back(p);
+      linhas_.push_back(PosCartao::de(st.row()));
     }
   } catch (const fb::Error&) {
     linhas_.clear();

@@ -25,6 +25,8 @@ struct PosCartao {
   int64_t id = 0;
   QString descricao, serial, chaveRequisicao, idLoja, adaptada;
   std::optional<int64_t> idCred;
+  // A row of TB_MFE_POS (texts trimmed; IDCRED unset when null).
+  static PosCartao de(const fb::Row& r);
 };
 
 // What a confirmed choice hands on.
