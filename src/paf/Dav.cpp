@@ -116,11 +116,15 @@ std::optional<CabecalhoDocumento> lerDocumento(fb::Transaction& tx, const QStrin
   return CabecalhoDocumento::de(*r);
 }
 
-std::vector<ItemDocumento> lerItens(fb::Transaction& tx, const QString& cod) {
-  fb::Statement st(tx, QStringLiteral(
-                           "select d.ID, d.PRODUTO, d.CODGRADE, d.UND, d.QUANTIDADE, d.PRECO, d.LIQUIDO, d.TOTALBRUTO, "
-                           "d.TOTAL, d.DAV_CANCELADO, p.DESCRICAO from TBVENDASDET d "
-                           "left join TBPRODUTOS p on p.COD = trim(d.PRODUTO) where d.VENDA = :VENDA order by d.ID"));
+namespace {
+
+// The items of the document `cod` with their products' descriptions, in ID
+// order; `condicao` (SQL text of this file, never typed input) narrows them.
+std::vector<ItemDocumento> itensDoDocumento(fb::Transaction& tx, const QString& cod, const char* condicao) {
+  fb::Statement st(tx, QStringLiteral("select d.ID, d.PRODUTO, d.CODGRADE, d.UND, d.QUANTIDADE, d.PRECO, d.LIQUIDO, "
+                                      "d.TOTALBRUTO, d.TOTAL, d.DAV_CANCELADO, p.DESCRICAO from TBVENDASDET d "
+                                      "left join TBPRODUTOS p on p.COD = trim(d.PRODUTO) where d.VENDA = :VENDA") +
+                           QString::fromLatin1(condicao) + QStringLiteral(" order by d.ID"));
   std::vector<ItemDocumento> itens;
   for (const fb::Row& r : st.set(QStringLiteral("VENDA"), cod).all()) {
     ItemDocumento i;
@@ -139,6 +143,10 @@ std::vector<ItemDocumento> lerItens(fb::Transaction& tx, const QString& cod) {
   }
   return itens;
 }
+
+}  // namespace
+
+std::vector<ItemDocumento> lerItens(fb::Transaction& tx, const QString& cod) { return itensDoDocumento(tx, cod, ""); }
 
 std::vector<CabecalhoDocumento> listarPendentes(fb::Transaction& tx, TipoDocumento tipo, const QString& padrao,
                                                 const QDate& desde) {
@@ -343,25 +351,8 @@ std::optional<DadosImpressaoDav> lerImpressaoDav(fb::Transaction& tx, const QStr
     fb::Statement ven(tx, QStringLiteral("select NOME from TBVENDEDORES where COD = :COD"));
     if (auto v = ven.set(QStringLiteral("COD"), d.cabecalho.vendedor).first()) d.nomeVendedor = v->text(QStringLiteral("NOME"));
   }
-  {
-    // The report's item condition: an item whose flag holds no value is left out too.
-    fb::Statement it(tx, QStringLiteral(
-                             "select d.ID, d.PRODUTO, d.UND, d.QUANTIDADE, d.PRECO, d.TOTAL, d.DAV_CANCELADO, "
-                             "p.DESCRICAO from TBVENDASDET d left join TBPRODUTOS p on p.COD = trim(d.PRODUTO) "
-                             "where d.VENDA = :VENDA and d.DAV_CANCELADO <> 'S' order by d.ID"));
-    for (const fb::Row& l : it.set(QStringLiteral("VENDA"), cod).all()) {
-      ItemDocumento i;
-      i.id = l.integer(QStringLiteral("ID"));
-      i.produto = l.text(QStringLiteral("PRODUTO")).trimmed();
-      i.und = l.text(QStringLiteral("UND")).trimmed();
-      i.quantidade = l.decimal(QStringLiteral("QUANTIDADE"));
-      i.preco = l.decimal(QStringLiteral("PRECO"));
-      i.total = l.decimal(QStringLiteral("TOTAL"));
-      i.davCancelado = l.text(QStringLiteral("DAV_CANCELADO")).trimmed();
-      i.descricao = l.text(QStringLiteral("DESCRICAO"));
-      d.itens.push_back(std::move(i));
-    }
-  }
+  // The report's item condition: an item whose flag holds no value is left out too.
+  d.itens = itensDoDocumento(tx, cod, " and d.DAV_CANCELADO <> 'S'");
   try {
     const OptionsRow op = loadTerminalOptions(tx, caixa);
     if (op.exists()) {
