@@ -30,6 +30,18 @@ bool conexaoPerdida(const std::exception& e) {
   return f && f->isConnectionLost();
 }
 
+// The code of a new item (counter "vendasdet"); nullopt after the support
+// error "0004". A lost connection goes up to the caller.
+std::optional<int64_t> proximoCodigoItem(Counters& counters, Dialogs& dialogs) {
+  try {
+    return counters.ProximoCodigo(QStringLiteral("vendasdet"), 8).toLongLong();
+  } catch (const std::exception& e) {
+    if (conexaoPerdida(e)) throw;
+    mostrarErroSuporte(dialogs, QStringLiteral("0004"));
+    return std::nullopt;
+  }
+}
+
 }  // namespace
 
 struct Venda::Comandos {
@@ -143,13 +155,9 @@ bool Venda::AdcionarItem(const ProdutoVenda& p, Decimal quantidade, const PrecoI
   Caixa& c = caixa_;
   const QString trucar = posto_.opcoes().text(QStringLiteral("TRUCAR"));
   ItemVenda item;
-  try {
-    item.COD = dados_.counters().ProximoCodigo(QStringLiteral("vendasdet"), 8).toLongLong();
-  } catch (const std::exception& e) {
-    if (conexaoPerdida(e)) throw;
-    mostrarErroSuporte(dialogs_, QStringLiteral("0004"));
-    return false;
-  }
+  const std::optional<int64_t> cod = proximoCodigoItem(dados_.counters(), dialogs_);
+  if (!cod) return false;
+  item.COD = *cod;
   item.ITEN = contador_ + 1;
   item.VENDA = cabecalho_ ? cabecalho_->COD : c.codVenda;
   item.DESCONTO = preco.desconto.abs();
@@ -548,13 +556,9 @@ void Venda::anexarCliente(const QString& codigo) {
 
 bool Venda::restaurarItem(ItemVenda item) {
   Caixa& c = caixa_;
-  try {
-    item.COD = dados_.counters().ProximoCodigo(QStringLiteral("vendasdet"), 8).toLongLong();
-  } catch (const std::exception& e) {
-    if (conexaoPerdida(e)) throw;
-    mostrarErroSuporte(dialogs_, QStringLiteral("0004"));
-    return false;
-  }
+  const std::optional<int64_t> cod = proximoCodigoItem(dados_.counters(), dialogs_);
+  if (!cod) return false;
+  item.COD = *cod;
   item.row = -1;
   item.ITEN = contador_ + 1;
   item.VENDA = cabecalho_ ? cabecalho_->COD : c.codVenda;
