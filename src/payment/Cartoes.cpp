@@ -4,6 +4,7 @@
 #include "common/Text.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace ventara {
 
@@ -14,13 +15,13 @@ QString s(const char* t) { return QString::fromUtf8(t); }
 // ---------------------------------------------------------------- the POS choice
 
 PosCartao PosCartao::de(const fb::Row& r) {
+  static const std::pair<QString, QString PosCartao::*> textos[] = {
+      {QStringLiteral("DESCRICAO"), &PosCartao::descricao}, {QStringLiteral("SERIAL"), &PosCartao::serial},
+      {QStringLiteral("CHAVEREQUISICAO"), &PosCartao::chaveRequisicao}, {QStringLiteral("IDLOJA"), &PosCartao::idLoja},
+      {QStringLiteral("ADAPTADA"), &PosCartao::adaptada}};
   PosCartao p;
   p.id = r.integer(QStringLiteral("ID"));
-  p.descricao = r.text(QStringLiteral("DESCRICAO")).trimmed();
-  p.serial = r.text(QStringLiteral("SERIAL")).trimmed();
-  p.chaveRequisicao = r.text(QStringLiteral("CHAVEREQUISICAO")).trimmed();
-  p.idLoja = r.text(QStringLiteral("IDLOJA")).trimmed();
-  p.adaptada = r.text(QStringLiteral("ADAPTADA")).trimmed();
+  for (const auto& [coluna, campo] : textos) p.*campo = r.text(coluna).trimmed();
   if (!r.isNull(QStringLiteral("IDCRED"))) p.idCred = r.integer(QStringLiteral("IDCRED"));
   return p;
 }
