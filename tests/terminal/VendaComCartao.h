@@ -9,31 +9,17 @@
 #include "fiscal/nfce/TransporteNFCe.h"
 #include "payment/ui/FrmAguardapag.h"
 #include "support/IntegradorSimulado.h"
+#include "support/QuandoJanela.h"
 
 #include <QApplication>
 #include <QDate>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
 #include <vector>
 
 namespace ventara::test {
-
-// Runs `passos` on the modal window named `nome` once it is the active one.
-inline void quandoJanela(const QString& nome, std::function<void(QWidget*)> passos, int tentativas = 2000) {
-  QTimer::singleShot(5, [=] {
-    QWidget* w = QApplication::activeModalWidget();
-    if (w && w->objectName() == nome) {
-      passos(w);
-    } else if (tentativas > 0) {
-      quandoJanela(nome, passos, tentativas - 1);
-    } else {
-      ADD_FAILURE() << "window " << nome.toStdString() << " never opened";
-    }
-  });
-}
 
 class VendaComCartao : public VendaNoEmulador {
  protected:
