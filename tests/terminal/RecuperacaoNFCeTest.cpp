@@ -6,11 +6,11 @@
 #include "FechamentoFalso.h"
 #include "common/Ini.h"
 #include "common/Paths.h"
-#include "fiscal/FiscalSettings.h"
 #include "fiscal/NFCeAmostra.h"
 #include "fiscal/nfce/EmissaoNFCe.h"
 #include "terminal/EntradaItem.h"
 #include "terminal/Fechamento.h"
+#include "support/NFCeLigada.h"
 #include "support/Valores.h"
 
 #include <QDir>
@@ -32,21 +32,7 @@ QDateTime agora() { return QDateTime(QDate::currentDate(), QTime(10, 30)); }
 // The home issues NFC-e in homologation against the simulator given.
 void configurarNFCe(const Casa& casa, const nfce::ConfigTransporte& t) {
   casa.configurarSatEmulador();
-  const Paths paths(casa.home());
-  FiscalSettings f = FiscalSettings::fromFiles(paths);
-  f.nfce.Habilitar = true;
-  f.sat.Ambiente = int(FiscalSettings::ambientes().indexOf(s("taHomologacao")));
-  f.nfce.Serie = s("1");
-  f.certificado.Caminho = t.certificadoPfx;
-  f.certificado.Senha = t.senha;
-  f.certificado.Vencimento = QDate::currentDate().addYears(1).toString(s("dd/MM/yyyy"));
-  ASSERT_TRUE(f.saveFiles(paths).isEmpty());
-  ASSERT_TRUE(f.saveCertificado(paths).isEmpty());
-  IniFile ws(paths.nfceCfgIni());
-  ws.writeString(s("WebService"), s("CABundle"), t.caBundle);
-  ws.writeString(s("WebService"), s("URLAutorizacao"), t.enderecos.autorizacao);
-  ws.writeString(s("WebService"), s("URLStatus"), t.enderecos.status);
-  ASSERT_TRUE(ws.save());
+  ligarNFCe(casa.home(), t, "taHomologacao", true, false);
 }
 
 // Run only as a child of the tests below: one sale closed as NFC-e, killed at the moment named.
