@@ -48,8 +48,8 @@ inline void anotarParaOTeste(const QString& texto) {
 // the test's step.
 template <class Pagamento = PagamentoFalso>
 struct TerminalFilho {
+  Pagamento pagamento;  // outlives the terminal that holds it
   std::unique_ptr<Montagem> m;
-  Pagamento pagamento;
 
   // `antes`: what must be set before the terminal starts (the clock).
   void iniciar(const std::function<void(Montagem&)>& antes = {}) {
