@@ -138,16 +138,8 @@ void expectSame(const T& a, const T& b, const char* secao) {
   EXPECT_TRUE(a == b) << "section " << secao;
 }
 
-TEST(FiscalSettings, EverySectionSurvivesSaveAndLoad) {
-  QTemporaryDir dir;
-  const FiscalSettings antes = todosDiferentes();
-  {
-    IniFile ini(iniPath(dir));
-    antes.save(ini);
-    ASSERT_TRUE(ini.save());
-  }
-  FiscalSettings depois;
-  depois.load(IniFile(iniPath(dir)));
+// Every section of the settings file (the certificate is kept elsewhere).
+void expectSameSections(const FiscalSettings& depois, const FiscalSettings& antes) {
   expectSame(depois.sat, antes.sat, "SAT");
   expectSame(depois.posPrinter, antes.posPrinter, "PosPrinter");
   expectSame(depois.emitente, antes.emitente, "Emit");
@@ -158,6 +150,19 @@ TEST(FiscalSettings, EverySectionSurvivesSaveAndLoad) {
   expectSame(depois.rede, antes.rede, "Rede");
   expectSame(depois.mfe, antes.mfe, "MFE");
   expectSame(depois.nfce, antes.nfce, "NFCE");
+}
+
+TEST(FiscalSettings, EverySectionSurvivesSaveAndLoad) {
+  QTemporaryDir dir;
+  const FiscalSettings antes = todosDiferentes();
+  {
+    IniFile ini(iniPath(dir));
+    antes.save(ini);
+    ASSERT_TRUE(ini.save());
+  }
+  FiscalSettings depois;
+  depois.load(IniFile(iniPath(dir)));
+  expectSameSections(depois, antes);
 
   // Saving again over the same file keeps the session values another writer left.
   IniFile ini(iniPath(dir));
@@ -295,16 +300,7 @@ TEST(FiscalSettings, EveryKeyRoundTripsThroughItsFieldValue) {
     EXPECT_FALSE(nomes.contains(c.nome())) << "twice: " << c.nome().toStdString();
     nomes << c.nome();
   }
-  expectSame(depois.sat, antes.sat, "SAT");
-  expectSame(depois.posPrinter, antes.posPrinter, "PosPrinter");
-  expectSame(depois.emitente, antes.emitente, "Emit");
-  expectSame(depois.swh, antes.swh, "SwH");
-  expectSame(depois.fortes, antes.fortes, "Fortes");
-  expectSame(depois.printer, antes.printer, "Printer");
-  expectSame(depois.escPos, antes.escPos, "EscPos");
-  expectSame(depois.rede, antes.rede, "Rede");
-  expectSame(depois.mfe, antes.mfe, "MFE");
-  expectSame(depois.nfce, antes.nfce, "NFCE");
+  expectSameSections(depois, antes);
   expectSame(depois.certificado, antes.certificado, "Certificado");
 }
 

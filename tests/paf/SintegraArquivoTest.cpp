@@ -3,6 +3,7 @@
 // recounted here, the 60M rule checked before anything is written, and a number
 // that does not fit leaving no file.
 #include "SpedSintegraLoja.h"
+#include "support/ArquivoPeriodoConferido.h"
 
 #include "paf/SintegraArquivo.h"
 #include "paf/SintegraLeiaute.h"
@@ -15,11 +16,6 @@ namespace {
 
 using namespace test;
 using ::testing::ElementsAre;
-
-QStringList semEad(QStringList linhas) {
-  if (!linhas.isEmpty() && linhas.last().startsWith(QLatin1String("EAD"))) linhas.removeLast();
-  return linhas;
-}
 
 // Recounts the type 90 totals from the lines alone: 50, 54, 60 (every subtype) and
 // 99 (every line, the 90s included); the last position is the number of 90 lines.
@@ -47,13 +43,10 @@ void conferirTotaisSintegra(const QStringList& linhas) {
 
 TEST(SintegraArquivo, LojaPequenaIgualAoArquivoConferido) {
   CasaDeTeste casa;
-  const QString caminho = gerarArquivoPeriodo(casa.ctx, LeiautePeriodo::Sintegra, kDia1, kDia2);
-  ASSERT_FALSE(caminho.isEmpty()) << casa.dialogs.last()->text().toStdString();
-  const QStringList esperado = linhasArquivo(fixture(QStringLiteral("sintegra-loja-pequena.txt")));
-  const QStringList obtido = semEad(linhasArquivo(caminho));
-  ASSERT_FALSE(esperado.isEmpty());
-  for (qsizetype i = 0; i < std::max(esperado.size(), obtido.size()); ++i)
-    EXPECT_EQ(obtido.value(i).toStdString(), esperado.value(i).toStdString()) << "linha " << i + 1;
+  QString caminho;
+  QStringList obtido;
+  ASSERT_NO_FATAL_FAILURE(gerarIgualAoConferido(casa, LeiautePeriodo::Sintegra,
+                                                QStringLiteral("sintegra-loja-pequena.txt"), caminho, obtido));
   conferirTotaisSintegra(obtido);
   EXPECT_EQ(casa.dialogs.last()->text(),
             QLatin1String("Sucesso!|Arquivo gerado e assinado|") + QDir::toNativeSeparators(caminho));

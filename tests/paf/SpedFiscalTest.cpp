@@ -2,6 +2,7 @@
 // against its hand-checked fixture, the totals recounted here, the edge cases of
 // the records, and the file name.
 #include "SpedSintegraLoja.h"
+#include "support/ArquivoPeriodoConferido.h"
 
 #include "paf/SpedLeiaute.h"
 
@@ -13,11 +14,6 @@ namespace {
 
 using namespace test;
 using ::testing::ElementsAre;
-
-QStringList semEad(QStringList linhas) {
-  if (!linhas.isEmpty() && linhas.last().startsWith(QLatin1String("EAD"))) linhas.removeLast();
-  return linhas;
-}
 
 // Recounts the totals records of a SPED file from its lines alone.
 void conferirTotaisSped(const QStringList& linhas) {
@@ -45,13 +41,10 @@ void conferirTotaisSped(const QStringList& linhas) {
 
 TEST(SpedFiscal, LojaPequenaIgualAoArquivoConferido) {
   CasaDeTeste casa;
-  const QString caminho = gerarArquivoPeriodo(casa.ctx, LeiautePeriodo::Sped, kDia1, kDia2);
-  ASSERT_FALSE(caminho.isEmpty()) << casa.dialogs.last()->text().toStdString();
-  const QStringList esperado = linhasArquivo(fixture(QStringLiteral("sped-loja-pequena.txt")));
-  const QStringList obtido = semEad(linhasArquivo(caminho));
-  ASSERT_FALSE(esperado.isEmpty());
-  for (qsizetype i = 0; i < std::max(esperado.size(), obtido.size()); ++i)
-    EXPECT_EQ(obtido.value(i).toStdString(), esperado.value(i).toStdString()) << "linha " << i + 1;
+  QString caminho;
+  QStringList obtido;
+  ASSERT_NO_FATAL_FAILURE(
+      gerarIgualAoConferido(casa, LeiautePeriodo::Sped, QStringLiteral("sped-loja-pequena.txt"), caminho, obtido));
   conferirTotaisSped(obtido);
 }
 

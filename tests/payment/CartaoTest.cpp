@@ -10,6 +10,7 @@
 #include "support/IntegradorFalso.h"
 #include "support/IntegradorSimulado.h"
 #include "support/Modal.h"
+#include "support/QuandoJanela.h"
 #include "support/Valores.h"
 
 #include <QComboBox>
@@ -18,7 +19,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableWidget>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace ventara {
@@ -27,6 +27,7 @@ namespace {
 using test::ContextoFalso;
 using test::d;
 using test::IntegradorFalso;
+using test::quandoJanela;
 using test::quandoModal;
 using test::tecla;
 using Campo = AguardaPagamento::Campo;
@@ -256,21 +257,6 @@ TEST(CartaoBandeira, Atalhos) {
 }
 
 // ---- the payment window with the Integrador simulator ----
-
-// Runs `passos` on the modal window named `nome` once it is the active one (windows
-// opened from inside another modal window show up later than the next event).
-void quandoJanela(const QString& nome, std::function<void(QWidget*)> passos, int tentativas = 1000) {
-  QTimer::singleShot(5, [=] {
-    QWidget* w = QApplication::activeModalWidget();
-    if (w && w->objectName() == nome) {
-      passos(w);
-    } else if (tentativas > 0) {
-      quandoJanela(nome, passos, tentativas - 1);
-    } else {
-      ADD_FAILURE() << "window " << nome.toStdString() << " never opened";
-    }
-  });
-}
 
 class CartaoNaJanela : public Cartao {
  protected:

@@ -6,6 +6,7 @@
 #include "support/TextoVisivel.h"
 #include "DemoData.h"
 #include "DemoShop.h"
+#include "support/LojaDemo.h"
 #include "support/ScriptedDialogs.h"
 
 #include <QCheckBox>
@@ -35,16 +36,7 @@ bool esperar(const std::function<bool()>& cond, int ms = 5000) {
   return true;
 }
 
-class JanelaPesCli : public ::testing::Test {
- protected:
-  void SetUp() override {
-    db = test::freshDatabase(test::templateDatabase("demo", [](fb::Database& d) { loadDemoShop(d); }));
-    tx = std::make_unique<fb::Transaction>(*db);
-  }
-  std::unique_ptr<fb::Database> db;
-  std::unique_ptr<fb::Transaction> tx;
-  ScriptedDialogs dialogs;
-};
+class JanelaPesCli : public test::LojaDemoComTransacao {};
 
 // The window opens with the search box at once; the answer selects the row; Enter chooses it.
 TEST_F(JanelaPesCli, BuscaAoAbrirEEnterEscolhe) {

@@ -5,6 +5,7 @@
 #include "support/TestDatabase.h"
 #include "DemoData.h"
 #include "DemoShop.h"
+#include "support/LojaDemo.h"
 #include "support/ScriptedDialogs.h"
 
 #include <gtest/gtest.h>
@@ -181,16 +182,7 @@ TEST_F(PesquisaFixture, TeclaAbreACaixaDoModoEscolhido) {
 
 // ---- attach ----
 
-class AnexoFixture : public ::testing::Test {
- protected:
-  void SetUp() override {
-    db = test::freshDatabase(test::templateDatabase("demo", [](fb::Database& d) { loadDemoShop(d); }));
-    tx = std::make_unique<fb::Transaction>(*db);
-  }
-  std::unique_ptr<fb::Database> db;
-  std::unique_ptr<fb::Transaction> tx;
-  ScriptedDialogs dialogs;
-};
+class AnexoFixture : public test::LojaDemoComTransacao {};
 
 // The eligibility decisions of the attach, one row per kind of customer.
 TEST_F(AnexoFixture, RegrasDeAnexo) {

@@ -1,5 +1,6 @@
 #include "support/Modal.h"
 #include "payment/ContextoFalso.h"
+#include "support/LojaDemo.h"
 #include "payment/ui/FrmDesconto.h"
 #include "payment/ui/FrmFechaVenda.h"
 #include "payment/ui/FrmPesTroca.h"
@@ -25,12 +26,8 @@ using test::tecla;
 
 using ventara::test::d;
 
-class JanelaFechaVenda : public ::testing::Test {
+class JanelaFechaVenda : public test::PagamentoNaLojaDemo {
  protected:
-  void SetUp() override {
-    db = test::freshDatabase(test::demoTemplate());
-    ctx = std::make_unique<ContextoFalso>(*db);
-  }
   // Shows the payment window for `venda` and runs `passos` in it; answers the
   // window's result.
   bool pagar(const EntradaPagamento& venda, std::function<void(FrmFechaVenda&)> passos) {
@@ -62,9 +59,6 @@ class JanelaFechaVenda : public ::testing::Test {
     tecla(&j, Qt::Key_Return);
   }
 
-  std::unique_ptr<fb::Database> db;
-  std::unique_ptr<ContextoFalso> ctx;
-  ValoresPagamento valores;
 };
 
 TEST_F(JanelaFechaVenda, DinheiroComTroco) {

@@ -1,5 +1,6 @@
 #include "payment/Pagamento.h"
 #include "payment/ContextoFalso.h"
+#include "support/LojaDemo.h"
 #include "support/Valores.h"
 
 #include <gtest/gtest.h>
@@ -11,12 +12,8 @@ using test::ContextoFalso;
 
 using ventara::test::d;
 
-class Pagamento : public ::testing::Test {
+class Pagamento : public test::PagamentoNaLojaDemo {
  protected:
-  void SetUp() override {
-    db = test::freshDatabase(test::demoTemplate());
-    ctx = std::make_unique<ContextoFalso>(*db);
-  }
   // Opens a payment of `bruto` with the proposed discount.
   FechaVenda& abrir(Decimal bruto, Decimal desconto = {}) {
     return abrir(ContextoFalso::venda(bruto, desconto));
@@ -44,9 +41,6 @@ class Pagamento : public ::testing::Test {
     return sessao->receber();
   }
 
-  std::unique_ptr<fb::Database> db;
-  std::unique_ptr<ContextoFalso> ctx;
-  ValoresPagamento valores;
   std::unique_ptr<FechaVenda> sessao;
 };
 

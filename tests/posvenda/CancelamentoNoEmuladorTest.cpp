@@ -3,6 +3,7 @@
 // accepted it.
 #include "terminal/FechamentoFalso.h"
 #include "terminal/VendaNoEmulador.h"
+#include "support/TerminalMorto.h"
 
 #include "common/Format.h"
 #include "fiscal/EnvioCFe.h"
@@ -16,10 +17,8 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QPushButton>
 #include <QTableWidget>
-#include <csignal>
 #include <gtest/gtest.h>
 
 namespace ventara::test {
@@ -153,19 +152,12 @@ TEST_F(CancelamentoNoEmulador, DeviceRefusalShowsItsMessageAndChangesNothing) {
 
 // ---- killed right after the device accepted ----
 
-constexpr const char* kVarHome = "VENTARA_TESTE_CANCELAMENTO_HOME";
-
 // Run only as a child of the test below: records a sale, then cancels it and
 // dies as soon as the device's answer is saved.
 TEST(CancelamentoFilho, DISABLED_Executa) {
-  const QString home = qEnvironmentVariable(kVarHome);
-  ASSERT_FALSE(home.isEmpty());
-  Montagem m(home);
-  ASSERT_EQ(m.iniciar(), Terminal::Inicio::Continuar);
-  m.caixa.operadorAtual = s("CAIXA");
-  PagamentoFalso pagamento;
-  pagamento.banco = &m.dados.bdGerente();
-  m.terminal.fechamento().setJanelas(&pagamento);
+  TerminalFilho<> t;
+  ASSERT_NO_FATAL_FAILURE(t.iniciar());
+  Montagem& m = *t.m;
   ASSERT_TRUE(m.terminal.entrada().entrarCodigo(s(demo::kProductNormal), Decimal::fromInt(2)));
   const QString cod = m.caixa.codVenda;
   m.terminal.fechamento().FinalizarVenda();
@@ -175,17 +167,12 @@ TEST(CancelamentoFilho, DISABLED_Executa) {
   a.sat = f.sat();
   a.sessao = &f.sessao();
   a.codigoAtivacao = f.configuracao().sat.CodigoAtivacao;
-  a.etapa = [](const char* etapa) {
-    if (QLatin1String(etapa) == QLatin1String(kEtapaCancelamentoAceito)) ::raise(SIGKILL);
-  };
+  a.etapa = morrerNaEtapa();
   CancelamentoVenda c(std::move(a));
   const auto lista = c.listar();
   ASSERT_EQ(lista.size(), 1u);
   ASSERT_EQ(lista[0].cod, cod);
-  QFile out(home + s("/venda.txt"));
-  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-  out.write(cod.toUtf8());
-  out.close();
+  ASSERT_NO_FATAL_FAILURE(anotarParaOTeste(cod));
   c.cancelar(lista[0]);
 }
 
@@ -197,19 +184,9 @@ TEST(CancelamentoInterrompido, AcceptedBeforeTheKillIsRecordedAtRestart) {
     Casa casa;
     QTemporaryDir sat;
     casa.configurarSatEmulador();
-    QProcess filho;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(s(kVarHome), casa.home());
-    env.insert(s("SATEMU_HOME"), sat.path());
-    env.insert(s("QT_QPA_PLATFORM"), s("offscreen"));
-    filho.setProcessEnvironment(env);
-    filho.start(QCoreApplication::applicationFilePath(),
-                {s("--gtest_also_run_disabled_tests"), s("--gtest_filter=CancelamentoFilho.DISABLED_Executa")});
-    ASSERT_TRUE(filho.waitForFinished(120000));
-    ASSERT_EQ(filho.exitStatus(), QProcess::CrashExit) << filho.readAllStandardOutput().toStdString();
-    QFile f(casa.home() + s("/venda.txt"));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QString cod = QString::fromUtf8(f.readAll());
+    QString cod;
+    ASSERT_NO_FATAL_FAILURE(executarFilhoMorto(s("CancelamentoFilho.DISABLED_Executa"), casa.home(),
+                                               s(kEtapaCancelamentoAceito), {{s("SATEMU_HOME"), sat.path()}}, cod));
     const Paths paths(casa.home());
     ASSERT_TRUE(QFileInfo::exists(arquivoCancelamentoEmCurso(paths)));
     if (respostaPerdida) {

@@ -10,22 +10,18 @@
 #include "terminal/EntradaItem.h"
 #include "terminal/Fechamento.h"
 #include "support/IntegradorSimulado.h"
+#include "support/TerminalMorto.h"
 #include "support/Valores.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <csignal>
 #include <gtest/gtest.h>
 
 using namespace ventara;
 using namespace ventara::test;
 
 namespace {
-
-constexpr const char* kVarHome = "VENTARA_TESTE_CARTAO_HOME";
-constexpr const char* kVarEtapa = "VENTARA_TESTE_CARTAO_ETAPA";
 
 // The payment window as it ends with a card the POS approved: the row with its
 // card columns, the sale marked as paid by card.
@@ -40,17 +36,13 @@ struct PagamentoCartaoFalso : PagamentoFalso {
 // Run only as a child of the test below: a sale paid by a card approved through
 // the Integrador, killed at the named moment of its closing.
 TEST(CartaoReinicioFilho, DISABLED_Executa) {
-  const QString home = qEnvironmentVariable(kVarHome);
-  const QString alvo = qEnvironmentVariable(kVarEtapa);
-  ASSERT_FALSE(home.isEmpty());
-  Montagem m(home);
-  ASSERT_EQ(m.iniciar(), Terminal::Inicio::Continuar);
-  m.caixa.operadorAtual = s("CAIXA");
+  TerminalFilho<PagamentoCartaoFalso> t;
+  ASSERT_NO_FATAL_FAILURE(t.iniciar());
+  Montagem& m = *t.m;
   ASSERT_TRUE(m.terminal.entrada().entrarCodigo(s(demo::kProductNormal), d("1")));
   const QString cod = m.caixa.codVenda;
 
-  PagamentoCartaoFalso pagamento;
-  pagamento.banco = &m.dados.bdGerente();
+  PagamentoCartaoFalso& pagamento = t.pagamento;
   pagamento.formas = {{s("CARTAO CREDITO"), Decimal()}};
   pagamento.aoPagar = [&] {
     integrador::Cliente* cliente = m.terminal.fiscal().integrador();
@@ -73,14 +65,8 @@ TEST(CartaoReinicioFilho, DISABLED_Executa) {
         .set(s("V"), cod)
         .execute();
     tx.commit();
-    QFile f(home + s("/venda.txt"));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write((cod + u'\n' + id).toUtf8());
+    ASSERT_NO_FATAL_FAILURE(anotarParaOTeste(cod + u'\n' + id));
   };
-  m.terminal.fechamento().setJanelas(&pagamento);
-  m.terminal.fechamento().setEtapa([&alvo](const char* etapa) {
-    if (alvo == QLatin1String(etapa)) ::raise(SIGKILL);
-  });
   m.terminal.fechamento().FinalizarVenda();
 }
 
@@ -109,21 +95,10 @@ TEST(CartaoReinicio, MortoEntreAAprovacaoEAGravacaoOCartaoNaoSomeENemEhRespondid
     local.ajuste(s("MFE"), s("Timeout"), s("10"));
     local.ajuste(s("Emit"), s("CA"), s("chave-validador-demo"));
 
-    QProcess filho;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(s(kVarHome), local.home());
-    env.insert(s(kVarEtapa), s(c.etapa));
-    env.insert(s("SATEMU_HOME"), sat.path());
-    env.insert(s("QT_QPA_PLATFORM"), s("offscreen"));
-    filho.setProcessEnvironment(env);
-    filho.start(QCoreApplication::applicationFilePath(),
-                {s("--gtest_also_run_disabled_tests"), s("--gtest_filter=CartaoReinicioFilho.DISABLED_Executa")});
-    ASSERT_TRUE(filho.waitForFinished(120000));
-    ASSERT_EQ(filho.exitStatus(), QProcess::CrashExit) << filho.readAllStandardOutput().toStdString();
-
-    QFile f(local.home() + s("/venda.txt"));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QStringList venda = QString::fromUtf8(f.readAll()).split(u'\n');
+    QString anotado;
+    ASSERT_NO_FATAL_FAILURE(executarFilhoMorto(s("CartaoReinicioFilho.DISABLED_Executa"), local.home(), s(c.etapa),
+                                               {{s("SATEMU_HOME"), sat.path()}}, anotado));
+    const QStringList venda = anotado.split(u'\n');
     ASSERT_EQ(venda.size(), 2);
     const QString cod = venda[0], id = venda[1];
 

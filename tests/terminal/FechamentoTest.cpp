@@ -13,11 +13,10 @@
 #include "terminal/Fechamento.h"
 #include "terminal/JanelasVenda.h"
 #include "terminal/Venda.h"
+#include "support/TerminalMorto.h"
 #include "support/Valores.h"
 
 #include <QDir>
-#include <QProcess>
-#include <csignal>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -417,30 +416,15 @@ TEST_F(Fechamento, IssuedSaleTheDatabaseRefusesIsKeptBlocksAnotherDocumentAndIsR
 
 namespace {
 
-constexpr const char* kVarHome = "VENTARA_TESTE_FECHAMENTO_HOME";
-constexpr const char* kVarEtapa = "VENTARA_TESTE_FECHAMENTO_ETAPA";
-
 // Run only as a child of the test below: rings up a sale on the home it is
 // given and closes it, killing itself at the named moment.
 TEST(FechamentoFilho, DISABLED_Executa) {
-  const QString home = qEnvironmentVariable(kVarHome);
-  const QString alvo = qEnvironmentVariable(kVarEtapa);
-  ASSERT_FALSE(home.isEmpty());
-  Montagem m(home);
-  ASSERT_EQ(m.iniciar(), Terminal::Inicio::Continuar);
-  m.caixa.operadorAtual = s("CAIXA");
-  PagamentoFalso pagamento;
-  pagamento.banco = &m.dados.bdGerente();
-  m.terminal.fechamento().setJanelas(&pagamento);
-  m.terminal.fechamento().setEtapa([&alvo](const char* etapa) {
-    if (alvo == QLatin1String(etapa)) ::raise(SIGKILL);
-  });
+  TerminalFilho<> t;
+  ASSERT_NO_FATAL_FAILURE(t.iniciar());
+  Montagem& m = *t.m;
   ASSERT_TRUE(m.terminal.entrada().entrarCodigo(s(demo::kProductNormal), d("2")));
   ASSERT_TRUE(m.terminal.entrada().entrarCodigo(s(demo::kProductPromotion), d("1")));
-  QFile f(home + s("/venda.txt"));
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(m.caixa.codVenda.toUtf8());
-  f.close();
+  ASSERT_NO_FATAL_FAILURE(anotarParaOTeste(m.caixa.codVenda));
   m.terminal.fechamento().FinalizarVenda();
 }
 
@@ -467,21 +451,9 @@ TEST_F(Fechamento, KilledAnywhereTheSaleIsWholeOrAbsentAfterRestart) {
     QTemporaryDir sat;
     local.configurarSatEmulador();
 
-    QProcess filho;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(s(kVarHome), local.home());
-    env.insert(s(kVarEtapa), s(c.etapa));
-    env.insert(s("SATEMU_HOME"), sat.path());
-    env.insert(s("QT_QPA_PLATFORM"), s("offscreen"));
-    filho.setProcessEnvironment(env);
-    filho.start(QCoreApplication::applicationFilePath(),
-                {s("--gtest_also_run_disabled_tests"), s("--gtest_filter=FechamentoFilho.DISABLED_Executa")});
-    ASSERT_TRUE(filho.waitForFinished(120000));
-    EXPECT_EQ(filho.exitStatus(), QProcess::CrashExit) << filho.readAllStandardOutput().toStdString();
-
-    QFile f(local.home() + s("/venda.txt"));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QString cod = QString::fromUtf8(f.readAll());
+    QString cod;
+    ASSERT_NO_FATAL_FAILURE(executarFilhoMorto(s("FechamentoFilho.DISABLED_Executa"), local.home(), s(c.etapa),
+                                               {{s("SATEMU_HOME"), sat.path()}}, cod));
     const Paths paths(local.home());
     if (c.semResposta) {
       // Killed before the answer was noted: neither the key nor the file is there.

@@ -6,17 +6,16 @@
 #include "FechamentoFalso.h"
 #include "common/Ini.h"
 #include "common/Paths.h"
-#include "fiscal/FiscalSettings.h"
 #include "fiscal/NFCeAmostra.h"
 #include "fiscal/nfce/EmissaoNFCe.h"
 #include "terminal/EntradaItem.h"
 #include "terminal/Fechamento.h"
+#include "support/NFCeLigada.h"
+#include "support/TerminalMorto.h"
 #include "support/Valores.h"
 
 #include <QDir>
-#include <QProcess>
 #include <QTemporaryDir>
-#include <csignal>
 #include <gtest/gtest.h>
 
 using namespace ventara;
@@ -24,51 +23,21 @@ using namespace ventara::test;
 
 namespace {
 
-constexpr const char* kVarHome = "VENTARA_TESTE_NFCE_HOME";
-constexpr const char* kVarEtapa = "VENTARA_TESTE_NFCE_ETAPA";
-
 QDateTime agora() { return QDateTime(QDate::currentDate(), QTime(10, 30)); }
 
 // The home issues NFC-e in homologation against the simulator given.
 void configurarNFCe(const Casa& casa, const nfce::ConfigTransporte& t) {
   casa.configurarSatEmulador();
-  const Paths paths(casa.home());
-  FiscalSettings f = FiscalSettings::fromFiles(paths);
-  f.nfce.Habilitar = true;
-  f.sat.Ambiente = int(FiscalSettings::ambientes().indexOf(s("taHomologacao")));
-  f.nfce.Serie = s("1");
-  f.certificado.Caminho = t.certificadoPfx;
-  f.certificado.Senha = t.senha;
-  f.certificado.Vencimento = QDate::currentDate().addYears(1).toString(s("dd/MM/yyyy"));
-  ASSERT_TRUE(f.saveFiles(paths).isEmpty());
-  ASSERT_TRUE(f.saveCertificado(paths).isEmpty());
-  IniFile ws(paths.nfceCfgIni());
-  ws.writeString(s("WebService"), s("CABundle"), t.caBundle);
-  ws.writeString(s("WebService"), s("URLAutorizacao"), t.enderecos.autorizacao);
-  ws.writeString(s("WebService"), s("URLStatus"), t.enderecos.status);
-  ASSERT_TRUE(ws.save());
+  ligarNFCe(casa.home(), t, "taHomologacao", true, false);
 }
 
 // Run only as a child of the tests below: one sale closed as NFC-e, killed at the moment named.
 TEST(RecuperacaoNFCeFilho, DISABLED_Executa) {
-  const QString home = qEnvironmentVariable(kVarHome);
-  const QString alvo = qEnvironmentVariable(kVarEtapa);
-  ASSERT_FALSE(home.isEmpty());
-  Montagem m(home);
-  m.clock.setNow(agora());
-  ASSERT_EQ(m.iniciar(), Terminal::Inicio::Continuar);
-  m.caixa.operadorAtual = s("CAIXA");
-  PagamentoFalso pagamento;
-  pagamento.banco = &m.dados.bdGerente();
-  m.terminal.fechamento().setJanelas(&pagamento);
-  m.terminal.fechamento().setEtapa([&alvo](const char* etapa) {
-    if (alvo == QLatin1String(etapa)) ::raise(SIGKILL);
-  });
+  TerminalFilho<> t;
+  ASSERT_NO_FATAL_FAILURE(t.iniciar([](Montagem& m) { m.clock.setNow(agora()); }));
+  Montagem& m = *t.m;
   ASSERT_TRUE(m.terminal.entrada().entrarCodigo(s(demo::kProductNormal), d("2")));
-  QFile f(home + s("/venda.txt"));
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(m.caixa.codVenda.toUtf8());
-  f.close();
+  ASSERT_NO_FATAL_FAILURE(anotarParaOTeste(m.caixa.codVenda));
   m.terminal.fechamento().FinalizarVenda();
 }
 
@@ -87,22 +56,9 @@ class RecuperacaoNFCe : public ::testing::Test {
     qunsetenv("SATEMU_HOME");
   }
 
-  // The child closes a sale on `casa` and is killed at `etapa`; answers the sale's code.
-  QString vendaMorta(const Casa& casa, const char* etapa) {
-    QProcess filho;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(s(kVarHome), casa.home());
-    env.insert(s(kVarEtapa), s(etapa));
-    env.insert(s("QT_QPA_PLATFORM"), s("offscreen"));
-    filho.setProcessEnvironment(env);
-    filho.setProcessChannelMode(QProcess::MergedChannels);
-    filho.start(QCoreApplication::applicationFilePath(),
-                {s("--gtest_also_run_disabled_tests"), s("--gtest_filter=RecuperacaoNFCeFilho.DISABLED_Executa")});
-    EXPECT_TRUE(filho.waitForFinished(120000));
-    EXPECT_EQ(filho.exitStatus(), QProcess::CrashExit) << filho.readAll().toStdString();
-    QFile f(casa.home() + s("/venda.txt"));
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-    return QString::fromUtf8(f.readAll());
+  // The child closes a sale on `casa` and is killed at `etapa`; `cod`: the sale's code.
+  static void vendaMorta(const Casa& casa, const char* etapa, QString& cod) {
+    executarFilhoMorto(s("RecuperacaoNFCeFilho.DISABLED_Executa"), casa.home(), s(etapa), {}, cod);
   }
   void iniciar(const Casa& casa) {
     m = std::make_unique<Montagem>(casa);
@@ -152,7 +108,8 @@ TEST_F(RecuperacaoNFCe, KilledBetweenTheStateAndTheDatabaseTheSaleEndsRecordedOn
     auto sefaz = std::make_unique<Simulador>(s("nenhuma"), pastaSefaz.filePath(s("estado.txt")));
     Casa casa;
     configurarNFCe(casa, sefaz->config());
-    const QString cod = vendaMorta(casa, kEtapaEmitida);
+    QString cod;
+    ASSERT_NO_FATAL_FAILURE(vendaMorta(casa, kEtapaEmitida, cod));
     const Paths paths(casa.home());
     const std::optional<nfce::PendenciaNFCe> p = nfce::verificarPendenciaNFCe(nfce::arquivoPendenciaNFCe(paths.dataDir()));
     ASSERT_TRUE(p);
@@ -212,7 +169,8 @@ TEST_F(RecuperacaoNFCe, StateUnreachableAtTheRestartTellsTheKeyToCheckOnce) {
   auto sefaz = std::make_unique<Simulador>(s("nenhuma"), pastaSefaz.filePath(s("estado.txt")));
   Casa casa;
   configurarNFCe(casa, sefaz->config());
-  const QString cod = vendaMorta(casa, kEtapaEmitida);
+  QString cod;
+  ASSERT_NO_FATAL_FAILURE(vendaMorta(casa, kEtapaEmitida, cod));
   const Paths paths(casa.home());
   const std::optional<nfce::PendenciaNFCe> p = nfce::verificarPendenciaNFCe(nfce::arquivoPendenciaNFCe(paths.dataDir()));
   ASSERT_TRUE(p);

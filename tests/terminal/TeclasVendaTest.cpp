@@ -75,6 +75,13 @@ class TeclasVenda : public ::testing::Test {
     m.reset();
   }
 
+  // The product `cod` at `preco`, without its promotion, before the terminal opens.
+  void precoSemPromocao(const char* cod, int preco) {
+    casa.sql(QStringLiteral("update TBPRODUTOS set PRECO = %1, PROMOCAO = 'N' where COD = '%2'")
+                 .arg(preco)
+                 .arg(QLatin1String(cod)));
+  }
+
   void abrir() {
     m = std::make_unique<Montagem>(casa);
     w = abrirJanelaOciosa(*m);
@@ -201,7 +208,7 @@ TEST_F(TeclasVenda, MultiplicadorRecusaEPergunta) {
 }
 
 TEST_F(TeclasVenda, PrecoDesejadoDaDescontoEAcimaDoPrecoERecusado) {
-  casa.sql(QStringLiteral("update TBPRODUTOS set PRECO = 10, PROMOCAO = 'N' where COD = '00000001'"));
+  precoSemPromocao("00000001", 10);
   abrir();
   teclas(QStringLiteral("2"));
   tecla(Qt::Key_X);
@@ -567,14 +574,10 @@ TEST_F(TeclasVenda, RefazerMaisDe250ItensGuardaTodos) {
   EXPECT_EQ(itens().back().ITEN, 260);
 }
 
-}  // namespace
-
-namespace {
-
 // A scale label that prints the amount is charged that amount: the demo bread
 // label and a 53,00/kg product whose weight once came out 0,001 kg heavy.
 TEST_F(TeclasVenda, EtiquetaDePrecoCobraOValorImpresso) {
-  casa.sql(QStringLiteral("update TBPRODUTOS set PRECO = 53, PROMOCAO = 'N' where COD = '00000003'"));
+  precoSemPromocao("00000003", 53);
   abrir();
   enter(QStringLiteral("2000100010520"));
   enter(QStringLiteral("2000200004509"));
@@ -601,14 +604,10 @@ TEST_F(TeclasVenda, EtiquetaSemLayoutEOutroLayout) {
   EXPECT_EQ(itens()[0].TOTAL, d("4.50"));
 }
 
-}  // namespace
-
-namespace {
-
 // A parked sale comes back as it was parked: the desired price (its discount),
 // the weight of a label and its amount, not today's price of the products.
 TEST_F(TeclasVenda, VendaReabertaVoltaComoFoiGuardada) {
-  casa.sql(QStringLiteral("update TBPRODUTOS set PRECO = 10, PROMOCAO = 'N' where COD = '00000001'"));
+  precoSemPromocao("00000001", 10);
   abrir();
   teclas(QStringLiteral("2"));
   tecla(Qt::Key_X);
@@ -725,8 +724,8 @@ TEST_F(TeclasVenda, CodigoDeVendaJaUsadoEPulado) {
 
 // The sale discount spread over items of different totals follows each total.
 TEST_F(TeclasVenda, RatearDescontoEntreItensDesiguais) {
-  casa.sql(QStringLiteral("update TBPRODUTOS set PRECO = 10, PROMOCAO = 'N' where COD = '00000001'"));
-  casa.sql(QStringLiteral("update TBPRODUTOS set PRECO = 20, PROMOCAO = 'N' where COD = '00000002'"));
+  precoSemPromocao("00000001", 10);
+  precoSemPromocao("00000002", 20);
   abrir();
   enter(QStringLiteral("2"));
   enter(QStringLiteral("1"));

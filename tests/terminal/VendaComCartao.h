@@ -4,36 +4,19 @@
 // switched on with the shop's test certificate, the card paid through the first
 // POS of the payment window, and the sale database read back.
 #include "VendaNoEmulador.h"
-#include "common/Ini.h"
-#include "fiscal/FiscalSettings.h"
-#include "fiscal/nfce/TransporteNFCe.h"
 #include "payment/ui/FrmAguardapag.h"
 #include "support/IntegradorSimulado.h"
+#include "support/NFCeLigada.h"
+#include "support/QuandoJanela.h"
 
 #include <QApplication>
-#include <QDate>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
 #include <vector>
 
 namespace ventara::test {
-
-// Runs `passos` on the modal window named `nome` once it is the active one.
-inline void quandoJanela(const QString& nome, std::function<void(QWidget*)> passos, int tentativas = 2000) {
-  QTimer::singleShot(5, [=] {
-    QWidget* w = QApplication::activeModalWidget();
-    if (w && w->objectName() == nome) {
-      passos(w);
-    } else if (tentativas > 0) {
-      quandoJanela(nome, passos, tentativas - 1);
-    } else {
-      ADD_FAILURE() << "window " << nome.toStdString() << " never opened";
-    }
-  });
-}
 
 class VendaComCartao : public VendaNoEmulador {
  protected:
@@ -46,32 +29,9 @@ class VendaComCartao : public VendaNoEmulador {
     casa.ajuste(QStringLiteral("Emit"), QStringLiteral("CA"), QStringLiteral("chave-validador-demo"));
   }
 
-  // The NFC-e on, series 1, in `ambiente` (a name of FiscalSettings::ambientes()),
-  // with the certificate and CA bundle of `t`, valid for one more year. `enderecos`:
-  // the web-service addresses of `t` too; `csc`: IDCSC 1 with the CSC the simulators
-  // know.
+  // The NFC-e on for this home (see test::ligarNFCe).
   void ligarNFCe(const nfce::ConfigTransporte& t, const char* ambiente, bool enderecos, bool csc) {
-    const Paths paths(casa.home());
-    FiscalSettings f = FiscalSettings::fromFiles(paths);
-    f.nfce.Habilitar = true;
-    f.sat.Ambiente = int(FiscalSettings::ambientes().indexOf(QString::fromLatin1(ambiente)));
-    f.nfce.Serie = QStringLiteral("1");
-    if (csc) {
-      f.nfce.IDCSC = QStringLiteral("1");
-      f.nfce.CSC = QStringLiteral("0123456789");
-    }
-    f.certificado.Caminho = t.certificadoPfx;
-    f.certificado.Senha = t.senha;
-    f.certificado.Vencimento = QDate::currentDate().addYears(1).toString(QStringLiteral("dd/MM/yyyy"));
-    ASSERT_TRUE(f.saveFiles(paths).isEmpty());
-    ASSERT_TRUE(f.saveCertificado(paths).isEmpty());
-    IniFile ws(paths.nfceCfgIni());
-    ws.writeString(QStringLiteral("WebService"), QStringLiteral("CABundle"), t.caBundle);
-    if (enderecos) {
-      ws.writeString(QStringLiteral("WebService"), QStringLiteral("URLAutorizacao"), t.enderecos.autorizacao);
-      ws.writeString(QStringLiteral("WebService"), QStringLiteral("URLStatus"), t.enderecos.status);
-    }
-    ASSERT_TRUE(ws.save());
+    test::ligarNFCe(casa.home(), t, ambiente, enderecos, csc);
   }
 
   // In the payment window: "CARTAO CREDITO" through the first POS ("POS BALCAO 1",
