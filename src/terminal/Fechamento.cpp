@@ -1468,7 +1468,8 @@ void FechamentoVenda::imprimirExtrato(const QString& cod) {
   try {
     fb::Statement& q = dados_.preparado(QStringLiteral("select XML from TBVENDAS where COD = :COD"));
     q.set(QStringLiteral("COD"), cod);
-    if (std::optional<fb::Row> r = q.first()) venda.documento = r->text(QStringLiteral("XML")).toUtf8();
+    // The column is a binary blob: its bytes are the document as the device returned it.
+    if (std::optional<fb::Row> r = q.first()) venda.documento = r->text(QStringLiteral("XML")).toLatin1();
   } catch (const std::exception& e) {
     dados_.erros().captureSilently(QStringLiteral("Extrato ") + cod, QString::fromUtf8(e.what()));
   }

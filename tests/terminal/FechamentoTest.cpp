@@ -324,6 +324,30 @@ TEST_F(Fechamento, ExtractComesFromTheCommittedSaleAndTheChangeOutlastsIt) {
   EXPECT_EQ(timers, 2);  // started again once the printing ended
 }
 
+// The device writes the shop's registered name into the document itself: a name
+// with accents reaches the extract as the very bytes the device returned.
+TEST_F(Fechamento, ExtractPrintsTheBytesTheDeviceReturned) {
+  abrir();
+  item(demo::kProductNormal);
+  F();  // the emulator writes its settings file at its first command
+  QFile arq(satHome.filePath(s("satemu.ini")));
+  ASSERT_TRUE(arq.open(QIODevice::ReadOnly));
+  QByteArray ini = arq.readAll();
+  arq.close();
+  ASSERT_TRUE(ini.contains("RazaoSocial=MERCADINHO VENTARA LTDA"));
+  ini.replace("RazaoSocial=MERCADINHO VENTARA LTDA", "RazaoSocial=PADARIA SÃO JOÃO LTDA");
+  ASSERT_TRUE(arq.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  arq.write(ini);
+  arq.close();
+
+  item(demo::kProductNormal);
+  F();
+  ASSERT_TRUE(m->terminal.fechamento().ultimoResultado()->ok()) << mensagens().join(u'|').toStdString();
+  const QByteArray devolvido = m->terminal.fechamento().ultimoResultado()->xml;
+  ASSERT_TRUE(devolvido.contains("PADARIA SÃO JOÃO LTDA"));
+  EXPECT_EQ(pagamento.extrato, devolvido);
+}
+
 // A failure between the device's answer and the commit: the sale is recorded by
 // another try, and its items are not put back on screen for a second document.
 TEST_F(Fechamento, CommitFailureAfterTheDeviceAnsweredStillRecordsTheSale) {
