@@ -5,12 +5,13 @@
 // figure and shown as the "unidade_ms" counter. Goal: under 50 ms of our own time.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <memory>
 
+#include "Bancada.h"
 #include "common/Clock.h"
 #include "common/Dialogs.h"
 #include "common/Ini.h"
@@ -132,13 +133,6 @@ void BM_CFe50Itens(benchmark::State& state) {
 }
 BENCHMARK(BM_CFe50Itens)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 
-}  // namespace
+const bench::Inicio inicio(bench::Aplicacao::Janelas, bench::Plataforma::OffscreenSeNenhuma);
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+}  // namespace

@@ -1,11 +1,11 @@
 // The CODE128 pictures of the page extract (two per CF-e key): zint, as the
 // extract draws them now, against the hand-written set-C encoder it replaced
 // (kept here only as the measure).
+#include "Bancada.h"
 #include "reports/CodigoBarras.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
 #include <QList>
 #include <QPainter>
 
@@ -67,11 +67,6 @@ void BM_Code128Manual(benchmark::State& state) {
 }
 BENCHMARK(BM_Code128Manual)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
+const bench::Inicio inicio(bench::Aplicacao::Grafica, bench::Plataforma::OffscreenSeNenhuma);
 
-int main(int argc, char** argv) {
-  QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  return 0;
-}
+}  // namespace

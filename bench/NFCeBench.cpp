@@ -7,13 +7,14 @@
 // out of the figure and shown as the "sefaz_ms" counter.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "Bancada.h"
 #include "BancadaTerminal.h"
 #include "DemoData.h"
 #include "DemoShop.h"
@@ -191,11 +192,3 @@ void BM_FecharVendaNFCe(benchmark::State& state) {
 BENCHMARK(BM_FecharVendaNFCe)->Arg(1)->Arg(10)->Arg(50)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  return 0;
-}

@@ -12,6 +12,7 @@
 // VENTARA_BENCH_PAF_ESQUEMA=manter keeps it as it is (to time an older schema).
 // Times: wall clock and the CPU of the whole process (the embedded engine works
 // in it); the machine may be shared, so read both.
+#include "Bancada.h"
 #include "DemoData.h"
 #include "common/Clock.h"
 #include "paf/AssinaturaEad.h"
@@ -22,7 +23,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -232,11 +232,6 @@ BENCHMARK(BM_ProdutosMes)->Unit(benchmark::kMillisecond)->Iterations(2)->Measure
 BENCHMARK(BM_ArquivoSpedMes)->Unit(benchmark::kMillisecond)->Iterations(2)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_ArquivoSintegraMes)->Unit(benchmark::kMillisecond)->Iterations(2)->MeasureProcessCPUTime()->UseRealTime();
 
-}  // namespace
+const bench::Inicio inicio(bench::Aplicacao::Nucleo);
 
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  return 0;
-}
+}  // namespace
