@@ -96,7 +96,8 @@ void gerarMes(fb::Database& db) {
         const Decimal q = Decimal::fromInt(1 + sorteio(3));
         const Decimal t = (p.second * q).rounded(2);
         total += t;
-        item.set(S("ID"), ++idItem).set(S("COD"), QString::number(idItem).right(8)).set(S("VENDA"), cod)
+        ++idItem;  // the row's ID, and its COD the last eight digits of the same number
+        item.set(S("ID"), idItem).set(S("COD"), QString::number(idItem).right(8)).set(S("VENDA"), cod)
             .set(S("PRODUTO"), p.first).set(S("DATA"), dia).set(S("HORA"), hora).set(S("PRECO"), p.second)
             .set(S("Q"), q).set(S("T"), t).set(S("ITEN"), i + 1);
         item.execute();
@@ -108,7 +109,9 @@ void gerarMes(fb::Database& db) {
       if (n % 2000 == 1999) tx.commit();
     }
     gt += bruta;
-    rz.set(S("ID"), d + 1).set(S("DATA"), dia).set(S("CRZ"), d + 1).set(S("FIN"), coo - 1).set(S("COO"), coo++)
+    // The Z reading closes at the day's last sale and takes the next COO itself.
+    const qint64 cooRz = coo++;
+    rz.set(S("ID"), d + 1).set(S("DATA"), dia).set(S("CRZ"), d + 1).set(S("FIN"), cooRz - 1).set(S("COO"), cooRz)
         .set(S("GT"), gt).set(S("BRUTA"), bruta);
     rz.execute();
     (void)cooIni;
