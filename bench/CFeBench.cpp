@@ -5,12 +5,13 @@
 // figure and shown as the "unidade_ms" counter. Goal: under 50 ms of our own time.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <memory>
 
+#include "Bancada.h"
 #include "common/Clock.h"
 #include "common/Dialogs.h"
 #include "common/Ini.h"
@@ -19,6 +20,7 @@
 #include "fiscal/FiscalSettings.h"
 #include "fiscal/cfe/CFeBuilder.h"
 #include "fiscal/cfe/SatClient.h"
+#include "fiscal/CFeAmostra.h"
 #include "support/SatRepasse.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestClock.h"
@@ -27,8 +29,6 @@
 using namespace ventara;
 
 namespace {
-
-Decimal dec(const char* s) { return *Decimal::parse(QString::fromLatin1(s)); }
 
 // The device, with the time spent inside the sale command measured.
 struct SatCronometrado {
@@ -46,36 +46,17 @@ struct SatCronometrado {
   qint64 nsUnidade = 0;
 };
 
+// 50 items of 1.5 × 3.99 of the sample Simples Nacional item, from the sample issuer.
 CFeSale venda50() {
-  FiscalSettings cfg;
-  cfg.emitente.CNPJ = QStringLiteral("11222333000181");
-  cfg.emitente.IE = QStringLiteral("061234567");
-  cfg.emitente.IM = QStringLiteral("1234567");
   CFeSale s;
   s.codVenda = QStringLiteral("A0000001");
-  s.config = CFeConfig::from(cfg);
-  Decimal total;
+  s.config = test::configAmostra();
   for (int n = 1; n <= 50; ++n) {
-    CFeItem i;
-    i.PRODUTO = QStringLiteral("%1").arg(n, 8, 10, QLatin1Char('0'));
-    i.DESCRICAO = QStringLiteral("PRODUTO DE TESTE NÚMERO %1").arg(n);
-    i.BARRAS = QStringLiteral("7891000315507");
-    i.UND = QStringLiteral("UN");
-    i.QUANTIDADE = dec("1.5");
-    i.PRECO = dec("3.99");
-    i.NCM = QStringLiteral("10063021");
-    i.CFOP = QStringLiteral("5102");
-    i.CSON = QStringLiteral("0102");
-    i.CSTPIS = QStringLiteral("01");
-    i.PIS = dec("0.65");
-    i.CSTCOFINS = QStringLiteral("01");
-    i.CONFINS = dec("3");
-    i.ibpt.origem = CFeAliquotasIbpt::Origem::Tabela;
-    i.ibpt.ESTADUAL = dec("18");
-    i.ibpt.FEDERAL = dec("4.2");
-    s.itens.push_back(i);
+    const QByteArray produto = QByteArray::number(n).rightJustified(8, '0');
+    const QByteArray descricao = QStringLiteral("PRODUTO DE TESTE NÚMERO %1").arg(n).toUtf8();
+    s.itens.push_back(test::itemAmostra(produto.constData(), descricao.constData(), "3.99", "1.5"));
   }
-  s.pagamentos = {{QStringLiteral("DINHEIRO"), dec("300")}};
+  s.pagamentos = {{QStringLiteral("DINHEIRO"), test::decimal("300")}};
   s.linhaOperador = QStringLiteral("OPERADOR: BENCH");
   return s;
 }
@@ -132,13 +113,6 @@ void BM_CFe50Itens(benchmark::State& state) {
 }
 BENCHMARK(BM_CFe50Itens)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 
-}  // namespace
+const bench::Inicio inicio(bench::Aplicacao::Janelas, bench::Plataforma::OffscreenSeNenhuma);
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+}  // namespace

@@ -5,9 +5,9 @@
 // default /tmp/ventara-bench.fdb, made on the first run). Measured: opening the
 // cash window's session and computing the day's figures (goal: under 50 ms),
 // and, for information, the whole window with its list.
+#include "Bancada.h"
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTableWidget>
@@ -182,12 +182,3 @@ void BM_JanelaCaixa(benchmark::State& state) {
 BENCHMARK(BM_JanelaCaixa)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

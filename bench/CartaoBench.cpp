@@ -6,9 +6,9 @@
 // each request file written to its answer read) is the "integrador_ms" counter, the
 // empty looks at the output folder "olhadas", the unit's time "unidade_ms". The
 // cash figure beside it: ventara-bench-fechamento (BM_FecharVenda/1).
+#include "Bancada.h"
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -131,12 +131,3 @@ void BM_VendaCartao(benchmark::State& state) {
 BENCHMARK(BM_VendaCartao)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -11,9 +11,9 @@
 // the database pages written per closing: with forced writes (a shop's database;
 // VENTARA_BENCH_SYNC=1 here) every page written waits for the disk, which is
 // what the closing costs the other registers of a shared server.
+#include "Bancada.h"
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -114,12 +114,3 @@ BENCHMARK(BM_FecharVenda)
     ->Iterations(qEnvironmentVariableIsSet("VENTARA_BENCH_ITER") ? qEnvironmentVariableIntValue("VENTARA_BENCH_ITER") : 10);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

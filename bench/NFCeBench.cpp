@@ -7,17 +7,19 @@
 // out of the figure and shown as the "sefaz_ms" counter.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "Bancada.h"
 #include "BancadaTerminal.h"
 #include "DemoData.h"
 #include "DemoShop.h"
 #include "fiscal/FiscalSettings.h"
+#include "fiscal/NFCeAmostra.h"
 #include "fiscal/nfce/AssinaturaNFCe.h"
 #include "fiscal/nfce/NFCeBuilder.h"
 #include "fiscal/nfce/TransporteIntegradorNFCe.h"
@@ -32,45 +34,22 @@ using namespace ventara::nfce;
 
 namespace {
 
-Decimal dec(const char* s) { return *Decimal::parse(QString::fromLatin1(s)); }
-
+// 50 items of 2 × 3.99 of the sample item, from the sample issuer as the figures
+// have always been taken: without its fantasy name, complement and phone, and with
+// the program's own verProc.
 NFCeVenda venda50() {
-  NFCeVenda v;
-  v.config.idCSC = QStringLiteral("000001");
-  v.config.CSC = QStringLiteral("0123456789");
-  Emitente& e = v.emitente;
-  e.CNPJ = QStringLiteral("11222333000181");
-  e.xNome = QStringLiteral("MERCADINHO VENTARA LTDA");
-  e.IE = QStringLiteral("061234567");
-  e.xLgr = QStringLiteral("AV. BEZERRA DE MENEZES");
-  e.nro = QStringLiteral("1500");
-  e.xBairro = QStringLiteral("SAO GERARDO");
-  e.cMun = 2304400;
-  e.xMun = QStringLiteral("FORTALEZA");
-  e.UF = QStringLiteral("CE");
-  e.CEP = QStringLiteral("60325002");
-  e.nfe = 0;
+  NFCeVenda v = test::vendaNFCe(0);
+  v.codVenda.clear();
+  v.config.verProc = NFCeConfig().verProc;
+  v.emitente.xFant.clear();
+  v.emitente.xCpl.clear();
+  v.emitente.fone.clear();
   for (int i = 0; i < 50; ++i) {
-    CFeItem it;
-    it.PRODUTO = QString::number(1000 + i);
-    it.DESCRICAO = QStringLiteral("PRODUTO DE TESTE %1").arg(i);
-    it.BARRAS = QStringLiteral("7891000315507");
-    it.UND = QStringLiteral("UN");
-    it.QUANTIDADE = dec("2");
-    it.PRECO = dec("3.99");
-    it.NCM = QStringLiteral("10063021");
-    it.CFOP = QStringLiteral("5102");
-    it.CSON = QStringLiteral("0102");
-    it.CSTPIS = it.CSTCOFINS = QStringLiteral("01");
-    it.PIS = dec("0.65");
-    it.CONFINS = dec("3");
-    it.ibpt.origem = CFeAliquotasIbpt::Origem::Tabela;
-    it.ibpt.ESTADUAL = dec("18");
-    it.ibpt.FEDERAL = dec("4.2");
-    v.itens.push_back({it, Decimal()});
+    const QByteArray produto = QByteArray::number(1000 + i);
+    const QByteArray descricao = QStringLiteral("PRODUTO DE TESTE %1").arg(i).toUtf8();
+    v.itens.push_back({test::itemAmostra(produto.constData(), descricao.constData(), "3.99", "2"), Decimal()});
   }
-  v.pagamentos.push_back({QStringLiteral("DINHEIRO"), dec("399.00"), {}, {}, {}});
-  v.nNF = 1;
+  v.pagamentos = {{QStringLiteral("DINHEIRO"), test::decimal("399.00"), {}, {}, {}}};
   v.cNF = 1234;
   v.dhEmi = QDateTime(QDate(2026, 12, 14), QTime(10, 0), Qt::OffsetFromUTC, -3 * 3600);
   return v;
@@ -191,11 +170,3 @@ void BM_FecharVendaNFCe(benchmark::State& state) {
 BENCHMARK(BM_FecharVendaNFCe)->Arg(1)->Arg(10)->Arg(50)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  return 0;
-}

@@ -12,6 +12,7 @@
 // VENTARA_BENCH_PAF_ESQUEMA=manter keeps it as it is (to time an older schema).
 // Times: wall clock and the CPU of the whole process (the embedded engine works
 // in it); the machine may be shared, so read both.
+#include "Bancada.h"
 #include "DemoData.h"
 #include "common/Clock.h"
 #include "paf/AssinaturaEad.h"
@@ -22,7 +23,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -96,7 +96,8 @@ void gerarMes(fb::Database& db) {
         const Decimal q = Decimal::fromInt(1 + sorteio(3));
         const Decimal t = (p.second * q).rounded(2);
         total += t;
-        item.set(S("ID"), ++idItem).set(S("COD"), QString::number(idItem).right(8)).set(S("VENDA"), cod)
+        ++idItem;  // the row's ID, and its COD the last eight digits of the same number
+        item.set(S("ID"), idItem).set(S("COD"), QString::number(idItem).right(8)).set(S("VENDA"), cod)
             .set(S("PRODUTO"), p.first).set(S("DATA"), dia).set(S("HORA"), hora).set(S("PRECO"), p.second)
             .set(S("Q"), q).set(S("T"), t).set(S("ITEN"), i + 1);
         item.execute();
@@ -108,7 +109,9 @@ void gerarMes(fb::Database& db) {
       if (n % 2000 == 1999) tx.commit();
     }
     gt += bruta;
-    rz.set(S("ID"), d + 1).set(S("DATA"), dia).set(S("CRZ"), d + 1).set(S("FIN"), coo - 1).set(S("COO"), coo++)
+    // The Z reading closes at the day's last sale and takes the next COO itself.
+    const qint64 cooRz = coo++;
+    rz.set(S("ID"), d + 1).set(S("DATA"), dia).set(S("CRZ"), d + 1).set(S("FIN"), cooRz - 1).set(S("COO"), cooRz)
         .set(S("GT"), gt).set(S("BRUTA"), bruta);
     rz.execute();
     (void)cooIni;
@@ -232,11 +235,6 @@ BENCHMARK(BM_ProdutosMes)->Unit(benchmark::kMillisecond)->Iterations(2)->Measure
 BENCHMARK(BM_ArquivoSpedMes)->Unit(benchmark::kMillisecond)->Iterations(2)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_ArquivoSintegraMes)->Unit(benchmark::kMillisecond)->Iterations(2)->MeasureProcessCPUTime()->UseRealTime();
 
-}  // namespace
+const bench::Inicio inicio(bench::Aplicacao::Nucleo);
 
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  return 0;
-}
+}  // namespace

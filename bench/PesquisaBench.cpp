@@ -2,12 +2,12 @@
 // ventara-bench), each served three ways: the catalogue kept in memory (what the
 // terminal does), the word index, and the walk over the description index. Also the
 // first read of the catalogue and the memory it takes.
+#include "Bancada.h"
 #include "store/firebird/Firebird.h"
 #include "terminal/PesquisaProduto.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QFile>
 #include <cstdio>
 
@@ -94,16 +94,10 @@ void BM_CatalogoLeitura(benchmark::State& state) {
 }
 BENCHMARK(BM_CatalogoLeitura)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
 
-}  // namespace
+const bench::Inicio inicio(bench::Aplicacao::Nucleo, [] {
+  if (QFile::exists(banco())) return 0;
+  std::fprintf(stderr, "no %s (run ventara-bench first to generate it)\n", qPrintable(banco()));
+  return 1;
+});
 
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (!QFile::exists(banco())) {
-    std::fprintf(stderr, "no %s (run ventara-bench first to generate it)\n", qPrintable(banco()));
-    return 1;
-  }
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+}  // namespace

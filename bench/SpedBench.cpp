@@ -8,13 +8,13 @@
 //    skipped when it is missing).
 // Times: wall clock and the CPU of the whole process (the embedded engine works
 // in it); the machine may be shared, so read the CPU.
+#include "Bancada.h"
 #include "paf/AssinaturaEad.h"
 #include "paf/SpedLeiaute.h"
 #include "store/firebird/Firebird.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -128,10 +128,6 @@ BENCHMARK(BM_SpedLeituraProdutosReducao)
 BENCHMARK(BM_SpedLeituraVendas)->Unit(benchmark::kMillisecond)->Iterations(2)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_SpedLeituraEstoques)->Unit(benchmark::kMillisecond)->Iterations(2)->MeasureProcessCPUTime()->UseRealTime();
 
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+namespace {
+const bench::Inicio inicio(bench::Aplicacao::Nucleo);
+}  // namespace

@@ -2,6 +2,7 @@
 // module's creation to the idle main window, and to the login window shown.
 // The login waits a fixed 500 ms after the idle window; that wait is set to 0
 // here so the figure is the work done. Goal: under 300 ms each.
+#include "Bancada.h"
 #include "BancadaTerminal.h"
 #include "DemoData.h"
 #include "common/Clock.h"
@@ -20,7 +21,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -105,14 +106,9 @@ void BM_InicioAteLogin(benchmark::State& state) {
 }
 BENCHMARK(BM_InicioAteLogin)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
+const bench::Inicio inicio(bench::Aplicacao::Janelas, bench::Plataforma::OffscreenSeNenhuma, [] {
   home();
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
   return 0;
-}
+});
+
+}  // namespace

@@ -1,6 +1,7 @@
 // Store-layer benchmarks on a generated database (100,000 products, 200,000 sales).
 // The database is made once in $VENTARA_BENCH_DB (default /tmp/ventara-bench.fdb)
 // and reused by later runs.
+#include "Bancada.h"
 #include "DemoData.h"
 #include "common/Clock.h"
 #include "common/Dialogs.h"
@@ -13,7 +14,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <vector>
@@ -111,13 +111,9 @@ void BM_AddLog(benchmark::State& state) {
 }
 BENCHMARK(BM_AddLog)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
+const bench::Inicio inicio(bench::Aplicacao::Nucleo, [] {
   benchDatabase();
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
   return 0;
-}
+});
+
+}  // namespace

@@ -10,6 +10,7 @@
 // "contains" search has loaded the product catalogue. Limit: 150 MB.
 // Each item draws its code from a counter committed at once: with forced
 // writes that commit waits for the disk.
+#include "Bancada.h"
 #include "BancadaTerminal.h"
 #include "common/Clock.h"
 #include "common/Dialogs.h"
@@ -28,7 +29,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -233,12 +233,3 @@ BENCHMARK(BM_Refazer250)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetiti
 BENCHMARK(BM_Guardar100)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -9,6 +9,8 @@
 
 namespace ventara::teste {
 
+// Bar and space widths of symbols 0..106 (106: stop, with its final bar); the
+// barcode benchmark's hand-written encoder draws from this table too.
 inline const char* const kPadroesCode128[107] = {
     "212222", "222122", "222221", "121223", "121322", "131222", "122213", "122312", "132212", "221213", "221312",
     "231212", "112232", "122132", "122231", "113222", "123122", "123221", "223211", "221132", "221231", "213212",
