@@ -41,6 +41,11 @@ void OperationLog::addLog(fb::Transaction& tx, Counters& counters, const Clock& 
   gravarLinha(insert, counters, clock, operador, descricao, ax1, ax2);
 }
 
+void OperationLog::addLog(const fb::Preparador& preparar, Counters& counters, const Clock& clock,
+                          const QString& operador, const QString& descricao, Decimal ax1, Decimal ax2) {
+  gravarLinha(preparar(QString::fromLatin1(kInsertLog)), counters, clock, operador, descricao, ax1, ax2);
+}
+
 bool OperationLog::addLog(const QString& descricao, Decimal ax1, Decimal ax2) {
   bool stored = false;
   try {

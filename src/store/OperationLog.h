@@ -7,6 +7,7 @@
 #include "store/Counters.h"
 #include "store/ErrorCapture.h"
 #include "store/firebird/Firebird.h"
+#include "store/firebird/Preparados.h"
 
 #include <memory>
 
@@ -28,6 +29,9 @@ class OperationLog {
   // together with what it describes (committed or rolled back with it). Throws
   // fb::Error; shows nothing.
   static void addLog(fb::Transaction& tx, Counters& counters, const Clock& clock, const QString& operador,
+                     const QString& descricao, Decimal ax1 = {}, Decimal ax2 = {});
+  // The same with the insert from `preparar` (work done on every sale keeps it).
+  static void addLog(const fb::Preparador& preparar, Counters& counters, const Clock& clock, const QString& operador,
                      const QString& descricao, Decimal ax1 = {}, Decimal ax2 = {});
 
   static constexpr int kUsrWidth = 8;

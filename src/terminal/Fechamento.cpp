@@ -687,14 +687,18 @@ bool FechamentoVenda::registrarEmitida(const QString& cod, const std::optional<C
     const QString texto = QStringLiteral("VENDA FINALIZADA ") + cod;
     fb::Statement q(tx, QStringLiteral("select first 1 COD from TBLOGPDV where DATA >= :D and DESCRICAO = :T"));
     q.set(QStringLiteral("D"), (h.DATA.isValid() ? h.DATA : clock_.today()).addDays(-1)).set(QStringLiteral("T"), texto);
-    if (!q.first()) logFinalizada(tx, cod, h.VALORBRUTO, h.VALORLIQUIDO);
+    if (!q.first()) {
+      fb::Preparados preparados(tx);
+      logFinalizada(preparados.preparador(), cod, h.VALORBRUTO, h.VALORLIQUIDO);
+    }
   }
   tx.commit();
   return true;
 }
 
-void FechamentoVenda::logFinalizada(fb::Transaction& tx, const QString& cod, Decimal total, Decimal liquido) {
-  OperationLog::addLog(tx, dados_.counters(), clock_, caixa_.operadorAtual, QStringLiteral("VENDA FINALIZADA ") + cod,
+void FechamentoVenda::logFinalizada(const fb::Preparador& preparar, const QString& cod, Decimal total,
+                                    Decimal liquido) {
+  OperationLog::addLog(preparar, dados_.counters(), clock_, caixa_.operadorAtual, QStringLiteral("VENDA FINALIZADA ") + cod,
                        total, liquido);
 }
 
@@ -1210,7 +1214,7 @@ bool FechamentoVenda::FecharVenda(Decimal total) {
   // document; without the record the items are committed first, on their own.
   const bool registrado = gravarRegistro(cod, &cabecalho, &gravados);
   try {
-    logFinalizada(venda.tsVendas(), cod, total, total - c.descontoVenda);
+    logFinalizada(venda.preparador(), cod, total, total - c.descontoVenda);
   } catch (const std::exception& e) {
     dados_.erros().captureSilently(QStringLiteral("frmPrincipal - Gravar qrLog em addLog()"), QString::fromUtf8(e.what()));
   }

@@ -206,7 +206,7 @@ class FechamentoVenda : public Finalizacao {
   bool gravarRegistro(const QString& codVenda, const ColunasCabecalho* cab,
                       const std::vector<ItemGravado>* itens = nullptr);
   // The log line "VENDA FINALIZADA" of the sale, on the sale's transaction.
-  void logFinalizada(fb::Transaction& tx, const QString& cod, Decimal total, Decimal liquido);
+  void logFinalizada(const fb::Preparador& preparar, const QString& cod, Decimal total, Decimal liquido);
   void depoisDaFalha(const ResultadoFecharVenda& r, Decimal total);
   void limparTela();
   void reconectar();
