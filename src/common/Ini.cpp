@@ -1,11 +1,9 @@
 #include "common/Ini.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 
+#include "common/ArquivoInteiro.h"
 #include "common/Text.h"
 
 namespace ventara {
@@ -116,12 +114,7 @@ QString IniFile::text() const {
 }
 
 bool IniFile::save() {
-  QFileInfo fi(path_);
-  if (!QDir().mkpath(fi.absolutePath())) return false;
-  QSaveFile f(path_);
-  if (!f.open(QIODevice::WriteOnly)) return false;
-  f.write(text().toUtf8());
-  if (!f.commit()) return false;
+  if (!substituirArquivo(path_, text().toUtf8())) return false;
   dirty_ = false;
   win1252_ = false;
   return true;

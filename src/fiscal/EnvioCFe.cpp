@@ -5,9 +5,9 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <exception>
 
+#include "common/ArquivoInteiro.h"
 #include "common/Clock.h"
 #include "common/Dialogs.h"
 #include "common/Format.h"
@@ -83,9 +83,10 @@ void LogSat::registrar(const QStringList& linhas) {
   if (aoRegistrar_) aoRegistrar_(linhas);
   const QString nome = arquivo();
   if (nome.isEmpty()) return;
-  QDir().mkpath(pasta_);
   QFile f(nome);
-  if (!f.open(QIODevice::Append | QIODevice::Text)) return;  // the log never stops a sale
+  if (!f.open(QIODevice::Append | QIODevice::Text) &&
+      !(QDir().mkpath(pasta_) && f.open(QIODevice::Append | QIODevice::Text)))
+    return;  // the log never stops a sale
   for (const QString& l : linhas) f.write((l + u'\n').toUtf8());
 }
 
@@ -434,14 +435,7 @@ ResultadoFecharVenda FecharVendaCFe::FecharVenda(fb::Transaction& tx, const QStr
     return res;
   }
   a_.progresso.adicionar(QStringLiteral("XML do cupom: ") + res.arquivoXml);
-  if (!QFile::exists(res.arquivoXml)) {
-    QDir().mkpath(pasta);
-    QSaveFile f(res.arquivoXml);
-    if (f.open(QIODevice::WriteOnly)) {
-      f.write(res.xml);
-      f.commit();
-    }
-  }
+  if (!QFile::exists(res.arquivoXml)) substituirArquivo(res.arquivoXml, res.xml);
   try {
     tx.executeImmediate(QStringLiteral("RELEASE SAVEPOINT ") + kSavepoint);
   } catch (const std::exception&) {

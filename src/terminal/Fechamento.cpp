@@ -9,6 +9,7 @@
 
 #include "paf/PreVenda.h"
 
+#include "common/ArquivoInteiro.h"
 #include "common/Format.h"
 #include "common/Ini.h"
 #include "common/Rounding.h"
@@ -26,7 +27,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QXmlStreamReader>
 #include <stdexcept>
 
@@ -365,14 +365,6 @@ void colunasComuns(fb::Statement& st, const ColunasCabecalho& h) {
       .set(QStringLiteral("CAIXA"), h.CAIXA.left(8));
 }
 
-bool salvarArquivo(const QString& nome, const QByteArray& dados) {
-  QDir().mkpath(QFileInfo(nome).absolutePath());
-  QSaveFile f(nome);
-  if (!f.open(QIODevice::WriteOnly)) return false;
-  f.write(dados);
-  return f.commit();
-}
-
 // An issued CF-e whose sale could not be recorded yet: data/CFeNaoGravados/<sale>.ini
 // with the document ([Documento]) and the header's columns ([Cabecalho]).
 struct NaoGravada {
@@ -567,7 +559,7 @@ FechamentoVenda::EstadoDocumento FechamentoVenda::documentoPendente(const Penden
           doc.nCFe = FecharVendaCFe::numeroCFe(r.documento);
           doc.xml = r.documento;
           doc.arquivoXml = QDir(paths.vendasDir()).filePath(QStringLiteral("AD") + chave + QStringLiteral(".xml"));
-          if (!QFile::exists(doc.arquivoXml)) salvarArquivo(doc.arquivoXml, doc.xml);
+          if (!QFile::exists(doc.arquivoXml)) substituirArquivo(doc.arquivoXml, doc.xml);
           return EstadoDocumento::Emitido;
         }
       }
@@ -1307,7 +1299,7 @@ bool FechamentoVenda::FecharVenda(Decimal total) {
   }
   if (doc.arquivoXml.isEmpty() && !doc.chave.isEmpty())
     doc.arquivoXml = QDir(paths.vendasDir()).filePath(QStringLiteral("AD") + r.chave + QStringLiteral(".xml"));
-  if (!doc.xml.isEmpty() && !QFile::exists(doc.arquivoXml)) salvarArquivo(doc.arquivoXml, doc.xml);
+  if (!doc.xml.isEmpty() && !QFile::exists(doc.arquivoXml)) substituirArquivo(doc.arquivoXml, doc.xml);
   bool gravada = false;
   if (r.ok()) {
     try {
