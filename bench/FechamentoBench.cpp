@@ -1,6 +1,7 @@
 // From F and a cash payment to "CAIXA LIVRE" for sales of 1, 10 and 50 items
 // against the SAT emulator (no pauses: esperaMs 0): the checks, the parked copy,
-// the payment row, the stored items with their digests, the header, the CF-e
+// the payment window's session (the window itself left out) recording the cash
+// row, the stored items with their digests, the header, the CF-e
 // built, sent and written back, the commits and the reconnection. The time the
 // unit itself spends on its commands is not ours: it is taken out of the figure
 // and shown as the "unidade_ms" counter. On a shared machine the wall time
@@ -27,12 +28,28 @@
 #include "support/TestDatabase.h"
 #include "terminal/DispositivoFiscal.h"
 #include "terminal/EntradaItem.h"
+#include "payment/Pagamento.h"
 #include "terminal/Fechamento.h"
+#include "terminal/PagamentoTerminal.h"
 #include "terminal/FechamentoFalso.h"
 
 using namespace ventara;
 
 namespace {
+
+// The payment window's session itself, without its window: cash for the net
+// amount, received and concluded, as the operator's Enter on "DINHEIRO" does.
+struct PagamentoEmDinheiro : test::PagamentoFalso {
+  Terminal* terminal = nullptr;
+  bool pagamento(const EntradaPagamento& e, ValoresPagamento& v) override {
+    ++pagamentos;
+    PagamentoTerminal contexto(*terminal);
+    FechaVenda sessao(contexto, e, v);
+    sessao.abrir();
+    return sessao.sairForma(QStringLiteral("DINHEIRO")) && sessao.receber() == Recebimento::Concluido &&
+           sessao.concluida();
+  }
+};
 
 qint64 nsCpuDaLinha() {
   timespec t{};
@@ -54,8 +71,8 @@ void BM_FecharVenda(benchmark::State& state) {
     return;
   }
   bench::TerminalDeBancada& t = *b.t;
-  test::PagamentoFalso pagamento;
-  pagamento.banco = &t.dados.bdGerente();
+  PagamentoEmDinheiro pagamento;
+  pagamento.terminal = &t.terminal;
   t.terminal.fechamento().setJanelas(&pagamento);
 
   // The unit's own time on its commands.

@@ -21,6 +21,9 @@ class ErrorCapture;
 class OptionsRow;
 namespace fb {
 class Database;
+class Preparados;
+class Statement;
+using Preparador = std::function<Statement&(const QString& sql)>;
 }
 namespace integrador {
 class PagamentoIntegrador;
@@ -94,6 +97,12 @@ class ContextoPagamento {
   virtual Dialogs& dialogs() = 0;
   virtual const Clock& clock() = 0;
   virtual ErrorCapture& erros() = 0;
+  // Statements the terminal keeps prepared from one window to the next: the
+  // window's reads, on a read-only transaction that sees every commit, and the
+  // payment rows with the transaction they are committed in. Empty / null: the
+  // window prepares them on transactions of its own.
+  virtual fb::Preparador leituras() { return {}; }
+  virtual fb::Preparados* pagamentos() { return nullptr; }
 
   // A supervisor authorisation under `titulo`; the operator is saved before and
   // restored after by the main window.

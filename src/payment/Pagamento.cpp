@@ -39,8 +39,21 @@ FechaVenda::FechaVenda(ContextoPagamento& ctx, const EntradaPagamento& entrada, 
       tsPagamentos_(std::make_unique<fb::Transaction>(ctx.banco())) {}
 
 FechaVenda::~FechaVenda() {
-  insere_.reset();
+  consultas_.reset();
+  pagamentos_.reset();
   if (consulta_) consulta_->rollbackNoThrow();
+}
+
+fb::Statement& FechaVenda::leitura(const QString& sql) {
+  if (const fb::Preparador terminal = ctx_.leituras()) return terminal(sql);
+  if (!consultas_) consultas_ = std::make_unique<fb::Preparados>(*consulta_);
+  return (*consultas_)(sql);
+}
+
+fb::Preparados& FechaVenda::pagamentos() {
+  if (fb::Preparados* terminal = ctx_.pagamentos()) return *terminal;
+  if (!pagamentos_) pagamentos_ = std::make_unique<fb::Preparados>(*tsPagamentos_);
+  return *pagamentos_;
 }
 
 void FechaVenda::abrir() {
@@ -232,9 +245,10 @@ void FechaVenda::sairValor(Decimal valor) {
 
 bool FechaVenda::formaCadastrada(const QString& forma, bool& cadastrada) {
   try {
-    fb::Statement st(*consulta_, QStringLiteral("select COD from TBFINALIZADORA where CAIXA = :caixa and DESCRICAO = :forma"));
+    fb::Statement& st = leitura(QStringLiteral("select COD from TBFINALIZADORA where CAIXA = :caixa and DESCRICAO = :forma"));
     st.set(QStringLiteral("caixa"), venda_.caixa).set(QStringLiteral("forma"), forma);
     cadastrada = st.first().has_value();
+    st.close();
     return true;
   } catch (const fb::Error& e) {
     ctx_.erros().handle(e);
@@ -385,14 +399,18 @@ Recebimento FechaVenda::concluir() {
   return Recebimento::Concluido;
 }
 
-std::unique_ptr<fb::Statement> prepararInsercaoPagamento(fb::Transaction& tx) {
-  return std::make_unique<fb::Statement>(
-      tx, QStringLiteral("insert into TBVENDASPAG (COD, CODCAIXA, DATA, FORMA, VENDA, VALOR, HORA, CX, CANCELADA, "
+const QString& sqlInsercaoPagamento() {
+  static const QString sql = QStringLiteral("insert into TBVENDASPAG (COD, CODCAIXA, DATA, FORMA, VENDA, VALOR, HORA, CX, CANCELADA, "
                          "VENDEDOR, COMISSAO, SAT_IDPAG, SAT_BIN, SAT_AUTORIZACAO, SAT_VALOR, SAT_PARCELAS, "
                          "SAT_BANDEIRA, SAT_ADQUERENTE, SAT_RESP_FISCAL, SAT_PAG_LOCAL) values (:COD, :CODCAIXA, "
                          ":DATA, :FORMA, :VENDA, :VALOR, :HORA, :CX, :CANCELADA, :VENDEDOR, :COMISSAO, :SAT_IDPAG, "
                          ":SAT_BIN, :SAT_AUTORIZACAO, :SAT_VALOR, :SAT_PARCELAS, :SAT_BANDEIRA, :SAT_ADQUERENTE, "
-                         ":SAT_RESP_FISCAL, :SAT_PAG_LOCAL)"));
+                         ":SAT_RESP_FISCAL, :SAT_PAG_LOCAL)");
+  return sql;
+}
+
+std::unique_ptr<fb::Statement> prepararInsercaoPagamento(fb::Transaction& tx) {
+  return std::make_unique<fb::Statement>(tx, sqlInsercaoPagamento());
 }
 
 void gravarPagamento(fb::Statement& insere, const LinhaPagamento& l) {
@@ -436,9 +454,12 @@ bool FechaVenda::LancarPagamento(const QString& forma, Decimal valor) {
   const OptionsRow& opcoes = ctx_.opcoesGerais();
   const Decimal comissao = opcoes.on(QStringLiteral("COMISSAO")) ? opcoes.decimal(QStringLiteral("COMISSAOAVISTA")) : Decimal();
   for (int tentativa = 0; tentativa < kTentativas; ++tentativa) {
+    fb::Transaction* tx = nullptr;
     try {
       ctx_.erros().setFormAtual(placeText(QStringLiteral("frmFechaVenda"), QStringLiteral(" - Gravar TBVENDASPAG em LancarPagamento()")));
-      if (!insere_) insere_ = prepararInsercaoPagamento(*tsPagamentos_);
+      fb::Preparados& preparados = pagamentos();
+      tx = &preparados.transacao();
+      fb::Statement& insere = preparados(sqlInsercaoPagamento());
       LinhaPagamento l;
       l.cod = ctx_.counters().ProximoCodigo(QStringLiteral("fpag"), 8);
       l.codCaixa = ctx_.counters().ProximoCodigo(QStringLiteral("caixas"), 8);
@@ -450,8 +471,8 @@ bool FechaVenda::LancarPagamento(const QString& forma, Decimal valor) {
       l.vendedor = valores_.vendedorVenda;
       l.comissao = comissao;
       if (formaCartao(forma)) l.cartao = cartaoAtual_;
-      gravarPagamento(*insere_, l);
-      tsPagamentos_->commit();
+      gravarPagamento(insere, l);
+      tx->commit();
       if (formaCartao(forma)) {
         valores_.cartaoRegistrado = true;
         if (cartaoAtual_) {
@@ -464,7 +485,7 @@ bool FechaVenda::LancarPagamento(const QString& forma, Decimal valor) {
       }
       return true;
     } catch (const fb::Error&) {
-      tsPagamentos_->rollbackNoThrow();
+      if (tx) tx->rollbackNoThrow();
     }
   }
   ctx_.dialogs().aviso(QStringLiteral("Erro no recebimento"), QStringLiteral("Informe o código abaixo ao suporte"),

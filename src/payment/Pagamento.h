@@ -8,6 +8,7 @@
 #include "payment/Trocas.h"
 #include "payment/Vendedores.h"
 #include "store/firebird/Firebird.h"
+#include "store/firebird/Preparados.h"
 
 #include <QDateTime>
 #include <QString>
@@ -31,7 +32,9 @@ struct LinhaPagamento {
   // the fiscal response is pending). Absent: those columns stay null.
   std::optional<PagamentoCartao> cartao;
 };
-// The insert of a payment row on `tx`, prepared once and run per row by gravarPagamento.
+// The insert of one payment row (TBVENDASPAG), as text and prepared on `tx`; run
+// per row by gravarPagamento.
+const QString& sqlInsercaoPagamento();
 std::unique_ptr<fb::Statement> prepararInsercaoPagamento(fb::Transaction& tx);
 void gravarPagamento(fb::Statement& insere, const LinhaPagamento& linha);
 
@@ -152,6 +155,8 @@ class FechaVenda {
  private:
   bool confereDesconto(Decimal desconto);
   bool formaCadastrada(const QString& forma, bool& cadastrada);
+  fb::Statement& leitura(const QString& sql);
+  fb::Preparados& pagamentos();
   void devolverTrocas();
   Recebimento concluir();
 
@@ -160,7 +165,7 @@ class FechaVenda {
   ValoresPagamento& valores_;
   std::unique_ptr<fb::Transaction> consulta_;
   std::unique_ptr<fb::Transaction> tsPagamentos_;
-  std::unique_ptr<fb::Statement> insere_;
+  std::unique_ptr<fb::Preparados> consultas_, pagamentos_;  // without the terminal's
 
   Decimal desconto_, liquido_, valor_, pago_, restante_;
   QString rotuloRestante_ = QStringLiteral("Restante");

@@ -148,6 +148,11 @@ fb::Statement& DataModule::preparado(const QString& sql) {
   return (*preparados_)(sql);
 }
 
+fb::Preparados& DataModule::pagamentos() {
+  if (!pagamentos_) throw fb::Error(QStringLiteral("Banco de dados não conectado"));
+  return *pagamentos_;
+}
+
 Counters& DataModule::counters() {
   if (!counters_) throw fb::Error(QStringLiteral("Banco de dados não conectado"));
   return *counters_;
@@ -164,6 +169,8 @@ void DataModule::abrirObjetos() {
   leitura.readOnly = true;
   leitura_ = std::make_unique<fb::Transaction>(bdGerente_, leitura);
   preparados_ = std::make_unique<fb::Preparados>(*leitura_);
+  tsPagamentos_ = std::make_unique<fb::Transaction>(bdGerente_);
+  pagamentos_ = std::make_unique<fb::Preparados>(*tsPagamentos_);
   counters_ = std::make_unique<Counters>(bdGerente_);
   // Item codes only need to be unique: drawing them in blocks spares a disk
   // sync per item entered.
@@ -178,6 +185,9 @@ void DataModule::abrirObjetos() {
 
 void DataModule::fecharObjetos() noexcept {
   preparados_.reset();
+  pagamentos_.reset();
+  if (tsPagamentos_) tsPagamentos_->rollbackNoThrow();
+  tsPagamentos_.reset();
   if (leitura_) leitura_->rollbackNoThrow();
   leitura_.reset();
   marcaVista_.clear();

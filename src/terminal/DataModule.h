@@ -74,6 +74,9 @@ class DataModule {
   // every commit, is never committed and holds nothing back, so a read on every
   // sale starts no transaction of its own.
   fb::Statement& preparado(const QString& sql);
+  // The payment window's rows: their transaction (committed per row, idle
+  // between them) and its statements, kept across windows (the same rule).
+  fb::Preparados& pagamentos();
   Counters& counters();
   OperationLog& log();
   ErrorCapture& erros() { return erros_; }
@@ -97,6 +100,8 @@ class DataModule {
   std::unique_ptr<OperationLog> log_;
   std::unique_ptr<fb::Transaction> leitura_;
   std::unique_ptr<fb::Preparados> preparados_;
+  std::unique_ptr<fb::Transaction> tsPagamentos_;
+  std::unique_ptr<fb::Preparados> pagamentos_;
   QString marcaVista_;  // the versions seen by the previous opcoesMudaram
 };
 

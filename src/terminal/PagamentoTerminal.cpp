@@ -29,6 +29,11 @@ void PagamentoTerminal::setCarne(bool carne) { terminal_.caixa().carne = carne; 
 
 fb::Database& PagamentoTerminal::banco() { return terminal_.dados().bdGerente(); }
 Counters& PagamentoTerminal::counters() { return terminal_.dados().counters(); }
+fb::Preparador PagamentoTerminal::leituras() {
+  DataModule& dados = terminal_.dados();
+  return [&dados](const QString& sql) -> fb::Statement& { return dados.preparado(sql); };
+}
+fb::Preparados* PagamentoTerminal::pagamentos() { return &terminal_.dados().pagamentos(); }
 const OptionsRow& PagamentoTerminal::opcoesGerais() { return terminal_.opcoesGerais(); }
 Dialogs& PagamentoTerminal::dialogs() { return terminal_.dialogs(); }
 const Clock& PagamentoTerminal::clock() { return terminal_.clock(); }

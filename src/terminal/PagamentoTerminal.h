@@ -49,6 +49,8 @@ class PagamentoTerminal : public ContextoPagamento, public ContextoCrediario {
   Dialogs& dialogs() override;
   const Clock& clock() override;
   ErrorCapture& erros() override;
+  fb::Preparador leituras() override;
+  fb::Preparados* pagamentos() override;
   ResultadoAutorizacao autorizar(const QString& titulo) override;
   bool addLog(const QString& texto, Decimal ax1 = {}, Decimal ax2 = {}) override;
   QString pastaDados() override;
