@@ -28,28 +28,12 @@
 #include "support/TestDatabase.h"
 #include "terminal/DispositivoFiscal.h"
 #include "terminal/EntradaItem.h"
-#include "payment/Pagamento.h"
 #include "terminal/Fechamento.h"
-#include "terminal/PagamentoTerminal.h"
 #include "terminal/FechamentoFalso.h"
 
 using namespace ventara;
 
 namespace {
-
-// The payment window's session itself, without its window: cash for the net
-// amount, received and concluded, as the operator's Enter on "DINHEIRO" does.
-struct PagamentoEmDinheiro : test::PagamentoFalso {
-  Terminal* terminal = nullptr;
-  bool pagamento(const EntradaPagamento& e, ValoresPagamento& v) override {
-    ++pagamentos;
-    PagamentoTerminal contexto(*terminal);
-    FechaVenda sessao(contexto, e, v);
-    sessao.abrir();
-    return sessao.sairForma(QStringLiteral("DINHEIRO")) && sessao.receber() == Recebimento::Concluido &&
-           sessao.concluida();
-  }
-};
 
 qint64 nsCpuDaLinha() {
   timespec t{};
@@ -71,7 +55,7 @@ void BM_FecharVenda(benchmark::State& state) {
     return;
   }
   bench::TerminalDeBancada& t = *b.t;
-  PagamentoEmDinheiro pagamento;
+  test::PagamentoEmDinheiro pagamento;
   pagamento.terminal = &t.terminal;
   t.terminal.fechamento().setJanelas(&pagamento);
 

@@ -7,6 +7,7 @@
 #include "store/firebird/Firebird.h"
 #include "terminal/Fechamento.h"
 #include "terminal/JanelasVenda.h"
+#include "terminal/PagamentoTerminal.h"
 #include "terminal/Terminal.h"
 #include "support/ProgressoEmMemoria.h"
 
@@ -72,6 +73,23 @@ struct PagamentoFalso : JanelasFechamento {
   }
   QByteArray extrato;  // the document the last extract was printed from
   void imprimirCrediario(const QString&) override { ++crediarios; }
+};
+
+// The payment window's session itself, without its window, as the terminal runs
+// it: cash for the net amount, received and concluded (the operator's Enter on
+// "DINHEIRO"). `aoPagar` runs as the session ends concluded.
+struct PagamentoEmDinheiro : PagamentoFalso {
+  Terminal* terminal = nullptr;
+  bool pagamento(const EntradaPagamento& e, ValoresPagamento& v) override {
+    ++pagamentos;
+    PagamentoTerminal contexto(*terminal);
+    FechaVenda sessao(contexto, e, v);
+    sessao.abrir();
+    const bool pago = sessao.sairForma(QStringLiteral("DINHEIRO")) &&
+                      sessao.receber() == Recebimento::Concluido && sessao.concluida();
+    if (pago && aoPagar) aoPagar();
+    return pago;
+  }
 };
 
 }  // namespace ventara::test

@@ -556,6 +556,41 @@ TEST_F(Fechamento, OptionsChangedDuringASaleAreInForceForTheNext) {
   EXPECT_EQ(cab[0].decimal(s("COMISSAO")), d("2"));
 }
 
+// The payment window's own session, whose statements the terminal keeps from one
+// sale to the next: every sale gets its cash row, also the first sale after the
+// attachment was lost in the middle of a closing (and made again by its end).
+TEST_F(Fechamento, PaymentRowsOfTheWindowSessionAcrossSalesAndALostAttachment) {
+  abrir();
+  PagamentoEmDinheiro dinheiro;
+  dinheiro.terminal = &m->terminal;
+  m->terminal.fechamento().setJanelas(&dinheiro);
+  auto vender = [&](bool perderConexao) {
+    if (m->terminal.tabelaItens().count() > 0) m->terminal.venda().DescartarVenda();
+    item(demo::kProductNormal);
+    const QString cod = m->caixa.codVenda;
+    dinheiro.aoPagar = nullptr;
+    if (perderConexao)
+      dinheiro.aoPagar = [&] {
+        fb::Database db;
+        db.attach(casa.venda());
+        fb::Transaction tx(db);
+        fb::Statement(tx, s("delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID <> CURRENT_CONNECTION")).execute();
+        tx.commit();
+      };
+    F();
+    return cod;
+  };
+  for (const bool perder : {false, false, true, false}) {
+    const QString cod = vender(perder);
+    EXPECT_TRUE(m->dados.conexaoViva());
+    if (perder) continue;
+    ASSERT_TRUE(m->terminal.fechamento().ultimoResultado());
+    EXPECT_TRUE(m->terminal.fechamento().ultimoResultado()->ok()) << mensagens().join(u'|').toStdString();
+    EXPECT_EQ(contar("TBVENDASPAG", cod), 1);
+  }
+  EXPECT_EQ(dinheiro.pagamentos, 4);
+}
+
 // An attachment lost in the middle of a closing is made again by its end: the
 // next sale is rung up and issued.
 TEST_F(Fechamento, AttachmentLostDuringTheClosingIsMadeAgainForTheNextSale) {
