@@ -19,6 +19,10 @@ namespace ventara {
 
 namespace {
 
+QString reservaDe(const QFileInfo& info) {
+  return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".reserva");
+}
+
 bool porQSaveFile(const QString& caminho, const QByteArray& dados) {
   QSaveFile f(caminho);
   if (!f.open(QIODevice::WriteOnly) && !(QDir().mkpath(QFileInfo(caminho).absolutePath()) && f.open(QIODevice::WriteOnly)))
@@ -82,8 +86,7 @@ bool substituirArquivo(const QString& caminho, const QByteArray& dados) {
   const bool existe = ::lstat(alvo.constData(), &atual) == 0;
   if (existe && S_ISLNK(atual.st_mode)) return porQSaveFile(caminho, dados);  // written through the link
   if (existe && !S_ISREG(atual.st_mode)) return false;                         // a folder, a device...
-  const QByteArray reserva = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
-                                               QStringLiteral(".reserva"));
+  const QByteArray reserva = QFile::encodeName(reservaDe(info));
   int fd = abrirReserva(reserva);
   if (fd < 0 && errno == ENOENT && QDir().mkpath(info.absolutePath())) fd = abrirReserva(reserva);
   if (fd < 0) return porQSaveFile(caminho, dados);
@@ -101,6 +104,11 @@ bool substituirArquivo(const QString& caminho, const QByteArray& dados) {
 #else
   return porQSaveFile(caminho, dados);
 #endif
+}
+
+bool removerArquivo(const QString& caminho) {
+  QFile::remove(reservaDe(QFileInfo(caminho)));
+  return QFile::remove(caminho);
 }
 
 }  // namespace ventara

@@ -15,4 +15,9 @@ namespace ventara {
 // Creates the folder when missing. False on failure; the file is then unchanged.
 bool substituirArquivo(const QString& caminho, const QByteArray& dados);
 
+// Removes a file whose name will not be written again (one per sale, say) with its
+// spare. A file that comes back under the same name is better removed alone: its
+// spare serves the next save.
+bool removerArquivo(const QString& caminho);
+
 }  // namespace ventara

@@ -723,7 +723,7 @@ std::vector<FechamentoVenda::NaoGravadaAinda> FechamentoVenda::gravarNaoGravadas
   std::vector<NaoGravadaAinda> restantes;
   for (const NaoGravada& n : lerNaoGravadas(dados_.paths())) {
     if (registrarComTentativas(n.cod, n.cabecalho, n.doc, n.itens)) {
-      QFile::remove(n.arquivo);
+      removerArquivo(n.arquivo);
       posto_.addLog(QStringLiteral("CFE GRAVADO ") + n.cod, Decimal(), Decimal());
     } else {
       restantes.push_back({n.cod, n.doc});

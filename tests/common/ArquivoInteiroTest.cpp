@@ -39,8 +39,11 @@ TEST(ArquivoInteiro, WritesReplacesAndShrinksKeepingPermissionsAndFolderClean) {
     EXPECT_EQ(ler(arquivo), dados);
     EXPECT_EQ(QFileInfo(arquivo).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
   }
-  // Nothing but the file is seen in its folder.
-  EXPECT_EQ(QDir(tmp.path() + QStringLiteral("/nova/pasta")).entryList(QDir::Files), QStringList{QStringLiteral("f.ini")});
+  // Nothing but the file is seen in its folder, and nothing at all once it is removed for good.
+  const QDir pasta(tmp.path() + QStringLiteral("/nova/pasta"));
+  EXPECT_EQ(pasta.entryList(QDir::Files), QStringList{QStringLiteral("f.ini")});
+  EXPECT_TRUE(removerArquivo(arquivo));
+  EXPECT_EQ(pasta.entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 TEST(ArquivoInteiro, WhatIsNotAPlainFileIsLeftAloneOrWrittenThrough) {
