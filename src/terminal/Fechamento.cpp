@@ -28,6 +28,7 @@
 #include <QDir>
 #include <QFile>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <stdexcept>
 
 namespace ventara {
@@ -67,10 +68,24 @@ std::vector<ItemGravado> itensGravados(const std::vector<ItemVenda>& itens, cons
 }
 
 // The fields of a record line: each percent-encoded, joined by commas, so any text fits.
+bool naoReservado(QChar ch) {
+  const char16_t c = ch.unicode();
+  return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'-' ||
+         c == u'.' || c == u'_' || c == u'~';
+}
+
 QString juntarCampos(const QStringList& campos) {
-  QStringList r;
-  for (const QString& c : campos) r << QString::fromLatin1(c.toUtf8().toPercentEncoding());
-  return r.join(u',');
+  QString r;
+  for (qsizetype i = 0; i < campos.size(); ++i) {
+    if (i > 0) r += u',';
+    const QString& c = campos[i];
+    // Codes and amounts need no escape: they go as they are.
+    if (std::all_of(c.cbegin(), c.cend(), naoReservado))
+      r += c;
+    else
+      r += QString::fromLatin1(c.toUtf8().toPercentEncoding());
+  }
+  return r;
 }
 
 QStringList separarCampos(const QString& linha) {
