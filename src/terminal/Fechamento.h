@@ -26,6 +26,7 @@
 #include "fiscal/EnvioCFe.h"
 #include "payment/ContextoPagamento.h"
 #include "payment/credito/Crediario.h"
+#include "terminal/ColunasItem.h"
 #include "terminal/PostoVenda.h"
 
 #include <QByteArray>
@@ -51,17 +52,6 @@ struct ColunasCabecalho {
   QDate DATA;
   QTime HORA;
   Decimal VALORBRUTO, DESCONTO, COMISSAO, ENTRADA, VALORLIQUIDO;
-};
-
-// A stored sale item (TBVENDASDET) as the closing writes it. The record of a
-// closing under way keeps these rows, so that a document the device issued can
-// be recorded with exactly them after a stop.
-struct ItemGravado {
-  QString cod, venda, produto, cancelada, alic, und, promocao, atacado, tipoDoc, davCancelado, codGrade;
-  QDate data;
-  QTime hora;
-  Decimal preco, liquido, quantidade, totalBruto, desconto, total, alicota, custo;
-  int iten = 0;
 };
 
 // The parked copy of the sale a closing is recording (VENDASA and its items):

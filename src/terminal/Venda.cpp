@@ -16,7 +16,6 @@
 #include "store/OperationLog.h"
 #include "terminal/ColunasItem.h"
 #include "terminal/EntradaItem.h"
-#include "terminal/Fechamento.h"
 
 #include <stdexcept>
 
