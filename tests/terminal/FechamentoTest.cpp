@@ -65,6 +65,14 @@ class Fechamento : public ::testing::Test {
     q.set(s("V"), venda);
     return q.all();
   }
+  // Every other attachment to the sale database is cut, the terminal's among them.
+  void derrubarConexoes() {
+    fb::Database db;
+    db.attach(casa.venda());
+    fb::Transaction tx(db);
+    fb::Statement(tx, s("delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID <> CURRENT_CONNECTION")).execute();
+    tx.commit();
+  }
   int contar(const char* tabela, const QString& venda) {
     return int(linhas(s("select * from ") + s(tabela) + s(" where VENDA = :V"), venda).size());
   }
@@ -570,13 +578,7 @@ TEST_F(Fechamento, PaymentRowsOfTheWindowSessionAcrossSalesAndALostAttachment) {
     const QString cod = m->caixa.codVenda;
     dinheiro.aoPagar = nullptr;
     if (perderConexao)
-      dinheiro.aoPagar = [&] {
-        fb::Database db;
-        db.attach(casa.venda());
-        fb::Transaction tx(db);
-        fb::Statement(tx, s("delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID <> CURRENT_CONNECTION")).execute();
-        tx.commit();
-      };
+      dinheiro.aoPagar = [&] { derrubarConexoes(); };
     F();
     return cod;
   };
@@ -596,13 +598,7 @@ TEST_F(Fechamento, PaymentRowsOfTheWindowSessionAcrossSalesAndALostAttachment) {
 TEST_F(Fechamento, AttachmentLostDuringTheClosingIsMadeAgainForTheNextSale) {
   abrir();
   item(demo::kProductNormal);
-  pagamento.aoPagar = [&] {
-    fb::Database db;
-    db.attach(casa.venda());
-    fb::Transaction tx(db);
-    fb::Statement(tx, s("delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID <> CURRENT_CONNECTION")).execute();
-    tx.commit();
-  };
+  pagamento.aoPagar = [&] { derrubarConexoes(); };
   F();
   pagamento.aoPagar = nullptr;
   EXPECT_TRUE(m->dados.conexaoViva());
