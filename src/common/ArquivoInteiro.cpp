@@ -47,7 +47,9 @@ class Descritor {
   int fd_;
 };
 
-bool escreverTudo(int fd, const QByteArray& dados) {
+// Writes `dados` over what the spare held (`tamanho` bytes), cuts what is left of
+// it, and waits for the disk.
+bool escreverTudo(int fd, const QByteArray& dados, off_t tamanho) {
   qsizetype feito = 0;
   while (feito < dados.size()) {
     const ssize_t n = ::pwrite(fd, dados.constData() + feito, size_t(dados.size() - feito), off_t(feito));
@@ -55,7 +57,7 @@ bool escreverTudo(int fd, const QByteArray& dados) {
     if (n <= 0) return false;
     feito += n;
   }
-  return ::ftruncate(fd, off_t(dados.size())) == 0 && ::fdatasync(fd) == 0;
+  return (tamanho <= off_t(dados.size()) || ::ftruncate(fd, off_t(dados.size())) == 0) && ::fdatasync(fd) == 0;
 }
 
 // The spare, opened and locked; -1 when it cannot be. Another writer of the same file
@@ -91,12 +93,11 @@ bool substituirArquivo(const QString& caminho, const QByteArray& dados) {
   if (fd < 0 && errno == ENOENT && QDir().mkpath(info.absolutePath())) fd = abrirReserva(reserva);
   if (fd < 0) return porQSaveFile(caminho, dados);
   const Descritor aberto(fd);
-  // The file keeps its permissions, as with QSaveFile.
   struct stat doReserva {};
-  if (existe && ::fstat(fd, &doReserva) == 0 &&
-      (atual.st_mode & 07777) != (doReserva.st_mode & 07777))
-    ::fchmod(fd, atual.st_mode & 07777);
-  if (!escreverTudo(fd, dados)) return false;
+  if (::fstat(fd, &doReserva) != 0) return false;
+  // The file keeps its permissions, as with QSaveFile.
+  if (existe && (atual.st_mode & 07777) != (doReserva.st_mode & 07777)) ::fchmod(fd, atual.st_mode & 07777);
+  if (!escreverTudo(fd, dados, doReserva.st_size)) return false;
   if (::renameat2(AT_FDCWD, reserva.constData(), AT_FDCWD, alvo.constData(), RENAME_EXCHANGE) == 0) return true;
   // No file yet, or a file system that cannot swap: the spare becomes the file.
   return (errno == ENOENT || errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) &&
