@@ -41,7 +41,6 @@ class Descritor {
   }
   Descritor(const Descritor&) = delete;
   Descritor& operator=(const Descritor&) = delete;
-  int fd() const { return fd_; }
 
  private:
   int fd_;
@@ -60,14 +59,14 @@ bool escreverTudo(int fd, const QByteArray& dados, off_t tamanho) {
   return (tamanho <= off_t(dados.size()) || ::ftruncate(fd, off_t(dados.size())) == 0) && ::fdatasync(fd) == 0;
 }
 
-// The spare, opened and locked; -1 when it cannot be. Another writer of the same file
-// may swap it in between open and lock: then the inode under the name has changed and
-// the open is done again.
-int abrirReserva(const QByteArray& reserva) {
+// The spare, opened and locked, with its state in `aberto`; -1 when it cannot be.
+// Another writer of the same file may swap it in between open and lock: then the
+// inode under the name has changed and the open is done again.
+int abrirReserva(const QByteArray& reserva, struct stat& aberto) {
   for (int tentativa = 0; tentativa < 8; ++tentativa) {
     const int fd = ::open(reserva.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0) return -1;
-    struct stat aberto {}, nomeado {};
+    struct stat nomeado {};
     if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &aberto) == 0 && ::stat(reserva.constData(), &nomeado) == 0 &&
         aberto.st_ino == nomeado.st_ino && aberto.st_dev == nomeado.st_dev)
       return fd;
@@ -89,12 +88,11 @@ bool substituirArquivo(const QString& caminho, const QByteArray& dados) {
   if (existe && S_ISLNK(atual.st_mode)) return porQSaveFile(caminho, dados);  // written through the link
   if (existe && !S_ISREG(atual.st_mode)) return false;                         // a folder, a device...
   const QByteArray reserva = QFile::encodeName(reservaDe(info));
-  int fd = abrirReserva(reserva);
-  if (fd < 0 && errno == ENOENT && QDir().mkpath(info.absolutePath())) fd = abrirReserva(reserva);
+  struct stat doReserva {};
+  int fd = abrirReserva(reserva, doReserva);
+  if (fd < 0 && errno == ENOENT && QDir().mkpath(info.absolutePath())) fd = abrirReserva(reserva, doReserva);
   if (fd < 0) return porQSaveFile(caminho, dados);
   const Descritor aberto(fd);
-  struct stat doReserva {};
-  if (::fstat(fd, &doReserva) != 0) return false;
   // The file keeps its permissions, as with QSaveFile.
   if (existe && (atual.st_mode & 07777) != (doReserva.st_mode & 07777)) ::fchmod(fd, atual.st_mode & 07777);
   if (!escreverTudo(fd, dados, doReserva.st_size)) return false;

@@ -2,7 +2,6 @@
 
 #include "store/dbf/Tb001.h"
 #include "store/firebird/Firebird.h"
-#include "terminal/Fechamento.h"
 
 #include <utility>
 

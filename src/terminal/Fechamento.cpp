@@ -67,13 +67,14 @@ std::vector<ItemGravado> itensGravados(const std::vector<ItemVenda>& itens, cons
   return r;
 }
 
-// The fields of a record line: each percent-encoded, joined by commas, so any text fits.
+// A character percent-encoding leaves as it is.
 bool naoReservado(QChar ch) {
   const char16_t c = ch.unicode();
   return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'-' ||
          c == u'.' || c == u'_' || c == u'~';
 }
 
+// The fields of a record line: each percent-encoded, joined by commas, so any text fits.
 QString juntarCampos(const QStringList& campos) {
   QString r;
   for (qsizetype i = 0; i < campos.size(); ++i) {

@@ -1,7 +1,5 @@
 #include "terminal/Venda.h"
 
-#include <map>
-
 #include "paf/PreVenda.h"
 
 #include "common/Format.h"
