@@ -94,6 +94,9 @@ bool lerModelo(const std::string& t, Modelo& m) {
 }
 
 void fechar(Sim& s) {
+  // The port name goes with the device, as a USB adapter's does: left behind, it
+  // would name a freed pseudo-terminal that another program may be given next.
+  if (s.master >= 0 && !s.link.empty()) ::unlink(s.link.c_str());
   if (s.master >= 0) ::close(s.master);
   if (s.escravo >= 0) ::close(s.escravo);
   s.master = s.escravo = -1;
